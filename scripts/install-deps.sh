@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every Debian package Vantrel needs to build, run and test.
+# Quiet and quick when everything is already there.
+set -euo pipefail
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools
+  libmp3lame-dev libpulse-dev libsimpleini-dev
+  pulseaudio pulseaudio-utils
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
+  xvfb xauth xdotool trayer x11-utils imagemagick
+  valgrind fonts-dejavu-core
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO=sudo
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace vantrel::app {
+
+// The folder of the executable, always ending in the separator. Tests and
+// demos point it elsewhere with VANTREL_APP_DIR.
+std::string AppFolder();
+// AppFolder + "tmp", without a trailing separator.
+std::string TempFolder();
+
+// Empties and re-creates the temporary folder; reports nothing. Never follows
+// a symbolic link: a link is removed as a link.
+void PrepareTempFolder();
+
+}  // namespace vantrel::app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace vantrel::app {
+
+// The settings file's values, with the built-in defaults.
+struct RecorderSettings {
+    int channel = -1;
+    int quality = 12;
+    int volume = 10;
+    bool stereo = true;
+    bool vbr = false;
+    bool hideWiz1 = false;
+    std::string lastDir;
+};
+
+// The settings file in the application folder.
+std::string SettingsFilePath();
+
+// Reads section Recorder; a missing file or key gives the defaults.
+// exists is set to whether the file was there.
+RecorderSettings ReadSettings(const std::string& path, bool* exists = nullptr);
+
+// Writes Channel, Quality, Volume, Stereo, VBR and HideWiz1 (not LastDir),
+// keeping every other line of the file. The file is replaced atomically; on
+// failure it is left as it was and error holds "Unable to write to <path>".
+bool WriteSettings(const std::string& path, const RecorderSettings& settings, std::string* error);
+// Writes LastDir alone, in the same way.
+bool WriteLastDir(const std::string& path, const std::string& lastDir, std::string* error);
+
+}  // namespace vantrel::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QRect>
+
+namespace vantrel::ui {
+
+// The sliding notice near the taskbar edge. One component per main window;
+// each ShowNotice opens a new window that closes itself.
+class NoticePopup : public QObject {
+    Q_OBJECT
+public:
+    explicit NoticePopup(QObject* parent = nullptr);
+    ~NoticePopup() override;
+
+    // link may be empty; with a link a click on the text opens it.
+    void ShowNotice(const QString& text, const QString& link);
+
+    int OpenCount() const;  // notices showing now
+    // Geometry (final, fully slid-out) of the notices showing now, oldest first.
+    QList<QRect> OpenGeometries() const;
+    // Tests: the windows showing now, oldest first.
+    QList<QWidget*> OpenWindows() const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace vantrel::ui

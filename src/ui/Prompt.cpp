@@ -1,0 +1,75 @@
+#include "ui/Prompt.h"
+
+#include <QMessageBox>
+
+namespace vantrel::ui {
+
+namespace {
+struct Script {
+    bool scripted = false;
+    std::deque<Prompt::Answer> answers;
+    std::vector<Prompt::Shown> history;
+    std::function<void(const Prompt::Shown&)> hook;
+};
+Script& script() {
+    static Script s;
+    return s;
+}
+
+QMessageBox::Icon toQt(Prompt::Icon icon) {
+    switch (icon) {
+        case Prompt::Icon::Information: return QMessageBox::Information;
+        case Prompt::Icon::Question: return QMessageBox::Question;
+        case Prompt::Icon::Warning: return QMessageBox::Warning;
+        case Prompt::Icon::Error: return QMessageBox::Critical;
+        case Prompt::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+}  // namespace
+
+Prompt::Answer Prompt::Ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                           Buttons buttons) {
+    Script& s = script();
+    if (s.scripted) {
+        Shown shown{caption, text, icon, buttons};
+        s.history.push_back(shown);
+        if (s.hook) s.hook(shown);
+        Answer answer = buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+        if (!s.answers.empty()) {
+            answer = s.answers.front();
+            s.answers.pop_front();
+        }
+        return answer;
+    }
+    QString shownText = text;
+    shownText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(toQt(icon), caption, shownText,
+                    buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
+                                              : QMessageBox::Ok,
+                    parent);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const int result = box.exec();
+    if (buttons == Buttons::Ok) return Answer::Ok;
+    return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+void Prompt::Error(QWidget* parent, const QString& text) {
+    Ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+}
+
+void Prompt::SetScripted(bool scripted) { script().scripted = scripted; }
+
+void Prompt::SetNextAnswers(std::vector<Answer> answers) {
+    script().answers.assign(answers.begin(), answers.end());
+}
+
+void Prompt::SetNextAnswerHook(std::function<void(const Shown&)> hook) {
+    script().hook = std::move(hook);
+}
+
+const std::vector<Prompt::Shown>& Prompt::History() { return script().history; }
+
+void Prompt::ClearHistory() { script().history.clear(); }
+
+}  // namespace vantrel::ui

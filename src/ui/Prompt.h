@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace vantrel::ui {
+
+// Every message box goes through here, so that tests can script the answers.
+class Prompt {
+public:
+    enum class Icon { None, Information, Question, Warning, Error };
+    enum class Buttons { Ok, YesNo };
+    enum class Answer { Ok, Yes, No };
+
+    struct Shown {
+        QString caption;
+        QString text;
+        Icon icon;
+        Buttons buttons;
+    };
+
+    // Shows a modal message box and returns the answer. A carriage return in
+    // the text breaks the line.
+    static Answer Ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                      Buttons buttons);
+    // The usual error box: caption "Vantrel", error icon, OK.
+    static void Error(QWidget* parent, const QString& text);
+
+    // Tests: when scripted, no box opens; answers are taken in order (Ok or
+    // Yes when the script runs dry) and every box shown is recorded.
+    static void SetScripted(bool scripted);
+    static void SetNextAnswers(std::vector<Answer> answers);
+    static void SetNextAnswerHook(std::function<void(const Shown&)> hook);
+    static const std::vector<Shown>& History();
+    static void ClearHistory();
+};
+
+inline const QString MessageCaption = QStringLiteral("Vantrel");
+
+}  // namespace vantrel::ui
