@@ -172,6 +172,8 @@ TFormWizard::TFormWizard(audio::AudioCapture& capture, QWidget* parent)
     QFont face(QStringLiteral("MS Sans Serif"));
     face.setStyleHint(QFont::SansSerif);
     face.setPointSize(8);
+    // Where the narrow original face is missing, a condensed one keeps the lines inside the page.
+    face.setStretch(QFont::SemiCondensed);
     setFont(face);
     setFixedSize(445, 307);
     move(200, 105);
@@ -262,6 +264,9 @@ TFormWizard::TFormWizard(audio::AudioCapture& capture, QWidget* parent)
                            QRect(356, 273, 78, 26));
     CheckW1 = new QCheckBox(QStringLiteral("Don't show this page again"), this);
     CheckW1->setGeometry(276, 278, 165, 17);
+    QFont small = CheckW1->font();
+    small.setPointSizeF(7.5);  // the caption fits its box with the faces at hand
+    CheckW1->setFont(small);
 
     Wizard->AddPage(PageWelcome, [this] { PageWelcomePage(); });
     Wizard->AddPage(
