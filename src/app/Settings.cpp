@@ -1,6 +1,8 @@
 #include "app/Settings.h"
 
+// The packaged header holds its template bodies behind SI_IMPLEMENTATION.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <fcntl.h>
@@ -13,9 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -97,6 +101,39 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     return true;
 }
 
+// Each comment line of text, leading blanks removed, in order.
+std::vector<std::string_view> CommentLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.starts_with(';') || line.starts_with('#'))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// SimpleIni drops comments that no entry follows, such as those closing the
+// file. Gives back, in their order, the comment lines of before missing
+// from after.
+std::string LostComments(std::string_view before, std::string_view after) {
+    std::map<std::string_view, int> kept;
+    for (std::string_view line : CommentLines(after))
+        ++kept[line];
+    std::string lost;
+    for (std::string_view line : CommentLines(before)) {
+        if (kept[line] > 0)
+            --kept[line];
+        else
+            lost.append(line).append("\n");
+    }
+    return lost;
+}
+
 // Reads the file, lets change edit it and writes it back, keeping every
 // line it does not touch.
 bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>& change,
@@ -110,7 +147,11 @@ bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>
     std::string out;
     if (ok) {
         change(ini);
-        ok = ini.Save(out, hadBom) >= 0 && ReplaceFile(path, out);
+        ok = ini.Save(out, hadBom) >= 0;
+        const std::string lost = LostComments(data, out);
+        if (!lost.empty())
+            out.append("\n").append(lost);
+        ok = ok && ReplaceFile(path, out);
     }
     if (!ok && error)
         *error = "Unable to write to " + path;
