@@ -267,6 +267,7 @@ private slots:
     // Every block whose left peak is above 120 sets the input, also once the level is at 1.
     void SetInputForEveryLoudBlock() {
         ProbeCapture probe(*card_);
+        const auto wizardFirst = qScopeGuard([this] { wizard_.reset(); });  // it uses the probe
         probe.peaks = 121 | (0u << 16);
         TFormWizard& wizard = Open(probe);
         Listen(wizard, LoudRight);
