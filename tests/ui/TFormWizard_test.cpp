@@ -293,7 +293,10 @@ private slots:
         QFETCH(bool, restart);
         TFormWizard& wizard = Open();
         Listen(wizard, LoudLeft);
-        card_->Pump(1);  // its step is queued, not yet run
+        card_->Pump(1);
+        // The capture thread only passed the peaks on: nothing changed yet.
+        QCOMPARE(wizard.GaugeLeft->value(), 0);
+        QCOMPARE(card_->InputLevel(LoudLeft), 100);
         if (restart) {
             wizard.ComboRecChannel->setCurrentIndex(Quiet);
             wizard.ComboRecChannelChange();
