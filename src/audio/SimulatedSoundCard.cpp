@@ -274,14 +274,8 @@ struct SimulatedSoundCard::Impl {
             buffer.resize(frames * channels);
             generator.Render(buffer.data(), frames);
             const std::int32_t gain = input >= 0 ? GainFromLevel(level[input]) : 0;
-            int peak[2] = {0, 0};
-            for (std::size_t i = 0; i < buffer.size(); ++i) {
-                buffer[i] = ApplyGain(buffer[i], gain);
-                int& p = peak[channels == 2 ? i & 1 : 0];
-                p = std::max(p, std::abs(int{buffer[i]}));
-            }
-            if (channels == 1) peak[1] = peak[0];
-            levels = PeakFromSample(peak[0]) | PeakFromSample(peak[1]) << 16;
+            for (auto& s : buffer) s = ApplyGain(s, gain);
+            levels = LevelOfBlock(buffer.data(), buffer.size() * 2, channels);
 
             inCallback = true;
             ++callbacks;

@@ -2,8 +2,10 @@
 # A private PulseAudio server in a folder of its own, for tests.
 #   pulse-server.sh start DIR   starts it, prints PULSE_SERVER=unix:DIR/native
 #   pulse-server.sh stop DIR    stops it
-# Sinks: "vantrel_out" (its monitor is the mix of what is playing) and
-# "vantrel_mic_feed", which feeds the virtual source "vantrel_mic".
+# Sinks: "vantrel_out" (the default; its monitor is the mix of what is
+# playing) and "vantrel_mic_feed", which feeds the virtual source
+# "vantrel_mic" (the default source, a microphone). The source "vantrel_tone"
+# is a steady 997 Hz sine. Everything runs at 48000 Hz, 16 bit.
 set -u
 cmd=${1:-}
 dir=${2:-}
@@ -35,7 +37,8 @@ start() {
 load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
 load-module module-null-sink sink_name=vantrel_out rate=48000 format=s16le channels=2 sink_properties=device.description=Speakers
 load-module module-null-sink sink_name=vantrel_mic_feed rate=48000 format=s16le channels=2 sink_properties=device.description=Microphone_Feed
-load-module module-virtual-source source_name=vantrel_mic master=vantrel_mic_feed.monitor source_properties=device.description=Microphone
+load-module module-virtual-source source_name=vantrel_mic master=vantrel_mic_feed.monitor source_properties="device.description=Microphone device.form_factor=microphone"
+load-module module-sine-source source_name=vantrel_tone rate=48000 frequency=997 source_properties=device.description=Test_Tone
 set-default-sink vantrel_out
 set-default-source vantrel_mic
 PA

@@ -267,7 +267,7 @@ struct PulseCapture::Impl {
                     if (silence.size() < piece) silence.assign(piece, 0);
                     block = silence.data();
                 }
-                levels = PeaksOf(block, piece);
+                levels = LevelOfBlock(block, piece, channels);
                 const bool goOn = proc(block, static_cast<std::uint32_t>(piece), user);
                 chunkOffset += piece;
                 if (s != stream) return;  // stopped from inside the callback
@@ -280,20 +280,6 @@ struct PulseCapture::Impl {
             pa_stream_drop(s);
             chunkOffset = 0;
         }
-    }
-
-    std::uint32_t PeaksOf(const void* block, std::size_t bytes) const {
-        int peak[2] = {0, 0};
-        const std::size_t samples = bytes / 2;
-        const char* p = static_cast<const char*>(block);
-        for (std::size_t i = 0; i < samples; ++i) {
-            std::int16_t s;
-            std::memcpy(&s, p + 2 * i, 2);
-            int& m = peak[channels == 2 ? i & 1 : 0];
-            m = std::max(m, std::abs(int{s}));
-        }
-        if (channels == 1) peak[1] = peak[0];
-        return PeakFromSample(peak[0]) | PeakFromSample(peak[1]) << 16;
     }
 
     // Pause or resume: the flag stops deliveries at once, corking stops the
