@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/AudioCapture.h"
+#include "encoder/TLameCoder.h"
 
 namespace vantrel::recording {
 
@@ -53,6 +55,8 @@ public:
     ~RecordingControl();
 
     // StartRecording steps 2 to 11 (the caller sets the icon and checks the input).
+    // Refused (CaptureFailed) while a recording exists, even one whose capture
+    // has ended by itself: Stop it first.
     StartResult Start(const RecordingOptions& options);
     // StopRecording steps 1 to 3, with the VBR header frame written back.
     // The file is closed and kept even when the final write fails.
@@ -69,13 +73,27 @@ public:
     // Tests and benchmarks: the callback as the capture library calls it.
     static bool EncodeRecordProc(const void* buffer, std::uint32_t length, void* user);
 
+    // The encoder of the recording in progress (its settings, Samples and
+    // BufferSize), or null. User-interface thread only.
+    const encoder::TLameCoder* Encoder() const;
+    // Bytes carried to the next block (less than one chunk). Only meaningful
+    // while no callback runs (paused, or the capture stopped).
+    std::size_t CarryBytes() const;
+
+    // Opens the encoder stream of a new recording; replaceable so that tests
+    // can make the encoder refuse. Must leave no stream open when it fails.
+    std::function<encoder::BE_ERR(encoder::TLameCoder&)> PrepareEncoder;
+
 private:
     struct State;
+
     audio::AudioCapture& capture_;
     RecordingEvents& events_;
     std::unique_ptr<State> state_;
     std::string recordFileName_;
     std::uint64_t nextId_ = 1;
+    // The recording the capture-ended notice belongs to; 0 when none.
+    std::atomic<std::uint64_t> activeId_{0};
 };
 
 // The first free tmpfile<N>.mp3 in folder (a file or folder of that name counts).
