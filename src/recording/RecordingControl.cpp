@@ -150,10 +150,9 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
     if (prepared == encoder::BE_ERR_SUCCESSFUL && (coder->Samples == 0 || coder->BufferSize == 0))
         coder->CloseStream();
     if (prepared != encoder::BE_ERR_SUCCESSFUL || coder->Samples == 0 || coder->BufferSize == 0) {
-        abandon();
         ::close(state->fd);
         ::unlink(recordFileName_.c_str());  // still the empty file we created
-        recordFileName_.clear();
+        abandon();
         return StartResult::EncoderFailed;
     }
 
