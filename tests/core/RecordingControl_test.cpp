@@ -192,13 +192,19 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WholeRecording,
+INSTANTIATE_TEST_SUITE_P(RecordingControl, WholeRecording,
                          ::testing::Values(WholeCase{12, true, false, 0},
                                            WholeCase{5, false, false, 0},
                                            WholeCase{12, true, true, 0},
                                            WholeCase{0, false, true, 0},
                                            WholeCase{12, true, false, 3},
-                                           WholeCase{3, false, true, 2}));
+                                           WholeCase{3, false, true, 2}),
+                         [](const ::testing::TestParamInfo<WholeCase>& info) {
+                             const WholeCase& c = info.param;
+                             return "Preset" + std::to_string(c.preset) +
+                                    (c.stereo ? "Stereo" : "Mono") + (c.vbr ? "Vbr" : "Cbr") +
+                                    (c.earlyBlocks ? "Early" + std::to_string(c.earlyBlocks) : "");
+                         });
 
 TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
     for (int round = 0; round < 2; ++round) {
