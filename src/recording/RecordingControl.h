@@ -59,7 +59,8 @@ public:
     // has ended by itself: Stop it first.
     StartResult Start(const RecordingOptions& options);
     // StopRecording steps 1 to 3, with the VBR header frame written back.
-    // The file is closed and kept even when the final write fails.
+    // The file is closed and kept even when the final write fails. The PCM
+    // carried (less than one chunk) is dropped. Nothing to stop: ok.
     StopResult Stop();
 
     // True from a successful Start until Stop.
@@ -70,7 +71,8 @@ public:
     const std::string& RecordFileName() const;
     void ClearRecordFileName();
 
-    // Tests and benchmarks: the callback as the capture library calls it.
+    // Tests and benchmarks: the callback as the capture library calls it;
+    // user is the recording's state that Start handed to RecordStart.
     static bool EncodeRecordProc(const void* buffer, std::uint32_t length, void* user);
 
     // The encoder of the recording in progress (its settings, Samples and

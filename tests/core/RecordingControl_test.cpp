@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "audio/SimulatedSoundCard.h"
 #include "recording/PresetTable.h"
@@ -356,6 +357,9 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         id = control_.CurrentId();
         path = control_.RecordFileName();
         Capture(10.0);  // ends early: the callback gave up
+        ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
+        for (int i = 0; i < 10000 && card_.ChannelIsActive(audio::RecordChannel); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
         const int callbacks = card_.CallbackCount();
         card_.Pump(3);
