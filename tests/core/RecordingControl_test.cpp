@@ -292,6 +292,7 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         EXPECT_EQ(coder.Mode, c.mode);
         EXPECT_EQ(card_.SampleRate(), c.rate);
         EXPECT_EQ(card_.Channels(), c.channels);
+        EXPECT_EQ(tap_.StartFlags(), c.stereo ? audio::RecordStereo : audio::RecordMono);
         for (int i = 0; card_.RecordGetInputName(i); ++i)
             EXPECT_EQ(card_.IsInputOn(i), i == c.input) << "input " << i;
         EXPECT_EQ(card_.InputLevel(c.input), c.level);

@@ -16,6 +16,7 @@ bool CaptureTap::RecordStart(std::uint32_t freq, std::uint32_t flags, audio::Rec
                              void* user) {
     proc_ = proc;
     user_ = user;
+    flags_ = flags;
     if (!inner_.RecordStart(freq, flags, &CaptureTap::Tap, this)) return false;
     if (AfterRecordStart) AfterRecordStart();
     return true;

@@ -16,6 +16,8 @@ public:
     explicit CaptureTap(audio::AudioCapture& inner) : inner_(inner) {}
 
     std::vector<std::uint8_t> Captured() const;
+    // The flags of the last RecordStart.
+    std::uint32_t StartFlags() const { return flags_; }
     void ClearCaptured();
     // Runs right after a successful RecordStart, before it returns to the
     // caller: blocks delivered here reach a recording that is not ready yet.
@@ -53,6 +55,7 @@ private:
     audio::AudioCapture& inner_;
     audio::RecordProc proc_ = nullptr;
     void* user_ = nullptr;
+    std::uint32_t flags_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::uint8_t> captured_;
 };
