@@ -13,13 +13,15 @@ class TrayIconTest : public QObject {
     Q_OBJECT
 
 private:
-    // T trigger, D double-click, C context (right button), w let a pending click run.
+    // T trigger, D double-click, C context (right button), w let a pending
+    // click run, x disable the icon.
     static void Play(TrayIcon& tray, const QString& steps) {
         for (QChar step : steps) {
             if (step == QLatin1Char('T')) tray.Activate(QSystemTrayIcon::Trigger);
             if (step == QLatin1Char('D')) tray.Activate(QSystemTrayIcon::DoubleClick);
             if (step == QLatin1Char('C')) tray.Activate(QSystemTrayIcon::Context);
             if (step == QLatin1Char('w')) QTRY_VERIFY(!tray.ClickPending());
+            if (step == QLatin1Char('x')) tray.SetEnabled(false);
         }
         QTRY_VERIFY(!tray.ClickPending());
     }
@@ -40,6 +42,7 @@ private slots:
         QTest::newRow("click after the interval") << "TwT" << true << true << 2 << 0 << 0;
         QTest::newRow("three activations") << "TTT" << true << true << 1 << 1 << 0;
         QTest::newRow("disabled") << "TwTDTTC" << false << true << 0 << 0 << 0;
+        QTest::newRow("disabled while a click waits") << "Tx" << true << true << 0 << 0 << 0;
         QTest::newRow("right button") << "C" << true << true << 0 << 0 << 1;
         QTest::newRow("right button, no auto popup") << "C" << true << false << 0 << 0 << 0;
     }
