@@ -13,7 +13,8 @@ namespace vantrel::recording {
 // in the chunk buffer itself and completed by the next block.
 class ChunkCutter {
 public:
-    explicit ChunkCutter(std::size_t chunkBytes) : chunk_((chunkBytes + 1) / 2), chunkBytes_(chunkBytes) {}
+    explicit ChunkCutter(std::size_t chunkBytes)
+        : chunk_((chunkBytes + 1) / 2), chunkBytes_(chunkBytes) {}
 
     std::size_t ChunkBytes() const { return chunkBytes_; }
     std::size_t CarryBytes() const { return carry_; }

@@ -100,8 +100,7 @@ RecordingControl::~RecordingControl() {
 
 StartResult RecordingControl::Start(const RecordingOptions& options) {
     if (state_) return StartResult::CaptureFailed;
-    const Preset& preset =
-        PresetTable[static_cast<std::size_t>(std::clamp(options.preset, 0, 19))];
+    const Preset& preset = PresetTable[static_cast<std::size_t>(std::clamp(options.preset, 0, 19))];
 
     for (int input = 0; capture_.RecordSetInput(input, audio::InputOff); ++input) {
     }

@@ -15,8 +15,8 @@ namespace vantrel::recording {
 // What a recording reads from the settings in force when it starts.
 struct RecordingOptions {
     int inputIndex = -1;
-    int level = 10;      // 1..100
-    int preset = 12;     // 0..19
+    int level = 10;   // 1..100
+    int preset = 12;  // 0..19
     bool stereo = true;
     bool vbr = false;
     std::string tempFolder;  // where tmpfile<N>.mp3 is created
@@ -43,8 +43,8 @@ enum class StartResult {
 };
 
 struct StopResult {
-    bool ok = true;         // the final write succeeded
-    std::string error;      // the write error when it did not
+    bool ok = true;     // the final write succeeded
+    std::string error;  // the write error when it did not
 };
 
 // One recording at a time: input switching, capture, the temporary MP3 file,

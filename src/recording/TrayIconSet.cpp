@@ -33,7 +33,8 @@ void DrawLevelMeter(QImage& image, int index) {
         const double top = row == 0 ? 1 : 9;
         for (int bar = 0; bar < 5; ++bar) {
             const double left = 1 + 3 * bar;
-            p.fillRect(GridRect(left, top, left + 2, top + 6, size), bar < lit[row] ? bright : dark);
+            p.fillRect(GridRect(left, top, left + 2, top + 6, size),
+                       bar < lit[row] ? bright : dark);
         }
     }
 }
@@ -74,7 +75,8 @@ QImage DrawTrayIcon(int index, int size) {
 std::vector<QIcon> MakeTrayIcons() {
     std::vector<QIcon> icons(IconCount);
     for (int index = 0; index < IconCount; ++index)
-        for (int size : Sizes) icons[index].addPixmap(QPixmap::fromImage(DrawTrayIcon(index, size)));
+        for (int size : Sizes)
+            icons[index].addPixmap(QPixmap::fromImage(DrawTrayIcon(index, size)));
     return icons;
 }
 

@@ -34,7 +34,8 @@ void TrayIcon::SetIconList(std::vector<QIcon> icons) {
 
 void TrayIcon::SetIconIndex(int index) {
     iconIndex_ = index;
-    if (index >= 0 && static_cast<std::size_t>(index) < icons_.size()) tray_->setIcon(icons_[index]);
+    if (index >= 0 && static_cast<std::size_t>(index) < icons_.size())
+        tray_->setIcon(icons_[index]);
 }
 
 void TrayIcon::SetHint(const QString& hint) { tray_->setToolTip(hint); }
@@ -54,7 +55,8 @@ void TrayIcon::HideMainForm(QWidget* form) { form->hide(); }
 
 void TrayIcon::ShowBalloonHint(const QString& title, const QString& text, int timeoutSeconds) {
     QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     tray_->showMessage(title, lines, QSystemTrayIcon::Information, timeoutSeconds * 1000);
 }
 

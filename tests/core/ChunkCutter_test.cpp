@@ -25,13 +25,13 @@ std::vector<std::uint8_t> Counting(std::size_t n, std::uint8_t start) {
 // chunk, in order, and the rest is carried.
 TEST(ChunkCutter, ChunksAreTheStreamCutAtTheLastWholeChunk) {
     const CutCase cases[] = {
-        {8, {3}},                  // shorter than a chunk: all carried
-        {8, {3, 5}},               // completes exactly
-        {8, {8, 8, 8}},            // whole chunks only
-        {8, {20, 1, 1, 30}},       // several chunks and carries
+        {8, {3}},             // shorter than a chunk: all carried
+        {8, {3, 5}},          // completes exactly
+        {8, {8, 8, 8}},       // whole chunks only
+        {8, {20, 1, 1, 30}},  // several chunks and carries
         {4608, {4000, 10004, 1236, 4608, 2}},
         {2304, {100000}},
-        {6, {0, 7, 0, 11}},        // empty blocks change nothing
+        {6, {0, 7, 0, 11}},  // empty blocks change nothing
     };
     for (const CutCase& c : cases) {
         ChunkCutter cutter(c.chunkBytes);
@@ -60,8 +60,7 @@ TEST(ChunkCutter, FailingSinkStopsTheBlock) {
     ChunkCutter cutter(4);
     const auto block = Counting(20, 0);
     int handed = 0;
-    EXPECT_FALSE(cutter.Feed(block.data(), block.size(), [&](const std::int16_t*) {
-        return ++handed < 2;
-    }));
+    EXPECT_FALSE(
+        cutter.Feed(block.data(), block.size(), [&](const std::int16_t*) { return ++handed < 2; }));
     EXPECT_EQ(handed, 2);
 }

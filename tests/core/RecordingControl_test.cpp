@@ -176,7 +176,8 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     EXPECT_EQ(control_.RecordFileName(), path);  // kept for the save dialog
 
     const auto file = test::ReadFileBytes(path);
-    EXPECT_TRUE(file == PlainEncode(settings, tap_.Captured())) << "file differs from a plain encode";
+    EXPECT_TRUE(file == PlainEncode(settings, tap_.Captured()))
+        << "file differs from a plain encode";
     const test::DecodedMp3 mp3 = test::DecodeMp3Bytes(file);
     ASSERT_TRUE(mp3.ok);
     EXPECT_EQ(mp3.sampleRate, static_cast<long>(recording::PresetTable[c.preset].sampleRate));
@@ -193,19 +194,17 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(RecordingControl, WholeRecording,
-                         ::testing::Values(WholeCase{12, true, false, 0},
-                                           WholeCase{5, false, false, 0},
-                                           WholeCase{12, true, true, 0},
-                                           WholeCase{0, false, true, 0},
-                                           WholeCase{12, true, false, 3},
-                                           WholeCase{3, false, true, 2}),
-                         [](const ::testing::TestParamInfo<WholeCase>& info) {
-                             const WholeCase& c = info.param;
-                             return "Preset" + std::to_string(c.preset) +
-                                    (c.stereo ? "Stereo" : "Mono") + (c.vbr ? "Vbr" : "Cbr") +
-                                    (c.earlyBlocks ? "Early" + std::to_string(c.earlyBlocks) : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    RecordingControl, WholeRecording,
+    ::testing::Values(WholeCase{12, true, false, 0}, WholeCase{5, false, false, 0},
+                      WholeCase{12, true, true, 0}, WholeCase{0, false, true, 0},
+                      WholeCase{12, true, false, 3}, WholeCase{3, false, true, 2}),
+    [](const ::testing::TestParamInfo<WholeCase>& info) {
+        const WholeCase& c = info.param;
+        return "Preset" + std::to_string(c.preset) + (c.stereo ? "Stereo" : "Mono") +
+               (c.vbr ? "Vbr" : "Cbr") +
+               (c.earlyBlocks ? "Early" + std::to_string(c.earlyBlocks) : "");
+    });
 
 TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
     for (int round = 0; round < 2; ++round) {
@@ -239,7 +238,9 @@ TEST_F(RecordingControlTest, TempFileNameSkipsWhatIsInTheWay) {
         {{{"tmpfile1.mp3", Entry::File}, {"tmpfile2.mp3", Entry::File}}, "tmpfile3.mp3"},
         {{{"tmpfile1.mp3", Entry::Folder}}, "tmpfile2.mp3"},
         {{{"tmpfile1.mp3", Entry::DanglingLink}}, "tmpfile2.mp3"},
-        {{{"tmpfile1.mp3", Entry::File}, {"tmpfile2.mp3", Entry::Folder}, {"tmpfile4.mp3", Entry::File}},
+        {{{"tmpfile1.mp3", Entry::File},
+          {"tmpfile2.mp3", Entry::Folder},
+          {"tmpfile4.mp3", Entry::File}},
          "tmpfile3.mp3"},
         {{{"tmpfile2.mp3", Entry::File}, {"tmpfile1.MP3", Entry::File}}, "tmpfile1.mp3"},
     };
@@ -267,8 +268,8 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         encoder::TLameMode mode;
     };
     const Case cases[] = {
-        {0, true, true, 1, 100, 8000, 32, 32, 2, encoder::STEREO},     // raised from 8
-        {1, false, true, 0, 75, 8000, 32, 32, 1, encoder::MONO},       // raised from 24
+        {0, true, true, 1, 100, 8000, 32, 32, 2, encoder::STEREO},  // raised from 8
+        {1, false, true, 0, 75, 8000, 32, 32, 1, encoder::MONO},    // raised from 24
         {12, true, true, 2, 50, 44100, 32, 128, 2, encoder::STEREO},
         {15, true, false, 3, 100, 44100, 320, 320, 2, encoder::STEREO},
         {7, false, false, 1, 1, 22050, 64, 64, 1, encoder::MONO},

@@ -25,7 +25,9 @@ QRgb At(const QImage& image, double x, double y) {
 }  // namespace
 
 TEST(TrayIconSet, LevelMeterLightsTheFirstBarsOfEachRow) {
-    struct Case { int left, right; };  // lit bars, upper (left) and lower (right)
+    struct Case {
+        int left, right;
+    };  // lit bars, upper (left) and lower (right)
     const Case cases[] = {{0, 0}, {1, 0}, {0, 1}, {3, 3}, {2, 4}, {5, 0}, {5, 5}};
     for (int size : {16, 32}) {
         for (const Case& c : cases) {
@@ -48,7 +50,11 @@ TEST(TrayIconSet, LevelMeterLightsTheFirstBarsOfEachRow) {
 }
 
 TEST(TrayIconSet, BadgesAreBlueIdleAndRedSaving) {
-    struct Case { int index; bool (*fill)(QRgb); bool (*letter)(QRgb); };
+    struct Case {
+        int index;
+        bool (*fill)(QRgb);
+        bool (*letter)(QRgb);
+    };
     const Case cases[] = {
         {IconIdle, [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 120; },
          [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; }},
@@ -58,9 +64,11 @@ TEST(TrayIconSet, BadgesAreBlueIdleAndRedSaving) {
     for (int size : {16, 32}) {
         for (const Case& c : cases) {
             const QImage image = DrawTrayIcon(c.index, size);
-            EXPECT_TRUE(c.fill(At(image, 2.5, 2.5))) << "fill, size " << size << " icon " << c.index;
+            EXPECT_TRUE(c.fill(At(image, 2.5, 2.5)))
+                << "fill, size " << size << " icon " << c.index;
             EXPECT_TRUE(c.fill(At(image, 8, 14.5))) << "fill below the letter";
-            EXPECT_TRUE(c.letter(At(image, 8, 11.5))) << "letter, size " << size << " icon " << c.index;
+            EXPECT_TRUE(c.letter(At(image, 8, 11.5)))
+                << "letter, size " << size << " icon " << c.index;
         }
     }
 }
@@ -75,7 +83,8 @@ TEST(TrayIconSet, EachSizeIsDrawnSharp) {
     ASSERT_EQ(icons.size(), std::size_t(IconCount));
     for (int size : {16, 22, 24, 32, 48}) {
         for (int index : {0, 14, 35}) {
-            const QImage image = icons[index].pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage image =
+                icons[index].pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
             ASSERT_EQ(image.size(), QSize(size, size));
             EXPECT_EQ(image, DrawTrayIcon(index, size).convertToFormat(QImage::Format_ARGB32));
             for (int y = 0; y < size; ++y)

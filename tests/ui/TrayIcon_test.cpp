@@ -115,7 +115,8 @@ private slots:
         tray.SetIconList(icons);
         tray.SetIconIndex(vantrel::recording::IconSaving);
         QCOMPARE(tray.IconIndex(), vantrel::recording::IconSaving);
-        QCOMPARE(tray.SystemTrayIcon()->icon().cacheKey(), icons[vantrel::recording::IconSaving].cacheKey());
+        QCOMPARE(tray.SystemTrayIcon()->icon().cacheKey(),
+                 icons[vantrel::recording::IconSaving].cacheKey());
         tray.SetHint(QStringLiteral("Vantrel 2004"));
         QCOMPARE(tray.SystemTrayIcon()->toolTip(), QStringLiteral("Vantrel 2004"));
 
