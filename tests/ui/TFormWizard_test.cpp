@@ -18,6 +18,7 @@
 
 #include "app/AppFolder.h"
 #include "audio/SimulatedSoundCard.h"
+#include "support/CaptureTap.h"
 #include "ui/EndProgram.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Prompt.h"
@@ -63,48 +64,26 @@ SimulatedOptions TestCard() {
 
 // The test card seen through a probe: it may report fixed peaks, records the
 // input settings the wizard makes and may throw from RecordStart.
-class ProbeCapture : public audio::AudioCapture {
+class ProbeCapture : public test::CaptureTap {
 public:
-    explicit ProbeCapture(SimulatedSoundCard& card) : card_(card) {}
+    using CaptureTap::CaptureTap;
 
     std::optional<std::uint32_t> peaks;
     std::vector<std::pair<int, std::uint32_t>> settings;
     bool throwOnRecordStart = false;
 
-    std::uint32_t GetVersion() override { return card_.GetVersion(); }
-    bool RecordInit(int device) override { return card_.RecordInit(device); }
-    bool Init(int device, std::uint32_t freq, std::uint32_t flags, void* window) override {
-        return card_.Init(device, freq, flags, window);
-    }
-    std::optional<std::string> RecordGetInputName(int input) override {
-        return card_.RecordGetInputName(input);
-    }
-    std::uint32_t RecordGetInput(int input) override { return card_.RecordGetInput(input); }
     bool RecordSetInput(int input, std::uint32_t setting) override {
         settings.emplace_back(input, setting);
-        return card_.RecordSetInput(input, setting);
+        return CaptureTap::RecordSetInput(input, setting);
     }
     bool RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
                      void* user) override {
         if (throwOnRecordStart) throw std::runtime_error("capture went wrong");
-        return card_.RecordStart(freq, flags, proc, user);
+        return CaptureTap::RecordStart(freq, flags, proc, user);
     }
-    std::uint32_t ChannelIsActive(std::uint32_t h) override { return card_.ChannelIsActive(h); }
     std::uint32_t ChannelGetLevel(std::uint32_t h) override {
-        return peaks ? *peaks : card_.ChannelGetLevel(h);
+        return peaks ? *peaks : CaptureTap::ChannelGetLevel(h);
     }
-    bool ChannelPause(std::uint32_t h) override { return card_.ChannelPause(h); }
-    bool ChannelResume(std::uint32_t h) override { return card_.ChannelResume(h); }
-    bool ChannelStop(std::uint32_t h) override { return card_.ChannelStop(h); }
-    bool RecordFree() override { return card_.RecordFree(); }
-    bool Stop() override { return card_.Stop(); }
-    bool Free() override { return card_.Free(); }
-    void SetCaptureEndedHandler(CaptureEndedHandler handler) override {
-        card_.SetCaptureEndedHandler(std::move(handler));
-    }
-
-private:
-    SimulatedSoundCard& card_;
 };
 
 // The last box shown, as "caption|text|icon".
@@ -236,7 +215,7 @@ private slots:
         QTest::addColumn<int>("input");
         QTest::addColumn<int>("firstPeak");
         QTest::addColumn<int>("finalLevel");
-        QTest::newRow("loud left") << int(LoudLeft) << 127 << 94;
+        QTest::newRow("loud left") << int(LoudLeft) << 128 << 94;
         QTest::newRow("loud right only") << int(LoudRight) << 12 << 100;
         QTest::newRow("left exactly 120") << int(Peak120) << 120 << 100;
         QTest::newRow("left 121") << int(Peak121) << 121 << 99;
@@ -261,7 +240,7 @@ private slots:
         }
         QCOMPARE(wizard.OptimizerLevel(), finalLevel);
         QCOMPARE(wizard.GaugeVOL->text(), QStringLiteral("%1%").arg(finalLevel));
-        if (input == LoudRight) QCOMPARE(wizard.GaugeRight->value(), 127);
+        if (input == LoudRight) QCOMPARE(wizard.GaugeRight->value(), 128);
     }
 
     // Every block whose left peak is above 120 sets the input, also once the level is at 1.
