@@ -202,7 +202,7 @@ private slots:
                                      << QStringList{MoveFailed("No such file or directory")} << false << "" << true;
         QTest::newRow("name too long") << "save" << QString(300, QLatin1Char('n')) << "" << ""
                                        << QStringList{MoveFailed("File name too long")} << false << "" << true;
-        for (const char* how : {"cancel", "escape", "close"}) {
+        for (const char* how : {"cancel", "escape", "escape in a tag field", "close"}) {
             QTest::addRow("%s No", how) << how << "x" << "" << "N" << QStringList{CancelQuestion} << false << "" << true;
             QTest::addRow("%s Yes", how) << how << "x" << "" << "Y" << QStringList{CancelQuestion} << true << "" << false;
         }
@@ -227,6 +227,7 @@ private slots:
         if (action == QLatin1String("save")) form_->PanelSaveDlg->SaveButton()->click();
         if (action == QLatin1String("cancel")) form_->PanelSaveDlg->CancelButton()->click();
         if (action == QLatin1String("escape")) QTest::keyClick(form_->PanelSaveDlg->FileNameEdit(), Qt::Key_Escape);
+        if (action == QLatin1String("escape in a tag field")) QTest::keyClick(form_->EditComment, Qt::Key_Escape);
         if (action == QLatin1String("close")) form_->close();
 
         const QString target = savedAs.isEmpty() ? QString() : Music(savedAs);
