@@ -1,27 +1,22 @@
 #include "app/FileMove.h"
+#include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using vantrel::app::MoveFileReplacing;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+void WriteFile(const fs::path& path, const std::string& text) {
+    vantrel::test::WriteFileText(path.string(), text);
 }
+std::string ReadFile(const fs::path& path) { return vantrel::test::ReadFileText(path.string()); }
 
 // Folders on two file systems: the test's own and a tmpfs.
 class FileMoveTest : public testing::Test {
@@ -97,18 +92,11 @@ TEST_F(FileMoveTest, FullDiskAcrossFileSystemsLeavesNoHalfWrittenTarget) {
     WriteFile(from, data);
     WriteFile(to, "the earlier save");
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100000, 100000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const bool failedWithReason = vantrel::test::RunWithFileSizeLimit(100000, [&] {
         std::string error;
-        const bool moved = MoveFileReplacing(from, to, &error);
-        _exit(!moved && error == std::strerror(EFBIG) ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return !MoveFileReplacing(from, to, &error) && error == std::strerror(EFBIG);
+    });
+    EXPECT_TRUE(failedWithReason);
     EXPECT_EQ(ReadFile(to), "the earlier save");
     EXPECT_EQ(ReadFile(from), data);
     EXPECT_EQ(std::distance(fs::directory_iterator(there_), {}), 1);

@@ -1,4 +1,5 @@
 #include "app/AppFolder.h"
+#include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using vantrel::app::AppFolder;
@@ -15,12 +15,10 @@ using vantrel::app::TempFolder;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+void WriteFile(const fs::path& path, const std::string& text) {
+    vantrel::test::WriteFileText(path.string(), text);
 }
+std::string ReadFile(const fs::path& path) { return vantrel::test::ReadFileText(path.string()); }
 
 class PrepareTempFolderTest : public testing::Test {
 protected:
