@@ -96,6 +96,11 @@ TEST_P(ToneSurvives, DecodedFramedAndTimed) {
     const test::Mp3Frames frames = test::ParseMp3Frames(out.mp3);
     ASSERT_FALSE(frames.frames.empty());
     EXPECT_EQ(frames.end, out.mp3.size()) << "bytes that are not frames";
+    // A chunk is whole frames of every channel; a buffer holds libmp3lame's worst case.
+    const std::uint32_t perChannel = coder.Samples / std::uint32_t(s.channels());
+    EXPECT_EQ(coder.Samples % std::uint32_t(s.channels()), 0u);
+    EXPECT_EQ(perChannel % std::uint32_t(frames.frames.front().samplesPerChannel()), 0u);
+    EXPECT_GE(coder.BufferSize, perChannel * 5 / 4 + 7200);
     EXPECT_GE(mp3.frames(), out.framesIn);
     EXPECT_LE(mp3.frames(), out.framesIn + MostExtraFrames(frames));
     EXPECT_EQ(frames.frames.front().vbrHeader, s.vbr);
