@@ -4,6 +4,7 @@
 #include "FuzzFile.h"
 #include "app/Settings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,13 +28,10 @@ std::size_t Characters(const std::string& text) {
 }
 
 // A folder path as the save dialog hands it over: absolute, with its
-// trailing separator, no line break or NUL, and short enough to be kept.
+// trailing separator, short enough to be kept, any bytes between.
 std::string FolderFrom(const std::uint8_t* data, std::size_t size) {
     std::string dir = "/";
-    for (std::size_t i = 0; i < size && dir.size() < 2046; ++i) {
-        if (data[i] != 0 && data[i] != '\n' && data[i] != '\r')
-            dir.push_back(static_cast<char>(data[i]));
-    }
+    dir.append(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 2045));
     if (dir.back() != '/')
         dir.push_back('/');
     return dir;
@@ -72,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     back = ReadSettings(path, &exists);
     Check(exists, "the file read as absent after writing LastDir");
     Check(SameSix(back, written), "writing LastDir changed the other settings");
-    Check(back.lastDir == dir, "LastDir read back differs from the one written");
+    // The file cannot hold a line break: such a folder is not remembered.
+    const bool fits = dir.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+    Check(back.lastDir == (fits ? dir : std::string()), "LastDir read back differs from the one written");
     return 0;
 }

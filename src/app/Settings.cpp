@@ -244,7 +244,12 @@ bool WriteLastDir(const std::string& path, const std::string& lastDir, std::stri
     return UpdateFile(
         path,
         [&](CSimpleIniA& ini) {
-            ini.SetValue(kSection, "LastDir", lastDir.c_str(), nullptr, /*forceReplace*/ true);
+            // A folder name may hold a line break, which the file cannot: the
+            // rest would come back as entries of their own. Such a folder is
+            // not remembered.
+            const bool fits = lastDir.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+            ini.SetValue(kSection, "LastDir", fits ? lastDir.c_str() : "", nullptr,
+                         /*forceReplace*/ true);
         },
         error);
 }
