@@ -63,8 +63,9 @@ protected:
 };
 
 TEST_F(RecordingStress, StartPauseResumeStopCycles) {
-    const std::size_t fds = Entries("/proc/self/fd");
-    const std::size_t threads = Entries("/proc/self/task");
+    // Counted after the first cycle: what is made once per process (a
+    // sanitizer's own thread) is no leak.
+    std::size_t fds = 0, threads = 0;
     for (int i = 0; i < 400; ++i) {
         const Cycle cycle = kCycles[i % std::size(kCycles)];
         SCOPED_TRACE("cycle " + std::to_string(i));
@@ -109,6 +110,10 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         // As the save dialog does: the file leaves the temporary folder.
         std::filesystem::remove(path);
         control_.ClearRecordFileName();
+        if (i == 0) {
+            fds = Entries("/proc/self/fd");
+            threads = Entries("/proc/self/task");
+        }
     }
     for (const auto& event : events_.Events())
         EXPECT_NE(event.kind, Kind::EncodingFailed);
