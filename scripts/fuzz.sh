@@ -10,7 +10,7 @@ seconds=${1:-30}
 build=$root/build-fuzz
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_FUZZ=ON \
   -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target settings_fuzz tag_fuzz >/dev/null
 
