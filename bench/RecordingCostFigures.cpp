@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "Figures.h"
@@ -32,20 +33,37 @@ bool HaveServer() {
     return server && *server;
 }
 
-Figure PerMinute(const char* name, const Usage& used, double seconds, const char* note) {
+// Seconds of sound in a 128 kbit/s CBR file: 16000 bytes a second. Counting
+// what reached the file is fair to a recorder that buffers or starts late.
+double SoundSeconds(const std::string& mp3) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(mp3, error);
+    return error ? 0 : double(size) / 16000;
+}
+
+// CPU per minute of sound that reached the file.
+Figure PerMinute(const char* name, const Usage& used, double sound, double wall,
+                 const char* note) {
+    if (sound <= 0) {
+        std::fprintf(stderr, "%s: nothing was recorded\n", name);
+        std::exit(1);
+    }
     char detail[200];
-    std::snprintf(detail, sizeof detail, "%5.1f s recorded  %6.0f voluntary + %4.0f forced switches/min  %s",
-                  seconds, used.voluntarySwitches * 60 / seconds,
-                  used.involuntarySwitches * 60 / seconds, note);
-    return {name, used.cpuSeconds * 60 / seconds, "s cpu/min", detail, {}};
+    std::snprintf(detail, sizeof detail,
+                  "%5.1f s of sound in %4.1f s  %5.0f voluntary + %4.0f forced switches/min  %s",
+                  sound, wall, used.voluntarySwitches * 60 / sound,
+                  used.involuntarySwitches * 60 / sound, note);
+    return {name, used.cpuSeconds * 60 / sound, "s cpu/min", detail, {}};
 }
 
 Figure Skipped(const char* name) {
     return {name, 0, "skipped", "no PULSE_SERVER (bench/run.sh starts a private server)", {}};
 }
 
-// Records for the bench's real-time span and gives this process's usage.
-Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const std::string& folder) {
+// Records for the bench's real-time span and gives this process's usage and
+// the seconds of sound in the file.
+Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const std::string& folder,
+                double& sound) {
     QuietEvents events;
     recording::RecordingOptions options;
     options.inputIndex = input;
@@ -61,6 +79,7 @@ Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const s
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const bool ok = control.Stop().ok && !events.Failed();
     const Usage used = SelfUsage() - before;
+    sound = SoundSeconds(control.RecordFileName());
     std::remove(control.RecordFileName().c_str());
     if (!ok) {
         std::fprintf(stderr, "the recording failed\n");
@@ -72,13 +91,14 @@ Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const s
 Figures RecordSimulated(Workload& work) {
     audio::SimulatedOptions options;
     options.inputs = {{"Prepared sound", audio::InputTypeLine,
-                       {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0, work.Wav()}}};
+                       {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0, work.LoopWav()}}};
     options.pace = audio::SimulatedOptions::Pace::RealTime;
     audio::SimulatedSoundCard card(options);
     card.RecordInit(-1);
     const double seconds = work.options().realTimeSeconds;
-    const Usage used = RecordFor(card, 0, seconds, work.Folder());
-    return {PerMinute("rec-simulated", used, seconds, "(the card's own work included)")};
+    double sound = 0;
+    const Usage used = RecordFor(card, 0, seconds, work.Folder(), sound);
+    return {PerMinute("rec-simulated", used, sound, seconds, "(the card's own work included)")};
 }
 
 // Plays the workload into the sink until stopped; the server mixes it into the monitor.
@@ -114,15 +134,17 @@ Figures RecordPulse(Workload& work) {
     }
     const double seconds = work.options().realTimeSeconds;
     Playback playback(work.Wav());
-    const Usage used = RecordFor(capture, input, seconds, work.Folder());
+    double sound = 0;
+    const Usage used = RecordFor(capture, input, seconds, work.Folder(), sound);
     capture.RecordFree();
-    return {PerMinute("rec-pulse", used, seconds, "(RecordingControl + PulseCapture)")};
+    return {PerMinute("rec-pulse", used, sound, seconds, "(RecordingControl + PulseCapture)")};
 }
 
 // parecord --raw | lame -r, both children; parecord is interrupted after the
-// span and lame finishes the file.
-Figures RecordAnchor(Workload& work) {
-    if (!HaveServer()) return {Skipped("rec-anchor")};
+// span and lame finishes the file. latency: parecord's --latency-msec, or
+// empty for its default (large fragments: few wake-ups, a late start).
+Figure RecordAnchor(Workload& work, const char* name, const std::string& latency) {
+    if (!HaveServer()) return Skipped(name);
     const double seconds = work.options().realTimeSeconds;
     const std::string mp3 = work.Folder() + "/anchor.mp3";
     Playback playback(work.Wav());
@@ -131,9 +153,10 @@ Figures RecordAnchor(Workload& work) {
         std::perror("pipe");
         std::exit(1);
     }
-    const pid_t record = Spawn({"parecord", "--device=" + SinkName() + ".monitor",
-                                "--format=s16le", "--rate=44100", "--channels=2", "--raw"},
-                               -1, pipe[1]);
+    std::vector<std::string> parecord = {"parecord", "--device=" + SinkName() + ".monitor",
+                                         "--format=s16le", "--rate=44100", "--channels=2", "--raw"};
+    if (!latency.empty()) parecord.push_back("--latency-msec=" + latency);
+    const pid_t record = Spawn(parecord, -1, pipe[1]);
     const pid_t encode =
         Spawn({"lame", "--quiet", "-r", "-s", "44.1", "-b", "128", "-", mp3}, pipe[0], -1);
     ::close(pipe[0]);
@@ -146,19 +169,25 @@ Figures RecordAnchor(Workload& work) {
     ::kill(record, SIGINT);
     Usage used = WaitChild(record);
     used += WaitChild(encode);
+    const double sound = SoundSeconds(mp3);
     std::remove(mp3.c_str());
-    return {PerMinute("rec-anchor", used, seconds, "(parecord | lame, both children)")};
+    return PerMinute(name, used, sound, seconds,
+                     latency.empty() ? "(parecord | lame, both children)"
+                                     : "(the same, parecord --latency-msec=40)");
 }
 
 }  // namespace
 
 std::vector<Measurement> RecordingCostMeasurements() {
     return {
-        {"rec-simulated", "real-time recording, simulated card, CPU per minute", false,
+        {"rec-simulated", "real-time recording, simulated card, CPU per minute", true,
          RecordSimulated},
         {"rec-pulse", "real-time recording of the sink's monitor, sound server, CPU per minute",
-         false, RecordPulse},
-        {"rec-anchor", "parecord | lame on the same monitor, CPU per minute", false, RecordAnchor},
+         true, RecordPulse},
+        {"rec-anchor", "parecord | lame on the same monitor, CPU per minute", true,
+         [](Workload& work) { return Figures{RecordAnchor(work, "rec-anchor", "")}; }},
+        {"rec-anchor-40ms", "the same with 40 ms fragments, as small as our blocks", true,
+         [](Workload& work) { return Figures{RecordAnchor(work, "rec-anchor-40ms", "40")}; }},
     };
 }
 

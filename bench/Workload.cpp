@@ -76,19 +76,30 @@ const std::string& Workload::Folder() {
     return folder_;
 }
 
-const std::string& Workload::Wav() {
-    if (wav_.empty()) {
-        const std::string path = Folder() + "/workload.wav";
-        const auto& pcm = StereoPcm();
-        const std::vector<std::int16_t> encoded(pcm.begin(),
-                                                pcm.begin() + EncodedFrames() * kChannels);
-        if (!test::WriteWav16(path, encoded, kRate, kChannels)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            std::exit(1);
-        }
-        wav_ = path;
+namespace {
+
+void WriteOnce(std::string& path, const std::string& name, const std::vector<std::int16_t>& pcm,
+               std::size_t frames) {
+    if (!path.empty()) return;
+    const std::vector<std::int16_t> head(pcm.begin(), pcm.begin() + frames * kChannels);
+    if (!test::WriteWav16(name, head, kRate, kChannels)) {
+        std::fprintf(stderr, "cannot write %s\n", name.c_str());
+        std::exit(1);
     }
+    path = name;
+}
+
+}  // namespace
+
+const std::string& Workload::Wav() {
+    WriteOnce(wav_, Folder() + "/workload.wav", StereoPcm(), EncodedFrames());
     return wav_;
+}
+
+const std::string& Workload::LoopWav() {
+    WriteOnce(loopWav_, Folder() + "/loop.wav", StereoPcm(),
+              std::min<std::size_t>(5 * kRate, StereoPcm().size() / kChannels));
+    return loopWav_;
 }
 
 }  // namespace vantrel::bench

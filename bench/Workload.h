@@ -38,6 +38,8 @@ public:
     std::size_t EncodedFrames();
     // Those frames as a 16-bit WAV file in the scratch folder.
     const std::string& Wav();
+    // The first five seconds of the sound as a WAV file, for a card that loops it.
+    const std::string& LoopWav();
     // A scratch folder, removed with the workload.
     const std::string& Folder();
 
@@ -47,6 +49,7 @@ private:
     std::vector<std::size_t> blocks_;
     std::string folder_;
     std::string wav_;
+    std::string loopWav_;
 };
 
 }  // namespace vantrel::bench

@@ -4,12 +4,14 @@
 //
 //   vantrel_bench [all | NAME...] [--quick] [--seconds S] [--repeat N]
 //       [--realtime-seconds S] [--memory-hours H] [--stop-hours H]
+//   vantrel_bench --wav-out PATH [--seconds S]   the encoded sound as a WAV file
 //
 // Under callgrind (bench/run.sh) only the measured encoding work is instrumented.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
     Options options;
     const std::vector<Measurement> measurements = AllMeasurements();
     std::vector<std::string> names;
+    std::string wavOut;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--quick") options = {60, 1, 5, 0.5, 0.5};
     for (int i = 1; i < argc; ++i) {
@@ -122,6 +125,8 @@ int main(int argc, char** argv) {
                 *value = v;
             else
                 options.repeat = std::max(1, int(v));
+        } else if (arg == "--wav-out" && i + 1 < argc) {
+            wavOut = argv[++i];
         } else if (arg == "--quick") {
         } else if (arg == "all") {
             for (const Measurement& m : measurements) names.push_back(m.name);
@@ -132,9 +137,15 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+    Workload work(options);
+    if (!wavOut.empty()) {
+        std::error_code error;
+        std::filesystem::copy_file(work.Wav(), wavOut,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        return error ? 1 : 0;
+    }
     if (names.empty()) return Usage();
 
-    Workload work(options);
     std::printf(
         "%.0f s of generated sound for encoding (best of %d); %.0f s real-time recordings;\n"
         "%g h for memory, %g h for the long stop\n",
