@@ -67,6 +67,9 @@ inline QStringList PromptTexts() {
     return texts;
 }
 
+// A text as a notice shows it: a carriage return breaks the line.
+inline QString Shown(QString text) { return text.replace(QLatin1Char('\r'), QLatin1Char('\n')); }
+
 // Texts of the notices showing now.
 inline QStringList NoticeTexts(ui::NoticePopup& notices) {
     QStringList texts;
@@ -99,7 +102,7 @@ inline void SaveAs(ui::TFormSave& dialog, const QString& path) {
     auto* panel = dialog.findChild<QFileDialog*>();
     if (!panel) qFatal("the save dialog has no file panel");
     panel->selectFile(path);
-    panel->accept();
+    QMetaObject::invokeMethod(panel, "accept");
 }
 
 // Acts on the save dialog once it runs modally; the action must close it.

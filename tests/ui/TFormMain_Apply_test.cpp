@@ -62,8 +62,8 @@ private slots:
         QVERIFY(text.find("VBR=1") != std::string::npos);
 
         QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
-                 QStringList{QStringLiteral("Channel: Line In\rSample Rate: 44100hz\r"
-                                            "Bit Rate: 128kbps [VBR]\rVolume: 10%    [Stereo]")});
+                 QStringList{test::Shown(QStringLiteral("Channel: Line In\rSample Rate: 44100hz\r"
+                                                        "Bit Rate: 128kbps [VBR]\rVolume: 10%    [Stereo]"))});
         test::CloseNotices(*form.MSNPopUp);
     }
 
@@ -77,8 +77,8 @@ private slots:
         form.BtnOKClick();
         QCOMPARE(app::ReadSettings(test::SettingsPath()).channel, -1);
         QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
-                 QStringList{QStringLiteral("Channel: \rSample Rate: 44100hz\rBit Rate: 128kbps \r"
-                                            "Volume: 10%    ")});
+                 QStringList{test::Shown(QStringLiteral("Channel: \rSample Rate: 44100hz\r"
+                                                        "Bit Rate: 128kbps \rVolume: 10%    "))});
         test::CloseNotices(*form.MSNPopUp);
     }
 

@@ -82,8 +82,8 @@ private slots:
         const QString temp = QString::fromStdString(form.Recording().RecordFileName());
         QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
         card.Pump(150);
-        // Half of full scale peaks at 64: band 2 on both rows.
-        QTRY_COMPARE(form.TrayIcon->IconIndex(), 6 * 2 + 2);
+        // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
+        QTRY_COMPARE(form.TrayIcon->IconIndex(), 6 * 3 + 3);
         const std::uint64_t firstFrames = card.BytesDelivered() / 4;
 
         const std::string first = SavedDir() + "first.mp3";
@@ -101,10 +101,9 @@ private slots:
 
         // A second recording carries nothing over from the first.
         SetTone(card, 2000);
-        const std::uint64_t before = card.BytesDelivered();
         form.TrayIconClick();
         card.Pump(77);
-        const std::uint64_t secondFrames = (card.BytesDelivered() - before) / 4;
+        const std::uint64_t secondFrames = card.BytesDelivered() / 4;  // counted per capture
         const std::string second = SavedDir() + "second.mp3";
         test::SaveDialogWatch save2(
             [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(second)); });

@@ -46,7 +46,8 @@ void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
 // Discards the recording: the cancel question answered Yes.
 void Discard(ui::TFormSave& dialog) {
     ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});
-    dialog.reject();
+    bool defaultAction = true;
+    dialog.PanelSaveDlgCancelButtonClick(defaultAction);
 }
 
 }  // namespace
@@ -93,8 +94,10 @@ private slots:
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
         Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "resumed");
 
-        // Pause, stop: in idle the pause item is disabled and still reads "&Resume".
+        // Pause, stop from the menu: in idle the pause item is disabled and
+        // still reads "&Resume".
         form.MenuPause->trigger();
+        Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused again");
         test::SaveDialogWatch watch(Discard);
         form.MenuStop->trigger();
         QCOMPARE(watch.Seen(), 1);
