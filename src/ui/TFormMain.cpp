@@ -32,6 +32,7 @@
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
+#include "ui/StartupHint.h"
 #include "ui/TFormSave.h"
 #include "ui/TrayIcon.h"
 
@@ -39,7 +40,7 @@ namespace vantrel::ui {
 
 namespace {
 
-const QString Title = QStringLiteral("Vantrel 2004");
+const QString& Title = ApplicationTitle;
 constexpr int FormWidth = 348;
 constexpr int FormHeight = 508;
 
@@ -303,9 +304,7 @@ bool TFormMain::FormCreate() {
 
     app::PrepareTempFolder();
     // The capture callback's buffers belong to the recording control.
-    TrayIcon->ShowBalloonHint(
-        Title, QStringLiteral("Click on the tray icon to start recording, or\rRight-Click to open a menu."),
-        10);
+    ShowStartupHint(*TrayIcon);
     return true;
 }
 

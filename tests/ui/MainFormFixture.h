@@ -4,7 +4,7 @@
 // folder, the settings file, the scripted prompt and the notices shown.
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
 #include <cstdlib>
@@ -22,6 +22,7 @@
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 #include "ui/Prompt.h"
+#include "ui/SavePanel.h"
 #include "ui/TFormSave.h"
 
 namespace vantrel::test {
@@ -99,10 +100,8 @@ inline audio::SimulatedOptions ManualToneCard(double frequency = 1000.0) {
 
 // Types a file name into the save dialog's panel and presses its Save.
 inline void SaveAs(ui::TFormSave& dialog, const QString& path) {
-    auto* panel = dialog.findChild<QFileDialog*>();
-    if (!panel) qFatal("the save dialog has no file panel");
-    panel->selectFile(path);
-    QMetaObject::invokeMethod(panel, "accept");
+    dialog.PanelSaveDlg->FileNameEdit()->setText(path);
+    dialog.PanelSaveDlg->ClickSave();
 }
 
 // Acts on the save dialog once it runs modally; the action must close it.
