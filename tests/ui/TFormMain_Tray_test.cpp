@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "MainFormFixture.h"
+#include "ui/SavePanel.h"
 #include "recording/LevelIcon.h"
 #include "ui/LinkOpener.h"
 #include "ui/TFormMain.h"
@@ -46,8 +47,7 @@ void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
 // Discards the recording: the cancel question answered Yes.
 void Discard(ui::TFormSave& dialog) {
     ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});
-    bool defaultAction = true;
-    dialog.PanelSaveDlgCancelButtonClick(defaultAction);
+    dialog.PanelSaveDlg->ClickCancel();
 }
 
 }  // namespace
