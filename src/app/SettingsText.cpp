@@ -16,7 +16,8 @@ const recording::Preset& PresetAt(int preset) {
 QString ApplySummary(const QString& channelName, int preset, bool vbr, int level, bool stereo) {
     const recording::Preset& p = PresetAt(preset);
     QString text = QStringLiteral("Channel: ") + channelName + QLatin1Char('\r');
-    text += QStringLiteral("Sample Rate: ") + QString::number(p.sampleRate) + QStringLiteral("hz\r");
+    text +=
+        QStringLiteral("Sample Rate: ") + QString::number(p.sampleRate) + QStringLiteral("hz\r");
     text += QStringLiteral("Bit Rate: ") + QString::number(p.bitrate) + QStringLiteral("kbps ");
     if (vbr) text += QStringLiteral("[VBR]");
     text += QLatin1Char('\r');

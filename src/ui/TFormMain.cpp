@@ -279,8 +279,9 @@ bool TFormMain::FormCreate() {
     TrayIcon->SetVisible(true);
 
     if (capture_.GetVersion() != audio::InterfaceVersion) {
-        Prompt::Error(nullptr,
-                      QStringLiteral("A required part of the software is missing, please re-install."));
+        Prompt::Error(
+            nullptr,
+            QStringLiteral("A required part of the software is missing, please re-install."));
         EndProgram(1);
         return false;
     }
@@ -413,13 +414,15 @@ void TFormMain::BtnOKClick() {
         settings.hideWiz1 = HideWizardWelcome;
         const std::string path = app::SettingsFilePath();
         if (!app::WriteSettings(path, settings, nullptr)) {
-            Prompt::Error(this, QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
+            Prompt::Error(
+                this, QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
             return;
         }
         TrayIcon->HideMainForm(this);
-        const QString channel = ComboChannels->currentIndex() < 0 ? QString() : ComboChannels->currentText();
-        MSNPopUp->ShowNotice(app::ApplySummary(channel, settings.quality, settings.vbr, settings.volume,
-                                               settings.stereo),
+        const QString channel =
+            ComboChannels->currentIndex() < 0 ? QString() : ComboChannels->currentText();
+        MSNPopUp->ShowNotice(app::ApplySummary(channel, settings.quality, settings.vbr,
+                                               settings.volume, settings.stereo),
                              QString());
     });
 }
@@ -445,8 +448,8 @@ void TFormMain::BtnVolOptClick() {
         TrayIcon->SetEnabled(false);
         OptimizerResult result{};
         try {
-            result = RunLevelOptimizer(capture_, this, ComboChannels->currentIndex(),
-                                       HideWizardWelcome);
+            result =
+                RunLevelOptimizer(capture_, this, ComboChannels->currentIndex(), HideWizardWelcome);
         } catch (...) {
             TrayIcon->SetEnabled(true);
             throw;
@@ -523,7 +526,8 @@ void TFormMain::StopRecording() {
         dialog = std::make_unique<TFormSave>(QString::fromStdString(recording_->RecordFileName()),
                                              LastSaveDir, *MSNPopUp);
         dialog->move(BottomRight(dialog->size()));
-        if (!LastSaveDir.isEmpty() && QFileInfo(LastSaveDir).isDir()) dialog->SetInitialDir(LastSaveDir);
+        if (!LastSaveDir.isEmpty() && QFileInfo(LastSaveDir).isDir())
+            dialog->SetInitialDir(LastSaveDir);
         dialog->exec();
     } catch (const std::exception& e) {
         dialogError = QString::fromLocal8Bit(e.what());
@@ -546,8 +550,9 @@ void TFormMain::StopRecording() {
 
     if (!dialogError.isEmpty()) Prompt::Error(this, dialogError);
     if (!lastDirWritten)
-        Prompt::Error(this,
-                      QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settingsPath)));
+        Prompt::Error(
+            this,
+            QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settingsPath)));
 }
 
 void TFormMain::PumpMessagesClick() { QCoreApplication::processEvents(); }
@@ -572,7 +577,8 @@ void TFormMain::EncodingFailed(std::uint64_t recordingId) {
         [this, recordingId] {
             Guarded([this, recordingId] {
                 MSNPopUp->ShowNotice(
-                    QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space."),
+                    QStringLiteral(
+                        "Failed to encode to disk MP3 file. Please check your disk space."),
                     QString());
                 if (Current(recordingId)) StopRecording();
             });
@@ -586,8 +592,8 @@ void TFormMain::CaptureEnded(std::uint64_t recordingId) {
         [this, recordingId] {
             Guarded([this, recordingId] {
                 if (!Current(recordingId)) return;
-                MSNPopUp->ShowNotice(QStringLiteral("Recording stopped: the sound input went away."),
-                                     QString());
+                MSNPopUp->ShowNotice(
+                    QStringLiteral("Recording stopped: the sound input went away."), QString());
                 StopRecording();
             });
         },
@@ -598,7 +604,8 @@ void TFormMain::TrayIconDblClick() {
     Guarded([this] {
         if (RecordingInProgress()) {
             MSNPopUp->ShowNotice(
-                QStringLiteral("Configuration is disabled while recording is in progress."), QString());
+                QStringLiteral("Configuration is disabled while recording is in progress."),
+                QString());
             return;
         }
         TrayIcon->ShowMainForm(this);

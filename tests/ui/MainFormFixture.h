@@ -39,7 +39,8 @@ inline std::string TestAppDir() {
 inline void ResetWorld() {
     ::setenv("VANTREL_APP_DIR", TestAppDir().c_str(), 1);
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(TestAppDir(), ec)) fs::remove_all(entry.path(), ec);
+    for (const auto& entry : fs::directory_iterator(TestAppDir(), ec))
+        fs::remove_all(entry.path(), ec);
     ui::Prompt::SetScripted(true);
     ui::Prompt::SetNextAnswers({});
     ui::Prompt::SetNextAnswerHook({});

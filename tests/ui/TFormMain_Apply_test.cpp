@@ -19,7 +19,8 @@ namespace {
 audio::SimulatedOptions NamedInputs() {
     audio::SimulatedOptions options = test::ManualToneCard();
     const char* names[] = {"Microphone", "Line In", "Stereo Mix", "What U Hear"};
-    for (std::size_t i = 0; i < options.inputs.size() && i < 4; ++i) options.inputs[i].name = names[i];
+    for (std::size_t i = 0; i < options.inputs.size() && i < 4; ++i)
+        options.inputs[i].name = names[i];
     return options;
 }
 
@@ -62,8 +63,9 @@ private slots:
         QVERIFY(text.find("VBR=1") != std::string::npos);
 
         QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
-                 QStringList{test::Shown(QStringLiteral("Channel: Line In\rSample Rate: 44100hz\r"
-                                                        "Bit Rate: 128kbps [VBR]\rVolume: 10%    [Stereo]"))});
+                 QStringList{test::Shown(
+                     QStringLiteral("Channel: Line In\rSample Rate: 44100hz\r"
+                                    "Bit Rate: 128kbps [VBR]\rVolume: 10%    [Stereo]"))});
         test::CloseNotices(*form.MSNPopUp);
     }
 

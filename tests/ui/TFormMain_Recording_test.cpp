@@ -135,9 +135,10 @@ private slots:
         QTest::addColumn<int>("cause");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
-        QTest::newRow("no input selected") << 0 << QStringLiteral("Recording Channel not specified.")
-                                           << recording::IconIdle;
-        QTest::newRow("capture cannot start") << 1 << QStringLiteral("Unable to start recording.") << 0;
+        QTest::newRow("no input selected")
+            << 0 << QStringLiteral("Recording Channel not specified.") << recording::IconIdle;
+        QTest::newRow("capture cannot start")
+            << 1 << QStringLiteral("Unable to start recording.") << 0;
         QTest::newRow("temporary folder unusable")
             << 2 << QStringLiteral("Unable to create MP3 file.") << recording::IconIdle;
     }
@@ -204,7 +205,8 @@ private slots:
         QTest::qWait(50);  // a late notice of the stopped recording must start nothing
         QCOMPARE(watch.Seen(), 1);
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
-        QCOMPARE(noticesDuringDialog.contains(QStringLiteral("Recording stopped: the sound input went away.")),
+        QCOMPARE(noticesDuringDialog.contains(
+                     QStringLiteral("Recording stopped: the sound input went away.")),
                  !clickFirst);
         CheckRecording(path, 1000, frames);
         QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);

@@ -2,8 +2,8 @@
 // default input, the start-up failures, the hidden window and the temporary
 // folder.
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
@@ -37,7 +37,8 @@ private slots:
         QVERIFY(!form.CheckVBR->isChecked());
         QVERIFY(!form.HideWizardWelcome);
         QVERIFY(form.LastSaveDir.isEmpty());
-        QCOMPARE(form.SliderQuality->toolTip(), QStringLiteral("SampleRate: 44100 hz\nBitRate: 128 kbps"));
+        QCOMPARE(form.SliderQuality->toolTip(),
+                 QStringLiteral("SampleRate: 44100 hz\nBitRate: 128 kbps"));
         QCOMPARE(form.SliderVolume->toolTip(), QStringLiteral("10%"));
         // Reading the defaults writes nothing.
         QVERIFY(!test::fs::exists(test::SettingsPath()));
@@ -57,7 +58,8 @@ private slots:
         QVERIFY(form.HideWizardWelcome);
         QCOMPARE(form.LastSaveDir, QStringLiteral("/somewhere/music/"));
         // Start-up tooltips carry the loaded values, in the start-up wording.
-        QCOMPARE(form.SliderQuality->toolTip(), QStringLiteral("SampleRate: 16000 hz\nBitRate: 64 kbps"));
+        QCOMPARE(form.SliderQuality->toolTip(),
+                 QStringLiteral("SampleRate: 16000 hz\nBitRate: 64 kbps"));
         QCOMPARE(form.SliderVolume->toolTip(), QStringLiteral("55%"));
     }
 
@@ -96,7 +98,8 @@ private slots:
     void startupFailure_data() {
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("message");
-        const QString missing = QStringLiteral("A required part of the software is missing, please re-install.");
+        const QString missing =
+            QStringLiteral("A required part of the software is missing, please re-install.");
         const QString device = QStringLiteral("Can not initiate defualt recording device.");
         QTest::newRow("other version") << 0 << missing;
         QTest::newRow("recording device") << 1 << device;

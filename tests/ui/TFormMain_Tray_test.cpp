@@ -10,9 +10,9 @@
 #include <QtTest>
 
 #include "MainFormFixture.h"
-#include "ui/SavePanel.h"
 #include "recording/LevelIcon.h"
 #include "ui/LinkOpener.h"
+#include "ui/SavePanel.h"
 #include "ui/TFormMain.h"
 #include "ui/TrayIcon.h"
 
@@ -101,7 +101,8 @@ private slots:
         test::SaveDialogWatch watch(Discard);
         form.MenuStop->trigger();
         QCOMPARE(watch.Seen(), 1);
-        Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true}, "idle after pause");
+        Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true},
+                "idle after pause");
         QVERIFY(form.MenuHelp->isEnabled());
         QVERIFY(form.MenuExit->isEnabled());
     }
@@ -186,7 +187,8 @@ private slots:
         if (paused) form.MenuPauseClick();
         form.TrayIcon->Activate(QSystemTrayIcon::DoubleClick);
         QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
-                 QStringList{QStringLiteral("Configuration is disabled while recording is in progress.")});
+                 QStringList{
+                     QStringLiteral("Configuration is disabled while recording is in progress.")});
         QVERIFY(!form.isVisible());
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel),
                  paused ? audio::ActivePaused : audio::ActivePlaying);
@@ -242,10 +244,11 @@ private slots:
         QTest::mouseClick(form.ImageHelp, Qt::LeftButton);
         QTest::mouseClick(form.LabelSupport, Qt::LeftButton);
         QTest::mouseClick(form.LabelWebsite, Qt::LeftButton);
-        QCOMPARE(opened, (QStringList{folder + QStringLiteral("vantrel.chm"),
-                                      folder + QStringLiteral("vantrel.chm"),
-                                      support.isEmpty() ? folder + QStringLiteral("help/support.html") : support,
-                                      website.isEmpty() ? folder + QStringLiteral("help/about.html") : website}));
+        QCOMPARE(opened,
+                 (QStringList{
+                     folder + QStringLiteral("vantrel.chm"), folder + QStringLiteral("vantrel.chm"),
+                     support.isEmpty() ? folder + QStringLiteral("help/support.html") : support,
+                     website.isEmpty() ? folder + QStringLiteral("help/about.html") : website}));
         QVERIFY(folder.endsWith(QLatin1Char('/')));
         QVERIFY(test::PromptTexts().isEmpty());
     }

@@ -47,10 +47,10 @@ private slots:
         QCOMPARE(form.BtnCancel->text(), QStringLiteral("Cancel"));
         QCOMPARE(form.LabelSupport->text(), QStringLiteral("Getting Support"));
         QCOMPARE(form.LabelWebsite->text(), QStringLiteral("Visit Our Web Site"));
-        for (QWidget* hand : {static_cast<QWidget*>(form.BtnOK), static_cast<QWidget*>(form.BtnCancel),
-                              static_cast<QWidget*>(form.BtnVolOpt), static_cast<QWidget*>(form.ImageHelp),
-                              static_cast<QWidget*>(form.LabelSupport),
-                              static_cast<QWidget*>(form.LabelWebsite)})
+        for (QWidget* hand :
+             {static_cast<QWidget*>(form.BtnOK), static_cast<QWidget*>(form.BtnCancel),
+              static_cast<QWidget*>(form.BtnVolOpt), static_cast<QWidget*>(form.ImageHelp),
+              static_cast<QWidget*>(form.LabelSupport), static_cast<QWidget*>(form.LabelWebsite)})
             QCOMPARE(hand->cursor().shape(), Qt::PointingHandCursor);
 
         QCOMPARE(form.SliderQuality->minimum(), 0);
@@ -90,7 +90,8 @@ private slots:
         form.TrayIcon->ShowMainForm(&form);
         form.SliderQuality->setValue(1);
         form.SliderQuality->setValue(0);
-        QCOMPARE(form.SliderQuality->toolTip(), QStringLiteral("Sample Rate:  8000 hz\nBit Rate:   8 kbps"));
+        QCOMPARE(form.SliderQuality->toolTip(),
+                 QStringLiteral("Sample Rate:  8000 hz\nBit Rate:   8 kbps"));
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), form.SliderQuality->toolTip());
 
