@@ -17,7 +17,7 @@ struct Figure {
     std::string name;
     double value = 0;
     std::string unit;
-    std::string detail;                  // printed after the value
+    std::string detail;                   // printed after the value
     std::optional<std::uint64_t> digest;  // of the MP3 bytes made, to compare outputs
 };
 

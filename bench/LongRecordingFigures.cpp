@@ -103,7 +103,8 @@ private:
 Figures MeasureMemory(Workload& work) {
     const double end = work.options().memoryHours * 3600;
     std::vector<double> marks = {60};
-    for (double h : {1.0, 3.0}) if (h * 3600 < end) marks.push_back(h * 3600);
+    for (double h : {1.0, 3.0})
+        if (h * 3600 < end) marks.push_back(h * 3600);
     marks.push_back(end);
     Figures figures;
     double firstRss = 0;
@@ -121,8 +122,11 @@ Figures MeasureMemory(Workload& work) {
         std::exit(1);
     }
     const double growth = figures.back().value - firstRss;
-    figures.push_back({"rss-growth", growth, "MB",
-                       "VmRSS after " + Length(end) + " minus after 1 min (target < 1 MB)", {}});
+    figures.push_back({"rss-growth",
+                       growth,
+                       "MB",
+                       "VmRSS after " + Length(end) + " minus after 1 min (target < 1 MB)",
+                       {}});
     return figures;
 }
 

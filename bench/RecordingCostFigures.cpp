@@ -42,8 +42,7 @@ double SoundSeconds(const std::string& mp3) {
 }
 
 // CPU per minute of sound that reached the file.
-Figure PerMinute(const char* name, const Usage& used, double sound, double wall,
-                 const char* note) {
+Figure PerMinute(const char* name, const Usage& used, double sound, double wall, const char* note) {
     if (sound <= 0) {
         std::fprintf(stderr, "%s: nothing was recorded\n", name);
         std::exit(1);
@@ -90,7 +89,8 @@ Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const s
 
 Figures RecordSimulated(Workload& work) {
     audio::SimulatedOptions options;
-    options.inputs = {{"Prepared sound", audio::InputTypeLine,
+    options.inputs = {{"Prepared sound",
+                       audio::InputTypeLine,
                        {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0, work.LoopWav()}}};
     options.pace = audio::SimulatedOptions::Pace::RealTime;
     audio::SimulatedSoundCard card(options);
@@ -153,8 +153,9 @@ Figure RecordAnchor(Workload& work, const char* name, const std::string& latency
         std::perror("pipe");
         std::exit(1);
     }
-    std::vector<std::string> parecord = {"parecord", "--device=" + SinkName() + ".monitor",
-                                         "--format=s16le", "--rate=44100", "--channels=2", "--raw"};
+    std::vector<std::string> parecord = {"parecord",       "--device=" + SinkName() + ".monitor",
+                                         "--format=s16le", "--rate=44100",
+                                         "--channels=2",   "--raw"};
     if (!latency.empty()) parecord.push_back("--latency-msec=" + latency);
     const pid_t record = Spawn(parecord, -1, pipe[1]);
     const pid_t encode =

@@ -66,7 +66,8 @@ std::size_t Workload::EncodedFrames() {
 
 const std::string& Workload::Folder() {
     if (folder_.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::exit(1);

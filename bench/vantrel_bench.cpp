@@ -90,8 +90,7 @@ void Compare(const Comparison& c, const std::map<std::string, Figure>& best) {
     }
     std::printf("%-26s %9.4f %-3s", c.name, result, unit);
     if (c.target > 0)
-        std::printf("  target <= %g%s: %s", c.target, unit,
-                    result <= c.target ? "met" : "MISSED");
+        std::printf("  target <= %g%s: %s", c.target, unit, result <= c.target ? "met" : "MISSED");
     else
         std::printf("  (anchor, no target)");
     if (c.sameOutput)
