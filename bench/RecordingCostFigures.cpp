@@ -87,8 +87,10 @@ Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const s
     return used;
 }
 
-Figures RecordSimulated(Workload& work) {
+// blockBytes: the card's block size (0: its 20 ms).
+Figure RecordSimulated(Workload& work, const char* name, std::uint32_t blockBytes) {
     audio::SimulatedOptions options;
+    if (blockBytes) options.blockBytes = {blockBytes};
     options.inputs = {{"Prepared sound",
                        audio::InputTypeLine,
                        {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0, work.LoopWav()}}};
@@ -98,7 +100,8 @@ Figures RecordSimulated(Workload& work) {
     const double seconds = work.options().realTimeSeconds;
     double sound = 0;
     const Usage used = RecordFor(card, 0, seconds, work.Folder(), sound);
-    return {PerMinute("rec-simulated", used, sound, seconds, "(the card's own work included)")};
+    return PerMinute(name, used, sound, seconds,
+                     blockBytes ? "(the same in 1 s blocks)" : "(the card's own work included)");
 }
 
 // Plays the workload into the sink until stopped; the server mixes it into the monitor.
@@ -182,7 +185,11 @@ Figure RecordAnchor(Workload& work, const char* name, const std::string& latency
 std::vector<Measurement> RecordingCostMeasurements() {
     return {
         {"rec-simulated", "real-time recording, simulated card, CPU per minute", true,
-         RecordSimulated},
+         [](Workload& work) { return Figures{RecordSimulated(work, "rec-simulated", 0)}; }},
+        {"rec-simulated-1s", "the same in 1 s blocks: what small blocks cost", true,
+         [](Workload& work) {
+             return Figures{RecordSimulated(work, "rec-simulated-1s", kRate * kChannels * 2)};
+         }},
         {"rec-pulse", "real-time recording of the sink's monitor, sound server, CPU per minute",
          true, RecordPulse},
         {"rec-anchor", "parecord | lame on the same monitor, CPU per minute", true,

@@ -39,6 +39,7 @@ poll() {
     sleep 0.02
   done
 }
+rss() { awk '/^VmRSS/ { printf "%.1f MB", $2 / 1024 }' "/proc/$VANTREL_PID/status"; }
 stop_vantrel() {
   kill "$VANTREL_PID" 2>/dev/null || true
   wait "$VANTREL_PID" 2>/dev/null || true
@@ -77,12 +78,14 @@ threads() {
 before=$(threads)
 sleep "$idle_seconds"
 after=$(threads)
+idle_rss=$(rss)
 hz=$(getconf CLK_TCK)
 report=$(join <(sort <<<"$before") <(sort <<<"$after") | awk -v hz="$hz" -v s="$idle_seconds" '
   { dv = $7 - $3; dn = $8 - $4; dt = $9 - $5; V += dv; N += dn; T += dt
     if (dv + dn + dt) printf "  thread %-7s %-16s %6d voluntary %4d forced switches  %5.0f ms cpu\n", $1, $6, dv, dn, dt * 1000 / hz }
   END { printf "idle               %5.0f ms cpu  %d voluntary + %d forced switches in %d s (target: 0 wake-ups of ours)\n", T * 1000 / hz, V, N, s }')
 echo "$report"
+echo "  VmRSS idle: $idle_rss"
 if grep -q "^  thread" <<<"$report"; then
   # Another idle span under strace: each system call that returned, by thread.
   echo "  what woke it (strace -f over another ${idle_seconds} s; calls that returned):"
@@ -96,9 +99,11 @@ play_tone 440
 click_tray 1
 poll 20 recording_grows || fail "the click started no recording"
 sleep "$record_seconds"
+recording_rss=$(rss)
 click_tray 1
 t0=$EPOCHREALTIME
 poll 30 window_shown '^Save as$' || fail "no Save as window after the stop"
 t=$(since "$t0")
 echo "stop-program       $t s   after ${record_seconds} s (the click waits for the double-click interval first)"
+echo "  VmRSS while recording: $recording_rss"
 stop_vantrel

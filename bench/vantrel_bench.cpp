@@ -52,6 +52,9 @@ const std::vector<Comparison>& Comparisons() {
         {"pipeline/lame-cli", Comparison::Ratio, "pipeline", "lame-cli", 0, false},
         {"rec-simulated/rec-anchor", Comparison::Ratio, "rec-simulated", "rec-anchor", 1.0, false},
         {"rec-pulse/rec-anchor", Comparison::Ratio, "rec-pulse", "rec-anchor", 1.0, false},
+        {"rec-pulse/rec-anchor-40ms", Comparison::Ratio, "rec-pulse", "rec-anchor-40ms", 0, false},
+        {"rec-simulated/rec-simulated-1s", Comparison::Ratio, "rec-simulated", "rec-simulated-1s",
+         0, false},
         {"rss-growth", Comparison::AtMost, "rss-growth", "", 1.0, false},
         {"stop-long - stop-short", Comparison::Difference, "stop-long", "stop-short", 50, false},
     };
@@ -88,7 +91,7 @@ void Compare(const Comparison& c, const std::map<std::string, Figure>& best) {
     } else if (c.kind == Comparison::Difference) {
         result = a->second.value - b->second.value;
     }
-    std::printf("%-26s %9.4f %-3s", c.name, result, unit);
+    std::printf("%-30s %9.4f %-3s", c.name, result, unit);
     if (c.target > 0)
         std::printf("  target <= %g%s: %s", c.target, unit, result <= c.target ? "met" : "MISSED");
     else
