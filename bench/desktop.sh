@@ -63,7 +63,7 @@ echo "startup            $best s   best of 3 (no anchor)"
 
 echo "-- 4 idle: the running program, ${idle_seconds} s after its start-up balloon went"
 wait_balloon_gone
-sleep 2
+sleep 5  # the balloon's last events
 pid=$VANTREL_PID
 # Per thread: name, voluntary and forced switches, user+system ticks.
 threads() {
@@ -87,10 +87,16 @@ report=$(join <(sort <<<"$before") <(sort <<<"$after") | awk -v hz="$hz" -v s="$
 echo "$report"
 echo "  VmRSS idle: $idle_rss"
 if grep -q "^  thread" <<<"$report"; then
-  # Another idle span under strace: each system call that returned, by thread.
-  echo "  what woke it (strace -f over another ${idle_seconds} s; calls that returned):"
-  timeout -s INT "$idle_seconds" strace -qq -f -tt -p "$pid" 2>&1 |
-    sed -n '1,20p' | sed 's/^/    /' || true
+  # Another idle span under strace: the system calls made, by thread (the
+  # calls interrupted by attaching are left out).
+  echo "  what woke it (strace -f over another ${idle_seconds} s):"
+  calls=$(timeout -s INT "$idle_seconds" strace -qq -f -tt -p "$pid" 2>&1 |
+    grep -v -e 'restart_syscall(<... resuming' -e '<detached ...>' || true)
+  if [[ -n $calls ]]; then
+    sed -n '1,20p' <<<"$calls" | sed 's/^/    /'
+  else
+    echo "    no system call at all: nothing of ours polls or runs a timer"
+  fi
 fi
 
 echo "-- 5 stop: the stopping click to the \"Save as\" window after ${record_seconds} s of recording"

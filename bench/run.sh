@@ -78,10 +78,10 @@ for half in pipeline component onepass lame-cli; do
 done
 awk -v p="${total[pipeline]}" -v c="${total[component]}" -v o="${total[onepass]}" \
   -v l="${total[lame-cli]}" -v m="${metering:-0}" 'BEGIN {
-    printf "pipeline/onepass           %9.4f      target <= 1.03: %s\n", p / o, p / o <= 1.03 ? "met" : "MISSED"
+    printf "%-30s %9.4f      target <= 1.03: %s\n", "pipeline/onepass", p / o, p / o <= 1.03 ? "met" : "MISSED"
     printf "  of which the capture computing each block level: %.4f of onepass\n", m / o
-    printf "component/onepass          %9.4f      target <= 1.03: %s\n", c / o, c / o <= 1.03 ? "met" : "MISSED"
-    printf "pipeline/lame-cli          %9.4f      (anchor, no target)\n", p / l
+    printf "%-30s %9.4f      target <= 1.03: %s\n", "component/onepass", c / o, c / o <= 1.03 ? "met" : "MISSED"
+    printf "%-30s %9.4f      (anchor, no target)\n", "pipeline/lame-cli", p / l
   }'
 
 echo
