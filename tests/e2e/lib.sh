@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests (bash TEST VANTREL): a private desktop with a
 # tray and a sound server, the real program, and what a user does to it with
 # the mouse and keyboard.
@@ -127,6 +128,26 @@ click_tray() {
   xdotool click --repeat "${2:-1}" --delay 60 "$1"
 }
 
+# open_menu: a right click on the tray icon; the menu that opened (a new
+# override-redirect window of ours) in MENU_ID.
+override_redirect() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+new_popup() {  # windows-before
+  local id
+  for id in $(visible_windows); do
+    [[ " $1 " == *" $id "* ]] && continue
+    override_redirect "$id" && { MENU_ID=$id; return 0; }
+  done
+  return 1
+}
+open_menu() {
+  local before
+  before=$(visible_windows | tr '\n' ' ')
+  MENU_ID=""
+  click_tray 3
+  wait_until 10 new_popup "$before" || fail "the right click opened no menu"
+}
+menu_open() { [[ -n $MENU_ID ]] && xwininfo -id "$MENU_ID" 2>/dev/null | grep -q IsViewable; }
+
 # Waits for the start-up balloon to go, so that it covers nothing.
 wait_balloon_gone() {
   wait_until 30 balloon_gone || fail "the start-up balloon stays"
@@ -151,7 +172,7 @@ focus_window() {
 
 # screenshot NAME [WINDOW | X Y W H]: the whole screen, a window, or an area.
 screenshot() {
-  local name=$1 out="$E2E_SHOTS/$1.png"
+  local out="$E2E_SHOTS/$1.png"
   shift
   if (($# == 4)); then
     import -window root -crop "${3}x${4}+${1}+${2}" +repage "$out"
@@ -161,6 +182,14 @@ screenshot() {
     import -window root "$out"
   fi
   e2e_log "screenshot $out"
+}
+
+# screenshot_tray NAME: the tray area, and a copy magnified eight times.
+screenshot_tray() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "$(tray_panel)")"
+  screenshot "$1" $((x - 56)) $((y - 8)) $((w + 56)) $((h + 8))
+  convert "$E2E_SHOTS/$1.png" -scale 800% "$E2E_SHOTS/$1-large.png"
 }
 
 # The temporary recording of the program (in its application folder).
@@ -189,16 +218,68 @@ ini_last_dir() {
   printf '[Recorder]\nLastDir=%s/\n' "$1" >"${VANTREL_APP_DIR}vantrel.ini"
 }
 
+# now: seconds since the epoch, with fractions.
+now() { echo "$EPOCHREALTIME"; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+# record_seconds N: a click that starts a recording, N seconds, a click that
+# stops it; prints how long it recorded, click to click (both clicks are
+# delayed alike by the double-click interval).
+record_seconds() {
+  local t0 t1
+  click_tray 1
+  t0=$(now)
+  wait_until 20 recording_grows || fail "the click started no recording"
+  sleep "$1"
+  click_tray 1
+  t1=$(now)
+  wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
+  elapsed "$t0" "$t1"
+}
+
 # save_as NAME: in the open "Save as" window, types NAME into the file-name
 # field (which has the focus) and presses Enter.
 save_as() {
+  save_name_field_type "$1"
+  xdotool key Return
+}
+
+# save_name_field_type NAME: replaces the text of the file-name field, which
+# has the focus when the window opens.
+save_name_field_type() {
   local id
   id=$(window_id '^Save as$')
   [[ -n $id ]] || fail "no Save as window"
   focus_window "$id"
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$1"
-  xdotool key Return
+}
+
+# Where the tag editor's first field sits in the "Save as" window (its client
+# area, 432 x 487): the tag panel starts below the file panel at 321, the
+# title field at 81, 35 in it, 238 x 21.
+SAVE_TITLE_FIELD=(200 366)
+
+# fill_tag_and_save NAME TITLE ALBUM ARTIST COMMENT GENRE YEAR: in the open
+# "Save as" window, types the file name, fills the tag fields in their tab
+# order and presses "S&ave" (Alt+A), which writes the tag and saves.
+fill_tag_and_save() {
+  local id x y w h
+  save_name_field_type "$1" || return 1
+  id=$(window_id '^Save as$')
+  read -r x y w h <<<"$(geometry "$id")"
+  xdotool mousemove $((x + SAVE_TITLE_FIELD[0])) $((y + SAVE_TITLE_FIELD[1]))
+  sleep 0.2
+  xdotool click 1
+  sleep 0.3
+  xdotool type --delay 20 "$2"
+  local value
+  for value in "$3" "$4" "$5" "$6" "$7"; do
+    xdotool key Tab
+    sleep 0.1
+    xdotool type --delay 20 "$value"
+  done
+  xdotool key alt+a
 }
 
 # check_mp3 FILE RATE CHANNELS HZ SECONDS: the file as a player sees it.

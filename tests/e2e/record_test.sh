@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A recording as a user makes it: a tone plays, a click on the tray icon
+# records what is playing, a second click stops, the "Save as" window saves
+# it under a typed name; then once more with the tag fields filled and
+# "S&ave" pressed.
+source "$(dirname "$0")/lib.sh"
+e2e_session
+music="$HOME/Music"
+ini_last_dir "$music"
+play_tone 440 120
+
+start_ready
+secs=$(record_seconds 5) || exit 1
+screenshot save-dialog "$(window_id '^Save as$')"
+save_as "tone"
+wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
+wait_until 10 test -s "$music/tone.mp3" || fail "no $music/tone.mp3 (found: $(find "$HOME" -name '*.mp3'))"
+[[ -z $(temp_recording) ]] || fail "the temporary recording is left"
+check_mp3 "$music/tone.mp3" 44100 2 440 "$secs"
+[[ $(tail -c 128 "$music/tone.mp3" | head -c 3) != TAG ]] || fail "an untagged save has a tag"
+
+# The level meter in the tray while recording, then a tagged save.
+click_tray 1
+t0=$(now)
+wait_until 20 recording_grows || fail "the click started no recording"
+sleep 3
+screenshot_tray tray-recording
+click_tray 1
+secs=$(elapsed "$t0" "$(now)")
+wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
+fill_tag_and_save "tagged" "Tone Title" "Tone Album" "Tone Artist" "A comment" "Jazz" "2004"
+wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after S&ave"
+wait_until 10 test -s "$music/tagged.mp3" || fail "no $music/tagged.mp3"
+check_mp3 "$music/tagged.mp3" 44100 2 440 "$secs"
+/usr/bin/python3 - "$music/tagged.mp3" <<'PY' || fail "the tag is not as typed"
+import sys
+from mutagen.id3 import ParseID3v1
+with open(sys.argv[1], "rb") as f:
+    f.seek(-128, 2)
+    frames = ParseID3v1(f.read())
+got = {k: str(v) for k, v in (frames or {}).items()}
+want = {"TIT2": "Tone Title", "TALB": "Tone Album", "TPE1": "Tone Artist",
+        "COMM": "A comment", "TDRC": "2004", "TCON": "Jazz"}
+print("tag:", got)
+bad = {k: (got.get(k), v) for k, v in want.items() if got.get(k) != v}
+sys.exit(1 if bad else 0)
+PY
+echo "record: ok"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The tray's menu and double-click as the state says: in Idle Stop is disabled
+# and Config opens the settings window; a click hides it and records; while
+# recording Config is disabled and a double-click opens nothing; Exit while
+# recording shows the save dialog first, saves and ends. After a restart a
+# double-click in Idle opens the settings window and records nothing.
+source "$(dirname "$0")/lib.sh"
+e2e_session
+music="$HOME/Music"
+ini_last_dir "$music"
+play_tone 440 120
+start_ready
+
+# Idle.
+open_menu
+screenshot_menu=$(geometry "$MENU_ID")
+screenshot tray-menu-idle $screenshot_menu
+xdotool key s
+sleep 1.5
+window_gone '^Save as$' || fail "Stop worked in Idle"
+[[ -z $(temp_recording) ]] || fail "Stop in Idle started a recording"
+menu_open || fail "the menu closed on a disabled Stop"
+xdotool key c
+wait_until 10 window_shown '^Vantrel 2004$' || fail "Config opened no settings window"
+screenshot settings-window "$(window_id '^Vantrel 2004$')"
+
+# Recording: a click hides the settings window and records.
+click_tray 1
+t0=$(now)
+wait_until 20 recording_grows || fail "the click started no recording"
+wait_until 10 window_gone '^Vantrel 2004$' || fail "the settings window stays while recording"
+click_tray 1 2
+sleep 2
+window_gone '^Vantrel 2004$' || fail "a double-click opened the settings while recording"
+window_gone '^Save as$' || fail "a double-click stopped the recording"
+open_menu
+screenshot tray-menu-recording $(geometry "$MENU_ID")
+xdotool key c
+sleep 1.5
+window_gone '^Vantrel 2004$' || fail "Config worked while recording"
+menu_open || fail "the menu closed on a disabled Config"
+xdotool key x
+wait_until 30 window_shown '^Save as$' || fail "Exit while recording showed no Save as window"
+secs=$(elapsed "$t0" "$(now)")
+running "$VANTREL_PID" || fail "Exit ended before the recording was saved"
+save_as "on-exit"
+wait_until 30 exited "$VANTREL_PID" || fail "the program runs on after Exit and the save"
+wait_until 10 test -s "$music/on-exit.mp3" || fail "Exit lost the recording"
+check_mp3 "$music/on-exit.mp3" 44100 2 440 "$secs"
+
+# Idle again, after a restart: a double-click opens the settings only.
+start_ready
+click_tray 1 2
+wait_until 10 window_shown '^Vantrel 2004$' || fail "a double-click opened no settings window"
+sleep 2
+[[ -z $(temp_recording) ]] || fail "a double-click started a recording"
+echo "settings and menu: ok"
