@@ -54,6 +54,15 @@ e2e_session() {
   e2e_log "display $DISPLAY, sound server $PULSE_SERVER"
 }
 
+# e2e_recording_session: the session, a 440 Hz tone playing, and a settings
+# file that makes the save dialog open in $MUSIC.
+e2e_recording_session() {
+  e2e_session
+  MUSIC="$HOME/Music"
+  ini_last_dir "$MUSIC"
+  play_tone 440 120
+}
+
 # start_vantrel [ARGS...]: starts the program; its process id in VANTREL_PID.
 start_vantrel() {
   "$VANTREL_EXE" "$@" >>"$E2E_WORK/vantrel.log" 2>&1 &

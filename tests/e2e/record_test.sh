@@ -4,20 +4,17 @@
 # it under a typed name; then once more with the tag fields filled and
 # "S&ave" pressed.
 source "$(dirname "$0")/lib.sh"
-e2e_session
-music="$HOME/Music"
-ini_last_dir "$music"
-play_tone 440 120
+e2e_recording_session
 
 start_ready
 secs=$(record_seconds 5) || exit 1
 screenshot save-dialog "$(window_id '^Save as$')"
 save_as "tone"
 wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$music/tone.mp3" || fail "no $music/tone.mp3 (found: $(find "$HOME" -name '*.mp3'))"
+wait_until 10 test -s "$MUSIC/tone.mp3" || fail "no $MUSIC/tone.mp3 (found: $(find "$HOME" -name '*.mp3'))"
 [[ -z $(temp_recording) ]] || fail "the temporary recording is left"
-check_mp3 "$music/tone.mp3" 44100 2 440 "$secs"
-[[ $(tail -c 128 "$music/tone.mp3" | head -c 3) != TAG ]] || fail "an untagged save has a tag"
+check_mp3 "$MUSIC/tone.mp3" 44100 2 440 "$secs"
+[[ $(tail -c 128 "$MUSIC/tone.mp3" | head -c 3) != TAG ]] || fail "an untagged save has a tag"
 
 # The level meter in the tray while recording, then a tagged save.
 click_tray 1
@@ -30,9 +27,9 @@ secs=$(elapsed "$t0" "$(now)")
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
 fill_tag_and_save "tagged" "Tone Title" "Tone Album" "Tone Artist" "A comment" "Jazz" "2004"
 wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after S&ave"
-wait_until 10 test -s "$music/tagged.mp3" || fail "no $music/tagged.mp3"
-check_mp3 "$music/tagged.mp3" 44100 2 440 "$secs"
-/usr/bin/python3 - "$music/tagged.mp3" <<'PY' || fail "the tag is not as typed"
+wait_until 10 test -s "$MUSIC/tagged.mp3" || fail "no $MUSIC/tagged.mp3"
+check_mp3 "$MUSIC/tagged.mp3" 44100 2 440 "$secs"
+/usr/bin/python3 - "$MUSIC/tagged.mp3" <<'PY' || fail "the tag is not as typed"
 import sys
 from mutagen.id3 import ParseID3v1
 with open(sys.argv[1], "rb") as f:

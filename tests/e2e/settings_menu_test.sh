@@ -5,16 +5,12 @@
 # recording shows the save dialog first, saves and ends. After a restart a
 # double-click in Idle opens the settings window and records nothing.
 source "$(dirname "$0")/lib.sh"
-e2e_session
-music="$HOME/Music"
-ini_last_dir "$music"
-play_tone 440 120
+e2e_recording_session
 start_ready
 
 # Idle.
 open_menu
-screenshot_menu=$(geometry "$MENU_ID")
-screenshot tray-menu-idle $screenshot_menu
+screenshot tray-menu-idle "$MENU_ID"
 xdotool key s
 sleep 1.5
 window_gone '^Save as$' || fail "Stop worked in Idle"
@@ -34,7 +30,7 @@ sleep 2
 window_gone '^Vantrel 2004$' || fail "a double-click opened the settings while recording"
 window_gone '^Save as$' || fail "a double-click stopped the recording"
 open_menu
-screenshot tray-menu-recording $(geometry "$MENU_ID")
+screenshot tray-menu-recording "$MENU_ID"
 xdotool key c
 sleep 1.5
 window_gone '^Vantrel 2004$' || fail "Config worked while recording"
@@ -45,8 +41,8 @@ secs=$(elapsed "$t0" "$(now)")
 running "$VANTREL_PID" || fail "Exit ended before the recording was saved"
 save_as "on-exit"
 wait_until 30 exited "$VANTREL_PID" || fail "the program runs on after Exit and the save"
-wait_until 10 test -s "$music/on-exit.mp3" || fail "Exit lost the recording"
-check_mp3 "$music/on-exit.mp3" 44100 2 440 "$secs"
+wait_until 10 test -s "$MUSIC/on-exit.mp3" || fail "Exit lost the recording"
+check_mp3 "$MUSIC/on-exit.mp3" 44100 2 440 "$secs"
 
 # Idle again, after a restart: a double-click opens the settings only.
 start_ready
