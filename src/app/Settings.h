@@ -18,8 +18,8 @@ struct RecorderSettings {
 // The settings file in the application folder.
 std::string SettingsFilePath();
 
-// Reads section Recorder; a missing file or key gives the defaults.
-// exists is set to whether the file was there.
+// Reads section Recorder; a missing or unreadable file, or a missing key,
+// gives the defaults. exists is set to whether the file was read.
 RecorderSettings ReadSettings(const std::string& path, bool* exists = nullptr);
 
 // Writes Channel, Quality, Volume, Stereo, VBR and HideWiz1 (not LastDir),

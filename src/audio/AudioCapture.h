@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,20 @@ public:
 inline std::uint32_t PeakFromSample(int maxAbsSample) {
     const std::uint32_t p = static_cast<std::uint32_t>(maxAbsSample) * 128u / 32768u;
     return p > 128u ? 128u : p;
+}
+
+// ChannelGetLevel's answer for a block of interleaved 16-bit samples
+// (mono gives both channels the same).
+inline std::uint32_t LevelOfBlock(const void* block, std::size_t bytes, std::uint32_t channels) {
+    int peak[2] = {0, 0};
+    const auto* p = static_cast<const unsigned char*>(block);
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+        const int s = static_cast<std::int16_t>(p[i] | p[i + 1] << 8);
+        int& m = peak[channels == 2 ? (i / 2) & 1 : 0];
+        m = s < 0 ? (-s > m ? -s : m) : (s > m ? s : m);
+    }
+    if (channels != 2) peak[1] = peak[0];
+    return PeakFromSample(peak[0]) | PeakFromSample(peak[1]) << 16;
 }
 
 }  // namespace vantrel::audio

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // The encoder-DLL interface, written over libmp3lame.
 namespace vantrel::encoder {
@@ -46,6 +47,27 @@ struct EncoderConfig {
 };
 #pragma pack(pop)
 static_assert(sizeof(EncoderConfig) == BE_CONFIG_SIZE);
+static_assert(offsetof(EncoderConfig, dwConfig) == 0);
+static_assert(offsetof(EncoderConfig, dwStructVersion) == 4);
+static_assert(offsetof(EncoderConfig, dwStructSize) == 8);
+static_assert(offsetof(EncoderConfig, dwSampleRate) == 12);
+static_assert(offsetof(EncoderConfig, dwReSampleRate) == 16);
+static_assert(offsetof(EncoderConfig, nMode) == 20);
+static_assert(offsetof(EncoderConfig, dwBitrate) == 24);
+static_assert(offsetof(EncoderConfig, dwMaxBitrate) == 28);
+static_assert(offsetof(EncoderConfig, nPreset) == 32);
+static_assert(offsetof(EncoderConfig, dwMpegVersion) == 36);
+static_assert(offsetof(EncoderConfig, dwPsyModel) == 40);
+static_assert(offsetof(EncoderConfig, dwEmphasis) == 44);
+static_assert(offsetof(EncoderConfig, bPrivate) == 48);
+static_assert(offsetof(EncoderConfig, bCRC) == 52);
+static_assert(offsetof(EncoderConfig, bCopyright) == 56);
+static_assert(offsetof(EncoderConfig, bOriginal) == 60);
+static_assert(offsetof(EncoderConfig, bWriteVBRHeader) == 64);
+static_assert(offsetof(EncoderConfig, bEnableVBR) == 68);
+static_assert(offsetof(EncoderConfig, nVBRQuality) == 72);
+static_assert(offsetof(EncoderConfig, reserved) == 76);
+static_assert(std::is_standard_layout_v<EncoderConfig>);
 
 BE_ERR beInitStream(const EncoderConfig* config, std::uint32_t* samples, std::uint32_t* bufferSize,
                     HBE_STREAM* stream);

@@ -21,7 +21,7 @@ public:
     void SetMinorVersion(std::uint8_t v) { area_[3] = v; }
 
 private:
-    std::array<std::uint8_t, 268> area_{};
+    std::array<std::uint8_t, 268> area_{};  // BE_VERSION_SIZE
 };
 
 }  // namespace vantrel::encoder

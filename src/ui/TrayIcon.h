@@ -48,6 +48,8 @@ public:
     void Activate(QSystemTrayIcon::ActivationReason reason);
     // Tests: the interval used for the delayed click (default: the desktop's).
     void SetDoubleClickInterval(int ms);
+    // Tests: a single click is waiting for the double-click interval to pass.
+    bool ClickPending() const { return clickTimer_.isActive(); }
     // Tests: true while the menu would be shown (no real popup offscreen).
     bool MenuRequested() const { return menuRequested_; }
     void ClearMenuRequested() { menuRequested_ = false; }

@@ -1,8 +1,17 @@
 #include "audio/AudioBackend.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#include "audio/SimulatedSoundCard.h"
+#include "audio/pulse/PulseCapture.h"
+
 namespace vantrel::audio {
 
-// Placeholder until the backends land.
-std::unique_ptr<AudioCapture> CreateAudioBackend() { return nullptr; }
+std::unique_ptr<AudioCapture> CreateAudioBackend() {
+    const char* choice = std::getenv("VANTREL_AUDIO");
+    if (choice && std::string_view(choice) == "simulated") return std::make_unique<SimulatedSoundCard>();
+    return std::make_unique<PulseCapture>();
+}
 
 }  // namespace vantrel::audio

@@ -1,0 +1,252 @@
+#include "app/Settings.h"
+
+// The packaged header holds its template bodies behind SI_IMPLEMENTATION.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::app {
+
+namespace {
+
+constexpr const char* kSection = "Recorder";
+constexpr std::size_t kLastDirMax = 2047;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadWholeFile(const std::string& path, std::string& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    data.clear();
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes data to a new file beside path and renames it over path, so the
+// file is either the old one or the new one, never half written.
+bool ReplaceFile(const std::string& path, const std::string& data) {
+    std::random_device random;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(random() & 0xFFFFFF);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    // Keep the permissions of the file being replaced.
+    struct stat old {};
+    bool ok = ::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the file is already in place either way.
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// Each comment line of text, leading blanks removed, in order.
+std::vector<std::string_view> CommentLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.starts_with(';') || line.starts_with('#'))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// SimpleIni drops comments that no entry follows, such as those closing the
+// file. Gives back, in their order, the comment lines of before missing
+// from after.
+std::string LostComments(std::string_view before, std::string_view after) {
+    std::map<std::string_view, int> kept;
+    for (std::string_view line : CommentLines(after))
+        ++kept[line];
+    std::string lost;
+    for (std::string_view line : CommentLines(before)) {
+        if (kept[line] > 0)
+            --kept[line];
+        else
+            lost.append(line).append("\n");
+    }
+    return lost;
+}
+
+// Reads the file, lets change edit it and writes it back, keeping every
+// line it does not touch.
+bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>& change,
+                std::string* error) {
+    std::string data;
+    const ReadResult read = ReadWholeFile(path, data);
+    CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
+    ini.SetSpaces(false);
+    const bool hadBom = read == ReadResult::Ok && std::string_view(data).starts_with(kUtf8Bom);
+    bool ok = read != ReadResult::Failed && (read == ReadResult::Missing || ini.LoadData(data) >= 0);
+    std::string out;
+    if (ok) {
+        change(ini);
+        ok = ini.Save(out, hadBom) >= 0;
+        const std::string lost = LostComments(data, out);
+        if (!lost.empty())
+            out.append("\n").append(lost);
+        ok = ok && ReplaceFile(path, out);
+    }
+    if (!ok && error)
+        *error = "Unable to write to " + path;
+    return ok;
+}
+
+void SetInteger(CSimpleIniA& ini, const char* key, long value) {
+    ini.SetValue(kSection, key, std::to_string(value).c_str(), nullptr, /*forceReplace*/ true);
+}
+
+// Decimal, or hexadecimal after "0x"; nothing else is an integer.
+std::optional<int> ParseInteger(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::uint32_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data() + 2, end, value, 16);
+        if (ec != std::errc() || ptr != end)
+            return std::nullopt;
+        return static_cast<std::int32_t>(value);
+    }
+    const bool plus = !text.empty() && text[0] == '+';
+    if (plus)
+        text.remove_prefix(1);
+    if (text.empty() || (plus && text[0] == '-'))
+        return std::nullopt;
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+int ReadInteger(const CSimpleIniA& ini, const char* key, int fallback) {
+    const char* value = ini.GetValue(kSection, key, nullptr);
+    return value ? ParseInteger(value).value_or(fallback) : fallback;
+}
+
+bool ReadBool(const CSimpleIniA& ini, const char* key, bool fallback) {
+    return ReadInteger(ini, key, fallback ? 1 : 0) != 0;
+}
+
+// At most kLastDirMax characters, cut between UTF-8 sequences.
+std::string CutCharacters(const std::string& text, std::size_t max) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (startsCharacter && ++count > max)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+}  // namespace
+
+RecorderSettings ReadSettings(const std::string& path, bool* exists) {
+    RecorderSettings settings;
+    std::string data;
+    CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
+    const bool read = ReadWholeFile(path, data) == ReadResult::Ok && ini.LoadData(data) >= 0;
+    if (exists)
+        *exists = read;
+    if (!read)
+        return settings;
+    settings.channel = ReadInteger(ini, "Channel", settings.channel);
+    settings.quality = std::clamp(ReadInteger(ini, "Quality", settings.quality), 0, 19);
+    settings.volume = std::clamp(ReadInteger(ini, "Volume", settings.volume), 1, 100);
+    settings.stereo = ReadBool(ini, "Stereo", settings.stereo);
+    settings.vbr = ReadBool(ini, "VBR", settings.vbr);
+    settings.hideWiz1 = ReadBool(ini, "HideWiz1", settings.hideWiz1);
+    settings.lastDir = CutCharacters(ini.GetValue(kSection, "LastDir", ""), kLastDirMax);
+    return settings;
+}
+
+bool WriteSettings(const std::string& path, const RecorderSettings& settings, std::string* error) {
+    return UpdateFile(
+        path,
+        [&](CSimpleIniA& ini) {
+            SetInteger(ini, "Channel", settings.channel);
+            SetInteger(ini, "Quality", settings.quality);
+            SetInteger(ini, "Volume", settings.volume);
+            SetInteger(ini, "Stereo", settings.stereo ? 1 : 0);
+            SetInteger(ini, "VBR", settings.vbr ? 1 : 0);
+            SetInteger(ini, "HideWiz1", settings.hideWiz1 ? 1 : 0);
+        },
+        error);
+}
+
+bool WriteLastDir(const std::string& path, const std::string& lastDir, std::string* error) {
+    return UpdateFile(
+        path,
+        [&](CSimpleIniA& ini) {
+            ini.SetValue(kSection, "LastDir", lastDir.c_str(), nullptr, /*forceReplace*/ true);
+        },
+        error);
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,425 @@
+#include "recording/RecordingControl.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "audio/SimulatedSoundCard.h"
+#include "recording/PresetTable.h"
+#include "support/CaptureTap.h"
+#include "support/Mp3Decode.h"
+#include "support/RecordingEventLog.h"
+
+namespace fs = std::filesystem;
+using namespace vantrel;
+using recording::RecordingControl;
+using recording::RecordingOptions;
+using recording::StartResult;
+using test::RecordingEventLog;
+using Kind = RecordingEventLog::Kind;
+
+namespace {
+
+constexpr int ToneInput = 1;  // left 440 Hz, right 1000 Hz, half of full scale
+constexpr int ToneIcon = 21;  // both peaks 64: band 3 each
+
+audio::SimulatedOptions CardOptions() {
+    audio::SimulatedOptions options;
+    options.pace = audio::SimulatedOptions::Pace::Manual;
+    // None is a multiple of an encoder chunk.
+    options.blockBytes = {4000, 10004, 1236};
+    audio::SignalSpec tone;
+    tone.kind = audio::SignalSpec::Kind::Sine;
+    tone.frequencyLeft = 440;
+    tone.frequencyRight = 1000;
+    tone.amplitudeLeft = tone.amplitudeRight = 0.5;
+    options.inputs.at(ToneInput).signal = tone;
+    return options;
+}
+
+// The plain encode the file must equal: a fresh encoder with the same
+// settings, fed the captured stream cut at the last whole chunk.
+std::vector<std::uint8_t> PlainEncode(const encoder::TLameCoder& settings,
+                                      const std::vector<std::uint8_t>& pcm) {
+    encoder::TLameCoder coder;
+    coder.Assign(settings);
+    EXPECT_EQ(coder.PrepareStream(), encoder::BE_ERR_SUCCESSFUL);
+    const std::size_t chunk = 2 * std::size_t{coder.Samples};
+    std::vector<std::int16_t> samples(coder.Samples);
+    std::vector<std::uint8_t> buffer(coder.BufferSize), mp3;
+    std::uint32_t bytes = 0;
+    for (std::size_t at = 0; at + chunk <= pcm.size(); at += chunk) {
+        std::memcpy(samples.data(), pcm.data() + at, chunk);
+        coder.EncodeChunk(samples.data(), buffer.data(), bytes);
+        mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + bytes);
+    }
+    coder.FlushStream(buffer.data(), bytes);
+    mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + bytes);
+    if (coder.WriteVBRHeader) {
+        coder.GetLameTagFrame(buffer.data(), static_cast<std::uint32_t>(buffer.size()), bytes);
+        std::copy(buffer.begin(), buffer.begin() + bytes, mp3.begin());
+    }
+    coder.CloseStream();
+    return mp3;
+}
+
+double ProbeDuration(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    double seconds = -1;
+    if (pipe) {
+        if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+        ::pclose(pipe);
+    }
+    return seconds;
+}
+
+std::size_t OpenFileCount() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A disk that is full beyond `bytes`: writes past it fail with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+class RecordingControlTest : public ::testing::Test {
+protected:
+    RecordingControlTest() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-rec-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+    }
+    ~RecordingControlTest() override { fs::remove_all(folder_); }
+
+    RecordingOptions Options(int preset = 12, bool stereo = true, bool vbr = false) const {
+        RecordingOptions options;
+        options.inputIndex = ToneInput;
+        options.level = 100;
+        options.preset = preset;
+        options.stereo = stereo;
+        options.vbr = vbr;
+        options.tempFolder = folder_.string();
+        return options;
+    }
+
+    // Delivers blocks until at least `seconds` of sound were captured.
+    void Capture(double seconds) {
+        const double until =
+            double(card_.BytesDelivered()) + seconds * card_.SampleRate() * card_.Channels() * 2;
+        while (card_.BytesDelivered() < until && card_.ChannelIsActive(audio::RecordChannel))
+            card_.Pump(1);
+    }
+
+    std::size_t FolderEntries() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    }
+
+    audio::SimulatedSoundCard card_;
+    test::CaptureTap tap_;
+    RecordingEventLog events_;
+    RecordingControl control_;
+    fs::path folder_;
+};
+
+struct WholeCase {
+    int preset;
+    bool stereo;
+    bool vbr;
+    int earlyBlocks;  // delivered before Start has finished
+};
+
+class WholeRecording : public RecordingControlTest,
+                       public ::testing::WithParamInterface<WholeCase> {};
+
+TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
+    const WholeCase c = GetParam();
+    tap_.AfterRecordStart = [&] {
+        card_.Pump(c.earlyBlocks);
+        EXPECT_EQ(control_.Encoder(), nullptr);  // the state is not there yet
+    };
+    ASSERT_EQ(control_.Start(Options(c.preset, c.stereo, c.vbr)), StartResult::Started);
+    tap_.AfterRecordStart = nullptr;
+    EXPECT_EQ(tap_.Captured().empty(), c.earlyBlocks == 0);
+    const std::uint64_t id = control_.CurrentId();
+    encoder::TLameCoder settings;
+    settings.Assign(*control_.Encoder());
+    const std::string path = control_.RecordFileName();
+
+    Capture(2.0);
+    const recording::StopResult stopped = control_.Stop();
+    ASSERT_TRUE(stopped.ok) << stopped.error;
+    EXPECT_FALSE(control_.HasRecording());
+    EXPECT_EQ(control_.RecordFileName(), path);  // kept for the save dialog
+
+    const auto file = test::ReadFileBytes(path);
+    EXPECT_TRUE(file == PlainEncode(settings, tap_.Captured()))
+        << "file differs from a plain encode";
+    const test::DecodedMp3 mp3 = test::DecodeMp3Bytes(file);
+    ASSERT_TRUE(mp3.ok);
+    EXPECT_EQ(mp3.sampleRate, static_cast<long>(recording::PresetTable[c.preset].sampleRate));
+    EXPECT_EQ(mp3.channels, c.stereo ? 2 : 1);
+    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
+    if (c.stereo) {
+        EXPECT_NEAR(test::EstimateFrequency(mp3, 1), 1000, 1000 * 0.03);
+    }
+
+    // A steady tone: one icon, posted once.
+    const auto levels = events_.Events(Kind::Level, id);
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].icon, ToneIcon);
+    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordingControl, WholeRecording,
+    ::testing::Values(WholeCase{12, true, false, 0}, WholeCase{5, false, false, 0},
+                      WholeCase{12, true, true, 0}, WholeCase{0, false, true, 0},
+                      WholeCase{12, true, false, 3}, WholeCase{3, false, true, 2}),
+    [](const ::testing::TestParamInfo<WholeCase>& info) {
+        const WholeCase& c = info.param;
+        return "Preset" + std::to_string(c.preset) + (c.stereo ? "Stereo" : "Mono") +
+               (c.vbr ? "Vbr" : "Cbr") +
+               (c.earlyBlocks ? "Early" + std::to_string(c.earlyBlocks) : "");
+    });
+
+TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
+    for (int round = 0; round < 2; ++round) {
+        tap_.ClearCaptured();
+        ASSERT_EQ(control_.Start(Options()), StartResult::Started);
+        EXPECT_EQ(control_.CarryBytes(), 0u);
+        const std::uint64_t id = control_.CurrentId();
+        encoder::TLameCoder settings;
+        settings.Assign(*control_.Encoder());
+        Capture(0.5);
+        if (control_.CarryBytes() == 0) card_.Pump(1);
+        EXPECT_GT(control_.CarryBytes(), 0u);  // something is left over to be dropped
+        const std::string path = control_.RecordFileName();
+        ASSERT_TRUE(control_.Stop().ok);
+        control_.ClearRecordFileName();
+        EXPECT_TRUE(test::ReadFileBytes(path) == PlainEncode(settings, tap_.Captured()))
+            << "round " << round;
+        // The icon memory starts afresh with every recording.
+        EXPECT_EQ(events_.Events(Kind::Level, id).size(), 1u) << "round " << round;
+    }
+}
+
+TEST_F(RecordingControlTest, TempFileNameSkipsWhatIsInTheWay) {
+    enum class Entry { File, Folder, DanglingLink };
+    struct Case {
+        std::vector<std::pair<std::string, Entry>> present;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, "tmpfile1.mp3"},
+        {{{"tmpfile1.mp3", Entry::File}, {"tmpfile2.mp3", Entry::File}}, "tmpfile3.mp3"},
+        {{{"tmpfile1.mp3", Entry::Folder}}, "tmpfile2.mp3"},
+        {{{"tmpfile1.mp3", Entry::DanglingLink}}, "tmpfile2.mp3"},
+        {{{"tmpfile1.mp3", Entry::File},
+          {"tmpfile2.mp3", Entry::Folder},
+          {"tmpfile4.mp3", Entry::File}},
+         "tmpfile3.mp3"},
+        {{{"tmpfile2.mp3", Entry::File}, {"tmpfile1.MP3", Entry::File}}, "tmpfile1.mp3"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
+        for (const auto& [name, kind] : c.present) {
+            const fs::path p = folder_ / name;
+            if (kind == Entry::File) std::ofstream(p) << "x";
+            if (kind == Entry::Folder) fs::create_directory(p);
+            if (kind == Entry::DanglingLink) fs::create_symlink(folder_ / "nowhere", p);
+        }
+        ASSERT_EQ(control_.Start(Options()), StartResult::Started) << c.expected;
+        EXPECT_EQ(control_.RecordFileName(), (folder_ / c.expected).string());
+        EXPECT_TRUE(fs::is_regular_file(folder_ / c.expected));
+        EXPECT_TRUE(control_.Stop().ok);
+    }
+}
+
+TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
+    struct Case {
+        int preset;
+        bool stereo, vbr;
+        int input, level;
+        std::uint32_t rate, bitrate, maxBitrate, channels;
+        encoder::TLameMode mode;
+    };
+    const Case cases[] = {
+        {0, true, true, 1, 100, 8000, 32, 32, 2, encoder::STEREO},  // raised from 8
+        {1, false, true, 0, 75, 8000, 32, 32, 1, encoder::MONO},    // raised from 24
+        {12, true, true, 2, 50, 44100, 32, 128, 2, encoder::STEREO},
+        {15, true, false, 3, 100, 44100, 320, 320, 2, encoder::STEREO},
+        {7, false, false, 1, 1, 22050, 64, 64, 1, encoder::MONO},
+        {19, false, false, 2, 30, 48000, 320, 320, 1, encoder::MONO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        // Left on from before: every input but the chosen one goes off.
+        for (int i = 0; card_.RecordSetInput(i, audio::InputOn); ++i) {
+        }
+        RecordingOptions options = Options(c.preset, c.stereo, c.vbr);
+        options.inputIndex = c.input;
+        options.level = c.level;
+        ASSERT_EQ(control_.Start(options), StartResult::Started);
+        const encoder::TLameCoder& coder = *control_.Encoder();
+        EXPECT_EQ(coder.SampleRate, c.rate);
+        EXPECT_EQ(coder.Bitrate, c.bitrate);
+        EXPECT_EQ(coder.MaxBitrate, c.maxBitrate);
+        EXPECT_EQ(coder.EnableVBR() != 0, c.vbr);
+        EXPECT_EQ(coder.WriteVBRHeader != 0, c.vbr);
+        EXPECT_EQ(coder.Mode, c.mode);
+        EXPECT_EQ(card_.SampleRate(), c.rate);
+        EXPECT_EQ(card_.Channels(), c.channels);
+        EXPECT_EQ(tap_.StartFlags(), c.stereo ? audio::RecordStereo : audio::RecordMono);
+        for (int i = 0; card_.RecordGetInputName(i); ++i)
+            EXPECT_EQ(card_.IsInputOn(i), i == c.input) << "input " << i;
+        EXPECT_EQ(card_.InputLevel(c.input), c.level);
+        EXPECT_TRUE(control_.Stop().ok);
+    }
+}
+
+TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingOptions&)> arrange;
+        StartResult expected;
+    };
+    const Case cases[] = {
+        {"capture fails", [&](RecordingOptions&) { card_.options().failRecordStart = true; },
+         StartResult::CaptureFailed},
+        {"folder through a file",
+         [&](RecordingOptions& o) {
+             std::ofstream(folder_ / "plain") << "x";
+             o.tempFolder = (folder_ / "plain" / "tmp").string();
+         },
+         StartResult::FileFailed},
+        {"encoder refuses",
+         [&](RecordingOptions&) {
+             control_.PrepareEncoder = [](encoder::TLameCoder&) {
+                 return encoder::BE_ERR_INVALID_FORMAT_PARAMETERS;
+             };
+         },
+         StartResult::EncoderFailed},
+    };
+    const auto prepare = control_.PrepareEncoder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
+        RecordingOptions options = Options();
+        c.arrange(options);
+        const std::size_t before = FolderEntries();
+        // Blocks may already arrive while the start is being refused.
+        tap_.AfterRecordStart = [&] { card_.Pump(2); };
+        EXPECT_EQ(control_.Start(options), c.expected);
+        EXPECT_FALSE(control_.HasRecording());
+        EXPECT_TRUE(control_.RecordFileName().empty());
+        EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        EXPECT_EQ(FolderEntries(), before);  // no temporary file left
+        EXPECT_TRUE(control_.Stop().ok);     // nothing to stop
+
+        // Put things right: the next start works.
+        card_.options().failRecordStart = false;
+        control_.PrepareEncoder = prepare;
+        tap_.AfterRecordStart = nullptr;
+        ASSERT_EQ(control_.Start(Options()), StartResult::Started);
+        EXPECT_TRUE(control_.Stop().ok);
+    }
+}
+
+TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhatWasWritten) {
+    constexpr rlim_t Limit = 20000;
+    std::string path;
+    std::uint64_t id = 0;
+    {
+        FileSizeLimit full(Limit);
+        ASSERT_EQ(control_.Start(Options()), StartResult::Started);
+        id = control_.CurrentId();
+        path = control_.RecordFileName();
+        Capture(10.0);  // ends early: the callback gave up
+        ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
+        for (int i = 0; i < 10000 && card_.ChannelIsActive(audio::RecordChannel); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        const int callbacks = card_.CallbackCount();
+        card_.Pump(3);
+        EXPECT_EQ(card_.CallbackCount(), callbacks);
+        EXPECT_FALSE(control_.Stop().ok);  // the flush meets the full disk too
+    }
+    EXPECT_EQ(events_.Events(Kind::EncodingFailed, id).size(), 1u);
+    EXPECT_EQ(fs::file_size(path), Limit);
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
+    ASSERT_TRUE(mp3.ok);
+    EXPECT_GT(mp3.seconds(), 0.5);
+    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
+}
+
+TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed) {
+    for (bool vbr : {false, true}) {
+        SCOPED_TRACE(vbr ? "VBR" : "CBR");
+        const std::size_t openFiles = OpenFileCount();
+        ASSERT_EQ(control_.Start(Options(12, true, vbr)), StartResult::Started);
+        const std::string path = control_.RecordFileName();
+        Capture(1.0);
+        const auto written = fs::file_size(path);
+        recording::StopResult stopped;
+        {
+            FileSizeLimit full(written);
+            stopped = control_.Stop();
+        }
+        EXPECT_FALSE(stopped.ok);
+        EXPECT_FALSE(stopped.error.empty());
+        EXPECT_EQ(fs::file_size(path), written);
+        EXPECT_EQ(OpenFileCount(), openFiles);
+        EXPECT_TRUE(test::DecodeMp3File(path).ok);
+        control_.ClearRecordFileName();
+    }
+}
+
+TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
+    ASSERT_EQ(control_.Start(Options()), StartResult::Started);
+    const std::uint64_t id = control_.CurrentId();
+    Capture(0.5);
+    card_.EndCapture();
+    ASSERT_TRUE(events_.WaitFor(Kind::CaptureEnded));
+    EXPECT_EQ(events_.Events(Kind::CaptureEnded, id).size(), 1u);
+    EXPECT_TRUE(control_.HasRecording());  // still to be stopped and saved
+    const std::string path = control_.RecordFileName();
+    EXPECT_TRUE(control_.Stop().ok);
+    EXPECT_NEAR(test::DecodeMp3File(path).seconds(), 0.5, 0.2);
+    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
+}
+
+TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
+    ASSERT_EQ(control_.Start(Options(12, true, true)), StartResult::Started);
+    const std::size_t chunk = 2 * std::size_t{control_.Encoder()->Samples};
+    const std::string path = control_.RecordFileName();
+    Capture(6.0);
+    ASSERT_TRUE(control_.Stop().ok);
+    const double encoded = double(tap_.Captured().size() / chunk * chunk) / (44100 * 4);
+    EXPECT_NEAR(ProbeDuration(path), encoded, 0.06);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "app/Settings.h"
+
+#include "support/FileFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+using vantrel::app::ReadSettings;
+using vantrel::app::RecorderSettings;
+using vantrel::app::WriteLastDir;
+using vantrel::app::WriteSettings;
+using vantrel::test::ReadFileText;
+using vantrel::test::TempFolder;
+using vantrel::test::WriteFileText;
+
+namespace {
+
+RecorderSettings With(void (*change)(RecorderSettings&)) {
+    RecorderSettings s;
+    change(s);
+    return s;
+}
+
+RecorderSettings WithLastDir(const std::string& dir) {
+    RecorderSettings s;
+    s.lastDir = dir;
+    return s;
+}
+
+void ExpectSame(const RecorderSettings& got, const RecorderSettings& want) {
+    EXPECT_EQ(got.channel, want.channel);
+    EXPECT_EQ(got.quality, want.quality);
+    EXPECT_EQ(got.volume, want.volume);
+    EXPECT_EQ(got.stereo, want.stereo);
+    EXPECT_EQ(got.vbr, want.vbr);
+    EXPECT_EQ(got.hideWiz1, want.hideWiz1);
+    EXPECT_EQ(got.lastDir, want.lastDir);
+}
+
+struct ReadCase {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: no file
+    RecorderSettings want;
+};
+
+TEST(Settings, ReadingRules) {
+    const std::string longDir(3000, 'd');
+    // 2046 ASCII characters and a two-byte one make 2047: the cut keeps it whole.
+    const std::string wideDir = std::string(2046, 'a') + "\xC3\xA9" + "bc";
+    const ReadCase cases[] = {
+        {"missing file", std::nullopt, {}},
+        {"Quality above", "[Recorder]\nQuality=25\n", With([](auto& s) { s.quality = 19; })},
+        {"Quality below", "[Recorder]\nQuality=-3\n", With([](auto& s) { s.quality = 0; })},
+        {"Volume below", "[Recorder]\nVolume=0\n", With([](auto& s) { s.volume = 1; })},
+        {"Volume above", "[Recorder]\nVolume=250\n", With([](auto& s) { s.volume = 100; })},
+        {"booleans non-zero", "[Recorder]\nStereo=0\nVBR=2\nHideWiz1=-1\n",
+         With([](auto& s) { s.stereo = false; s.vbr = true; s.hideWiz1 = true; })},
+        {"Stereo=2", "[Recorder]\nStereo=2\n", {}},
+        {"Stereo=abc is the default", "[Recorder]\nStereo=abc\nVBR=abc\n", {}},
+        {"VBR=0x1", "[Recorder]\nVBR=0x1\n", With([](auto& s) { s.vbr = true; })},
+        {"hexadecimal", "[Recorder]\nQuality=0xA\nChannel=0X1f\n",
+         With([](auto& s) { s.quality = 10; s.channel = 31; })},
+        {"0x alone", "[Recorder]\nQuality=0x\nVBR=0x\n", {}},
+        {"not wholly an integer", "[Recorder]\nQuality=5a\nVolume=0x1g\nChannel=\nVBR=1.0\n", {}},
+        {"out of int range", "[Recorder]\nChannel=99999999999\n", {}},
+        {"sign and blanks", "[Recorder]\nChannel = -2\nVolume=+50\n",
+         With([](auto& s) { s.channel = -2; s.volume = 50; })},
+        {"names in any case", "[recorder]\nquality=3\n", With([](auto& s) { s.quality = 3; })},
+        {"other section ignored", "[Other]\nQuality=3\n", {}},
+        {"only LastDir", "[Recorder]\nLastDir=/home/u/Music/\n", WithLastDir("/home/u/Music/")},
+        {"LastDir cut to 2047", "[Recorder]\nLastDir=" + longDir + "\n",
+         WithLastDir(longDir.substr(0, 2047))},
+        {"LastDir cut on characters", "[Recorder]\nLastDir=" + wideDir + "\n",
+         WithLastDir(wideDir.substr(0, 2048))},
+    };
+    TempFolder folder;
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File("vantrel.ini");
+        std::filesystem::remove(path);
+        if (c.file)
+            WriteFileText(path, *c.file);
+        bool exists = !c.file;
+        ExpectSame(ReadSettings(path, &exists), c.want);
+        EXPECT_EQ(exists, c.file.has_value());
+    }
+}
+
+TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
+    TempFolder folder;
+    const std::string path = folder.File("vantrel.ini");
+    WriteFileText(path,
+                  "; written by hand\n"
+                  "[Other]\n"
+                  "# about foo\n"
+                  "foo = bar baz\n"
+                  "[Recorder]\n"
+                  "; the old preset\n"
+                  "Quality=5\n"
+                  "Extra=keep me\n"
+                  "LastDir=/old/\n"
+                  "; closing note\n");
+    ::chmod(path.c_str(), 0640);
+
+    RecorderSettings s;
+    s.channel = 3;
+    s.quality = 7;
+    s.volume = 55;
+    s.stereo = false;
+    s.vbr = true;
+    s.hideWiz1 = true;
+    s.lastDir = "/not/written/";
+    std::string error;
+    ASSERT_TRUE(WriteSettings(path, s, &error));
+    EXPECT_EQ(error, "");
+
+    const std::string text = ReadFileText(path);
+    for (const char* line : {"; written by hand\n", "[Other]\n", "# about foo\n", "foo=bar baz\n",
+                             "; the old preset\n", "Extra=keep me\n", "LastDir=/old/\n",
+                             "; closing note\n", "Channel=3\n", "Quality=7\n", "Volume=55\n",
+                             "Stereo=0\n", "VBR=1\n", "HideWiz1=1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+    EXPECT_EQ(text.find("Quality=5"), std::string::npos);
+    EXPECT_EQ(text.find(" = "), std::string::npos);
+
+    s.lastDir = "/old/";
+    ExpectSame(ReadSettings(path), s);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(Settings, LastDirAloneCreatesTheFileAndKeepsTheOtherKeys) {
+    TempFolder folder;
+    const std::string path = folder.File("vantrel.ini");
+    std::string error;
+    ASSERT_TRUE(WriteLastDir(path, "/music/", &error));
+    EXPECT_EQ(ReadFileText(path), "[Recorder]\nLastDir=/music/\n");
+    bool exists = false;
+    ExpectSame(ReadSettings(path, &exists), WithLastDir("/music/"));
+    EXPECT_TRUE(exists);
+
+    RecorderSettings s;
+    s.quality = 3;
+    s.vbr = true;
+    ASSERT_TRUE(WriteSettings(path, s, &error));
+    ASSERT_TRUE(WriteLastDir(path, "/other/", &error));
+    s.lastDir = "/other/";
+    ExpectSame(ReadSettings(path), s);
+}
+
+TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
+    using Writer = bool (*)(const std::string&, std::string*);
+    const Writer writers[] = {
+        [](const std::string& p, std::string* e) { return WriteSettings(p, RecorderSettings{}, e); },
+        [](const std::string& p, std::string* e) { return WriteLastDir(p, std::string(500, 'x'), e); },
+    };
+    const std::string before = "; mine\n[Recorder]\nQuality=4\n";
+    for (Writer write : writers) {
+        TempFolder folder;
+        // Through a regular file: ENOTDIR, whoever runs it.
+        const std::string plain = folder.File("plain");
+        WriteFileText(plain, "x");
+        const std::string through = plain + "/vantrel.ini";
+        std::string error;
+        EXPECT_FALSE(write(through, &error));
+        EXPECT_EQ(error, "Unable to write to " + through);
+        EXPECT_EQ(ReadFileText(plain), "x");
+
+        // A folder where the file should be.
+        const std::string folderPath = folder.File("dir.ini");
+        std::filesystem::create_directory(folderPath);
+        error.clear();
+        EXPECT_FALSE(write(folderPath, &error));
+        EXPECT_EQ(error, "Unable to write to " + folderPath);
+        EXPECT_TRUE(std::filesystem::is_empty(folderPath));
+
+        // The disk refuses the new content half way.
+        const std::string path = folder.File("vantrel.ini");
+        WriteFileText(path, before);
+        EXPECT_TRUE(vantrel::test::RunWithFileSizeLimit(before.size(), [&] {
+            std::string childError;
+            return !write(path, &childError) && childError == "Unable to write to " + path;
+        }));
+        EXPECT_EQ(ReadFileText(path), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
+    }
+}
+
+}  // namespace

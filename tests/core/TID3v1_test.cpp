@@ -1,0 +1,318 @@
+#include "tag/GenreNames.h"
+#include "tag/TID3v1.h"
+
+#include "support/FileFixtures.h"
+#include "support/Mp3Decode.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+using vantrel::tag::TID3v1;
+using vantrel::test::ReadFileBytes;
+using vantrel::test::TempFolder;
+using vantrel::test::WriteFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Join(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Filler that never spells TAG.
+Bytes Filler(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>('a' + i % 19);
+    return bytes;
+}
+
+// size bytes whose last 128 begin with head.
+Bytes EndingIn(std::size_t size, const std::string& head) {
+    Bytes bytes = Filler(size);
+    std::copy(head.begin(), head.end(), bytes.end() - 128);
+    return bytes;
+}
+
+Bytes BlockOf(const TID3v1& tag) {
+    const auto block = tag.Block();
+    return Bytes(block.begin(), block.end());
+}
+
+TID3v1 SampleTag(const std::string& title) {
+    TID3v1 tag;
+    tag.SetTitle(title);
+    tag.SetArtist("Artist");
+    tag.SetAlbum("Album");
+    tag.SetYear("2004");
+    tag.SetComment("Comment");
+    tag.SetGenre(17);
+    return tag;
+}
+
+enum class Field { Title, Artist, Album, Comment, Year };
+
+struct SetterCase {
+    const char* name;
+    Field field;
+    std::string input;   // UTF-8
+    std::string stored;  // Latin-1
+};
+
+TEST(TID3v1, SettersTrimConvertAndCut) {
+    const std::string letters35 = "abcdefghijklmnopqrstuvwxyzABCDEFGHI";
+    const SetterCase cases[] = {
+        {"inner and leading blanks stay", Field::Title, "  word  ", "  word"},
+        {"tab and line break", Field::Title, "word\t\r\n", "word"},
+        {"control characters", Field::Artist, "word \x01\x1f", "word"},
+        {"35 letters", Field::Title, letters35, letters35.substr(0, 30)},
+        {"cut after trimming may end in a blank", Field::Album,
+         std::string(29, 'x') + " yz  ", std::string(29, 'x') + " "},
+        {"five digits", Field::Year, "20045", "2004"},
+        {"letters as typed", Field::Year, "abc", "abc"},
+        {"blanks only", Field::Comment, "     ", ""},
+        {"blanks only, year", Field::Year, "   ", ""},
+        {"Latin-1", Field::Title, "Caf\xC3\xA9 \xC3\x9C\xC3\xBF", "Caf\xE9 \xDC\xFF"},
+        {"euro sign", Field::Title, "5 \xE2\x82\xAC", "5 ?"},
+        {"CJK", Field::Artist, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "???"},
+        {"emoji is one character", Field::Title, "a\xF0\x9F\x8E\xB5" "b", "a?b"},
+        {"cut on characters, not bytes", Field::Title,
+         std::string(29, 'a') + "\xC3\xA9\xC3\xA9", std::string(29, 'a') + "\xE9"},
+        {"thirty accented", Field::Comment, [] {
+             std::string s;
+             for (int i = 0; i < 31; ++i) s += "\xC3\xA9";
+             return s;
+         }(), std::string(30, '\xE9')},
+        {"no-break space is not a blank", Field::Title, "a\xC2\xA0", "a\xA0"},
+        {"broken UTF-8", Field::Title, "a\xFF" "b\xE2\x82", "a?b?"},
+        {"surrogate encoded", Field::Title, "\xED\xA0\x80z", "???z"},
+    };
+    for (const SetterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TID3v1 tag;
+        tag.SetTitle("previous");
+        tag.SetYear("1999");
+        switch (c.field) {
+        case Field::Title: tag.SetTitle(c.input); EXPECT_EQ(tag.Title, c.stored); break;
+        case Field::Artist: tag.SetArtist(c.input); EXPECT_EQ(tag.Artist, c.stored); break;
+        case Field::Album: tag.SetAlbum(c.input); EXPECT_EQ(tag.Album, c.stored); break;
+        case Field::Comment: tag.SetComment(c.input); EXPECT_EQ(tag.Comment, c.stored); break;
+        case Field::Year: tag.SetYear(c.input); EXPECT_EQ(tag.Year, c.stored); break;
+        }
+    }
+}
+
+TEST(TID3v1, BlockLayoutAndTrackRule) {
+    const std::string comment30 = "123456789012345678901234567890";
+    for (const std::uint8_t track : {0, 7}) {
+        SCOPED_TRACE(int(track));
+        TID3v1 tag;
+        tag.SetTitle(std::string(30, 'T'));  // fills its field: no terminator
+        tag.SetArtist("Ar");
+        tag.SetAlbum("   ");
+        tag.SetYear("2004");
+        tag.SetComment(comment30);
+        tag.Track = track;
+
+        Bytes want = ToBytes("TAG" + std::string(30, 'T'));
+        want.resize(128, 0);
+        want[33] = 'A';
+        want[34] = 'r';
+        std::copy_n("2004", 4, want.begin() + 93);
+        std::copy(comment30.begin(), comment30.end(), want.begin() + 97);
+        if (track) {
+            want[125] = 0;
+            want[126] = track;
+        }
+        want[127] = 255;  // no SetGenre
+        EXPECT_EQ(BlockOf(tag), want);
+    }
+}
+
+struct FileCase {
+    const char* name;
+    Bytes before;
+    bool result;
+    Bytes after;
+};
+
+TEST(TID3v1, WriteTagOnFiles) {
+    const TID3v1 tag = SampleTag("New");
+    const Bytes block = BlockOf(tag);
+    const Bytes oldTag = BlockOf(SampleTag("Old"));
+    const Bytes tagAt0 = Join(ToBytes("TAG"), Filler(124));
+    const FileCase cases[] = {
+        {"empty file", {}, false, {}},
+        {"one byte", Filler(1), false, Filler(1)},
+        {"127 bytes", tagAt0, false, tagAt0},
+        {"128 bytes that are a tag", EndingIn(128, "TAG"), true, block},
+        {"128 bytes, no tag", Filler(128), true, Join(Filler(128), block)},
+        {"tag replaced", Join(Filler(1000), oldTag), true, Join(Filler(1000), block)},
+        {"no tag grows by 128", Filler(1000), true, Join(Filler(1000), block)},
+        {"lower case is no tag", EndingIn(500, "tag"), true, Join(EndingIn(500, "tag"), block)},
+        {"mixed case is no tag", EndingIn(500, "TaG"), true, Join(EndingIn(500, "TaG"), block)},
+        {"last letter lower", EndingIn(500, "TAg"), true, Join(EndingIn(500, "TAg"), block)},
+        {"TAG elsewhere is no tag", EndingIn(500, "xTAG"), true, Join(EndingIn(500, "xTAG"), block)},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("rec.mp3");
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, c.before);
+        EXPECT_EQ(tag.WriteTag(path), c.result);
+        EXPECT_EQ(ReadFileBytes(path), c.after);
+    }
+}
+
+TEST(TID3v1, WritingTwiceLeavesOneTagAndTheFileWritable) {
+    TempFolder folder;
+    const std::string path = folder.File("rec.mp3");
+    for (const mode_t mode : {0444, 0400, 0044}) {
+        SCOPED_TRACE(mode);
+        WriteFileBytes(path, Filler(3000));
+        ::chmod(path.c_str(), mode);
+        ASSERT_TRUE(SampleTag("First").WriteTag(path));
+        ASSERT_TRUE(SampleTag("Second").WriteTag(path));
+        EXPECT_EQ(ReadFileBytes(path), Join(Filler(3000), BlockOf(SampleTag("Second"))));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode | S_IWUSR);
+    }
+}
+
+TEST(TID3v1, RemoveTag) {
+    TempFolder folder;
+    const std::string path = folder.File("rec.mp3");
+    const Bytes tagged = Join(Filler(300), BlockOf(SampleTag("x")));
+    WriteFileBytes(path, tagged);
+    EXPECT_TRUE(TID3v1().RemoveTag(path));
+    EXPECT_EQ(ReadFileBytes(path), Filler(300));
+    EXPECT_TRUE(TID3v1().RemoveTag(path));  // no tag: unchanged
+    EXPECT_EQ(ReadFileBytes(path), Filler(300));
+}
+
+TEST(TID3v1, FailuresReturnFalse) {
+    TempFolder folder;
+    const std::string plain = folder.File("plain");
+    WriteFileBytes(plain, Filler(500));
+    const std::string missing = folder.File("missing.mp3");
+    const std::string dir = folder.File("dir");
+    std::filesystem::create_directory(dir);
+    const TID3v1 tag = SampleTag("t");
+    for (const std::string& path : {missing, plain + "/rec.mp3", dir}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(tag.WriteTag(path));
+        EXPECT_FALSE(tag.RemoveTag(path));
+        std::array<std::uint8_t, 128> block{};
+        EXPECT_FALSE(vantrel::tag::ReadLastBlock(path, block));
+        EXPECT_FALSE(vantrel::tag::TruncateLastBlock(path));
+        EXPECT_FALSE(vantrel::tag::AppendBlock(path, block));
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(ReadFileBytes(plain), Filler(500));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(TID3v1, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
+    TempFolder folder;
+    const std::string path = folder.File("rec.mp3");
+    struct Case {
+        const char* name;
+        Bytes before;
+        Bytes after;  // an old tag is already cut off when the append fails
+    };
+    const Case cases[] = {
+        {"no tag", Filler(1000), Filler(1000)},
+        {"old tag", Join(Filler(1000), BlockOf(SampleTag("Old"))), Filler(1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, c.before);
+        // Room for 50 of the 128 bytes.
+        const bool failed = vantrel::test::RunWithFileSizeLimit(1050, [&] {
+            return !SampleTag("New").WriteTag(path);
+        });
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(ReadFileBytes(path), c.after);
+    }
+}
+
+// Reads the file's ID3v1 tag with mutagen and gives its frames by name.
+std::map<std::string, std::string> ReadWithMutagen(const std::string& path) {
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, mutagen.id3 as m\n"
+        "f = m.ParseID3v1(open(sys.argv[1], 'rb').read()[-128:]) or {}\n"
+        "for k in sorted(f): sys.stdout.buffer.write((k + '=' + str(f[k]) + '\\n').encode('utf-8'))\""
+        " '" + path + "'";
+    std::map<std::string, std::string> frames;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return frames;
+    std::string out;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        frames[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    return frames;
+}
+
+TEST(TID3v1, RealTagReaderSeesEveryField) {
+    struct Case {
+        std::uint8_t track;
+        std::uint8_t genre;
+        std::string title, artist, album, year, comment;  // UTF-8, within Latin-1
+    };
+    const Case cases[] = {
+        {0, 17, "Caf\xC3\xA9 del Mar", "\xC3\x9C" "ber Artist", "Album \xC2\xBD", "2004",
+         "twenty-eight characters ok."},
+        {7, vantrel::tag::GenreUnknown, std::string(30, 'T'), "A", "B", "1999", "C o m m e n t"},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("rec.mp3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        WriteFileBytes(path, Filler(4000));
+        TID3v1 tag;
+        tag.SetTitle(c.title);
+        tag.SetArtist(c.artist);
+        tag.SetAlbum(c.album);
+        tag.SetYear(c.year);
+        tag.SetComment(c.comment);
+        tag.SetGenre(c.genre);
+        tag.Track = c.track;
+        ASSERT_TRUE(tag.WriteTag(path));
+
+        std::map<std::string, std::string> want = {
+            {"TIT2", c.title},   {"TPE1", c.artist},  {"TALB", c.album},
+            {"TDRC", c.year},    {"COMM", c.comment}, {"TCON", std::to_string(c.genre)}};
+        if (c.track)
+            want["TRCK"] = std::to_string(c.track);
+        EXPECT_EQ(ReadWithMutagen(path), want);
+    }
+}
+
+TEST(GenreNames, NamesOtherListsSpellDifferently) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "Blues"},          {40, "AlternRock"},        {67, "Psychadelic"},
+        {79, "Hard Rock"},     {80, "Folk"},              {85, "Bebob"},
+        {92, "Progessive Rock"}, {93, "Psychedelic Rock"}, {123, "A capella"},
+        {132, "BritPop"},      {144, "Trash Metal"},      {146, "JPop"},
+        {147, "Synthpop"},     {148, "Unknown"}};
+    for (const auto& [index, name] : cases)
+        EXPECT_EQ(vantrel::tag::GenreNames[index], name) << index;
+    EXPECT_EQ(vantrel::tag::GenreNames[vantrel::tag::GenreUnknown], "Unknown");
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "support/CaptureProbe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace vantrel::test {
+
+bool CaptureProbe::Proc(const void* buffer, std::uint32_t length, void* user) {
+    auto& probe = *static_cast<CaptureProbe*>(user);
+    if (probe.inCallback.exchange(true)) ++probe.overlaps;
+    if (probe.forbidden) ++probe.violations;
+    ++probe.calls;
+    const std::size_t frameBytes = 2u * std::size_t(probe.channels);
+    if (length == 0 || length % frameBytes != 0) ++probe.oddLengths;
+
+    std::vector<std::int16_t> block(length / 2);
+    std::memcpy(block.data(), buffer, block.size() * 2);
+    const std::uint32_t own = LevelOf(block.data(), block.size(), probe.channels);
+    const std::uint32_t reported = probe.capture->ChannelGetLevel(audio::RecordChannel);
+    if (own != reported) ++probe.levelMismatches;
+    if (own != 0) ++probe.nonSilent;
+    {
+        std::lock_guard lock(probe.mutex);
+        probe.levels.push_back(reported);
+        if (probe.keep) {
+            probe.samples.insert(probe.samples.end(), block.begin(), block.end());
+            probe.blockLengths.push_back(length);
+        }
+    }
+    if (probe.dwell.count() > 0) std::this_thread::sleep_for(probe.dwell);
+    const bool goOn = probe.onBlock ? probe.onBlock(probe) : true;
+    probe.inCallback = false;
+    return goOn;
+}
+
+std::vector<std::int16_t> CaptureProbe::Samples() {
+    std::lock_guard lock(mutex);
+    return samples;
+}
+
+std::vector<std::uint32_t> CaptureProbe::Levels() {
+    std::lock_guard lock(mutex);
+    return levels;
+}
+
+std::vector<std::uint32_t> CaptureProbe::BlockLengths() {
+    std::lock_guard lock(mutex);
+    return blockLengths;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::uint32_t LevelOf(const std::int16_t* samples, std::size_t count, int channels) {
+    int peak[2] = {0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+        int& p = peak[channels == 2 ? i & 1 : 0];
+        p = std::max(p, std::abs(int{samples[i]}));
+    }
+    if (channels == 1) peak[1] = peak[0];
+    return audio::PeakFromSample(peak[0]) | audio::PeakFromSample(peak[1]) << 16;
+}
+
+int FindInput(audio::AudioCapture& capture, const std::string& name) {
+    for (int i = 0;; ++i) {
+        const auto n = capture.RecordGetInputName(i);
+        if (!n) return -1;
+        if (*n == name) return i;
+    }
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "audio/AudioCapture.h"
+
+namespace vantrel::test {
+
+// A capture callback that watches the layer's guarantees: it counts calls,
+// notices overlapping calls and calls made while forbidden (after a stop or a
+// pause returned), compares ChannelGetLevel with the block's own peaks, and
+// keeps what it received. Pass the probe as the user value of RecordStart.
+struct CaptureProbe {
+    explicit CaptureProbe(audio::AudioCapture& capture, int channels = 2) : capture(&capture), channels(channels) {}
+
+    static bool Proc(const void* buffer, std::uint32_t length, void* user);
+
+    audio::AudioCapture* capture;
+    int channels;
+    bool keep = true;                             // keep the samples and block lengths
+    std::chrono::milliseconds dwell{0};           // time spent inside each call
+    std::function<bool(CaptureProbe&)> onBlock;   // runs last in each call; its answer is returned
+
+    std::atomic<int> calls{0};
+    std::atomic<int> nonSilent{0};
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> forbidden{false};
+    std::atomic<int> violations{0};      // calls while forbidden
+    std::atomic<int> overlaps{0};        // a call while another ran
+    std::atomic<int> levelMismatches{0}; // ChannelGetLevel differed from the block's peaks
+    std::atomic<int> oddLengths{0};      // a block of no whole frames
+
+    std::mutex mutex;
+    std::vector<std::int16_t> samples;
+    std::vector<std::uint32_t> blockLengths;
+    std::vector<std::uint32_t> levels;   // ChannelGetLevel inside each call
+
+    std::vector<std::int16_t> Samples();
+    std::vector<std::uint32_t> Levels();
+    std::vector<std::uint32_t> BlockLengths();
+};
+
+// Waits until pred() holds; false when the time ran out. Only a guard
+// against hanging: nothing is concluded from how long it took.
+bool WaitUntil(const std::function<bool()>& pred, double seconds = 20.0);
+
+// Peaks of interleaved 16-bit samples as ChannelGetLevel reports them.
+std::uint32_t LevelOf(const std::int16_t* samples, std::size_t count, int channels);
+
+// The first input whose name is this, or -1.
+int FindInput(audio::AudioCapture& capture, const std::string& name);
+
+}  // namespace vantrel::test

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+// A fresh folder under the temporary directory, removed with its content.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Path + "/" + name.
+    std::string File(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void WriteFileText(const std::string& path, const std::string& text);
+std::string ReadFileText(const std::string& path);
+
+// Runs body in a forked child whose files cannot grow past limit bytes
+// (SIGXFSZ ignored, so a write fails with EFBIG). Returns body's result, or
+// false when the child did not end normally.
+bool RunWithFileSizeLimit(std::uint64_t limit, const std::function<bool()>& body);
+
+}  // namespace vantrel::test

@@ -1,0 +1,117 @@
+#include "support/PulseServer.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "support/Mp3Decode.h"
+#include "support/WavFile.h"
+
+namespace vantrel::test {
+
+namespace {
+
+const std::string Script = std::string(VANTREL_TEST_TOOLS) + "/pulse-server.sh";
+
+// Starts a program; its standard output goes to outFd (or stays ours).
+pid_t Spawn(const std::vector<std::string>& args, int outFd) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (outFd >= 0) dup2(outFd, STDOUT_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitExit(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool RunProgram(const std::vector<std::string>& args, std::string* out) {
+    int fds[2] = {-1, -1};
+    if (out && pipe(fds) < 0) return false;
+    const pid_t pid = Spawn(args, out ? fds[1] : -1);
+    if (out) {
+        close(fds[1]);
+        out->clear();
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) out->append(buf, std::size_t(n));
+        close(fds[0]);
+    }
+    return pid > 0 && WaitExit(pid) == 0;
+}
+
+PulseServer::~PulseServer() { Stop(); }
+
+bool PulseServer::Start() {
+    Stop();
+    const char* base = std::getenv("VANTREL_TEST_DIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/pulse.XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    dir_ = pattern;
+    std::string said;
+    if (!RunProgram({"bash", Script, "start", dir_}, &said)) return false;
+    setenv("PULSE_SERVER", Address().c_str(), 1);
+    return true;
+}
+
+void PulseServer::Stop() {
+    StopTones();
+    if (dir_.empty()) return;
+    RunProgram({"bash", Script, "stop", dir_});
+}
+
+void PulseServer::Kill() {
+    std::ifstream in(dir_ + "/pid");
+    pid_t pid = 0;
+    if (!(in >> pid) || pid <= 0) return;
+    kill(pid, SIGKILL);
+    // Not our child: wait (bounded) until it is gone.
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+bool PulseServer::Pactl(const std::vector<std::string>& args, std::string* out) const {
+    std::vector<std::string> all{"pactl", "--server=" + Address()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(all, out);
+}
+
+bool PulseServer::PlayTone(const std::string& sink, double frequency, double amplitude, double seconds,
+                           std::uint32_t sampleRate, int channels) {
+    const std::string wav = dir_ + "/tone" + std::to_string(players_.size()) + ".wav";
+    const auto frames = static_cast<std::size_t>(seconds * sampleRate);
+    if (!WriteWav16(wav, MakeTone(frequency, amplitude, sampleRate, channels, frames), sampleRate, channels))
+        return false;
+    const pid_t pid = Spawn({"pacat", "--server=" + Address(), "--latency-msec=20", "-d", sink,
+                             "--file-format=wav", wav},
+                            -1);
+    if (pid <= 0) return false;
+    players_.push_back(pid);
+    return true;
+}
+
+void PulseServer::StopTones() {
+    for (pid_t pid : players_) {
+        kill(pid, SIGTERM);
+        WaitExit(pid);
+    }
+    players_.clear();
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+// A private PulseAudio server for one test (tests/tools/pulse-server.sh):
+// sinks "vantrel_out" (default) and "vantrel_mic_feed", sources
+// "vantrel_mic" (default, a microphone fed by vantrel_mic_feed) and
+// "vantrel_tone" (a steady 997 Hz sine), all at 48000 Hz.
+// Start() points this process's clients at it through PULSE_SERVER.
+class PulseServer {
+public:
+    PulseServer() = default;
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    bool Start();
+    // Stops the tones and the server.
+    void Stop();
+    // The server dies at once, as when it crashes.
+    void Kill();
+
+    const std::string& Dir() const { return dir_; }
+    std::string Address() const { return "unix:" + dir_ + "/native"; }
+
+    // pactl against this server; its standard output goes to *out.
+    bool Pactl(const std::vector<std::string>& args, std::string* out = nullptr) const;
+
+    // Plays a sine (amplitude as a fraction of full scale) into a sink, in
+    // the background, until StopTones or the tone's end. The sink's monitor
+    // delivers in bursts: never take arrival for elapsed time.
+    bool PlayTone(const std::string& sink, double frequency, double amplitude, double seconds = 60.0,
+                  std::uint32_t sampleRate = 48000, int channels = 2);
+    void StopTones();
+
+private:
+    std::string dir_;
+    std::vector<pid_t> players_;
+};
+
+// Runs a program to its end; its standard output goes to *out. True when it
+// exited with 0.
+bool RunProgram(const std::vector<std::string>& args, std::string* out = nullptr);
+
+}  // namespace vantrel::test

@@ -1,0 +1,35 @@
+#include "support/RecordingEventLog.h"
+
+#include <algorithm>
+
+namespace vantrel::test {
+
+std::vector<RecordingEventLog::Event> RecordingEventLog::Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::vector<RecordingEventLog::Event> RecordingEventLog::Events(Kind kind, std::uint64_t id) const {
+    std::vector<Event> found;
+    for (const Event& e : Events())
+        if (e.kind == kind && e.id == id) found.push_back(e);
+    return found;
+}
+
+bool RecordingEventLog::WaitFor(Kind kind, std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+        return std::any_of(events_.begin(), events_.end(),
+                           [kind](const Event& e) { return e.kind == kind; });
+    });
+}
+
+void RecordingEventLog::Add(const Event& event) {
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+    }
+    changed_.notify_all();
+}
+
+}  // namespace vantrel::test
