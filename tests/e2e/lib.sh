@@ -162,11 +162,32 @@ wait_balloon_gone() {
   wait_until 30 balloon_gone || fail "the start-up balloon stays"
 }
 
+# The settings window, and the notices, which carry the same title but are
+# tool windows.
+tool_window() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_UTILITY; }
+settings_window() {
+  local id
+  for id in $(visible_windows '^Vantrel 2004$'); do
+    tool_window "$id" || { echo "$id"; return 0; }
+  done
+  return 1
+}
+settings_shown() { settings_window >/dev/null; }
+settings_gone() { ! settings_window >/dev/null; }
+notice_shown() {
+  local id
+  for id in $(visible_windows '^Vantrel 2004$'); do
+    tool_window "$id" && return 0
+  done
+  return 1
+}
+
 # start_ready: starts the program and waits for its icon and balloon to come
-# and the balloon to go.
+# (the balloon is the last step of the start) and the balloon to go.
 start_ready() {
   start_vantrel "$@"
   wait_until 30 tray_icon_shown || fail "no tray icon"
+  wait_until 30 balloon_shown || fail "no start-up balloon"
   wait_balloon_gone
 }
 

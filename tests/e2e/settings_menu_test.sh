@@ -17,23 +17,24 @@ window_gone '^Save as$' || fail "Stop worked in Idle"
 [[ -z $(temp_recording) ]] || fail "Stop in Idle started a recording"
 menu_open || fail "the menu closed on a disabled Stop"
 xdotool key c
-wait_until 10 window_shown '^Vantrel 2004$' || fail "Config opened no settings window"
-screenshot settings-window "$(window_id '^Vantrel 2004$')"
+wait_until 10 settings_shown || fail "Config opened no settings window"
+screenshot settings-window "$(settings_window)"
 
 # Recording: a click hides the settings window and records.
 click_tray 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
-wait_until 10 window_gone '^Vantrel 2004$' || fail "the settings window stays while recording"
+wait_until 10 settings_gone || fail "the settings window stays while recording"
 click_tray 1 2
-sleep 2
-window_gone '^Vantrel 2004$' || fail "a double-click opened the settings while recording"
+wait_until 10 notice_shown || fail "a double-click while recording gave no notice"
+screenshot notice-config-disabled
+settings_gone || fail "a double-click opened the settings while recording"
 window_gone '^Save as$' || fail "a double-click stopped the recording"
 open_menu
 screenshot tray-menu-recording "$MENU_ID"
 xdotool key c
 sleep 1.5
-window_gone '^Vantrel 2004$' || fail "Config worked while recording"
+settings_gone || fail "Config worked while recording"
 menu_open || fail "the menu closed on a disabled Config"
 xdotool key x
 wait_until 30 window_shown '^Save as$' || fail "Exit while recording showed no Save as window"
@@ -47,7 +48,7 @@ check_mp3 "$MUSIC/on-exit.mp3" 44100 2 440 "$secs"
 # Idle again, after a restart: a double-click opens the settings only.
 start_ready
 click_tray 1 2
-wait_until 10 window_shown '^Vantrel 2004$' || fail "a double-click opened no settings window"
+wait_until 10 settings_shown || fail "a double-click opened no settings window"
 sleep 2
 [[ -z $(temp_recording) ]] || fail "a double-click started a recording"
 echo "settings and menu: ok"

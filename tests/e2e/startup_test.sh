@@ -9,7 +9,7 @@ first=$VANTREL_PID
 wait_until 30 tray_icon_shown || fail "no tray icon"
 wait_until 15 balloon_shown || fail "no start-up balloon"
 screenshot startup-balloon
-[[ -z $(visible_windows '^Vantrel 2004$') ]] || fail "the settings window shows at start"
+settings_gone || fail "the settings window shows at start"
 
 start_vantrel
 second=$VANTREL_PID
