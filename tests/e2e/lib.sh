@@ -60,7 +60,7 @@ e2e_recording_session() {
   e2e_session
   MUSIC="$HOME/Music"
   ini_last_dir "$MUSIC"
-  play_tone 440 120
+  play_tone 440
 }
 
 # start_vantrel [ARGS...]: starts the program; its process id in VANTREL_PID.
@@ -218,7 +218,7 @@ screenshot() {
 screenshot_tray() {
   local x y w h
   read -r x y w h <<<"$(geometry "$(tray_panel)")"
-  screenshot "$1" $((x - 56)) $((y - 8)) $((w + 56)) $((h + 8))
+  screenshot "$1" $((x - 4)) $((y - 4)) $((w + 4)) $((h + 4))
   convert "$E2E_SHOTS/$1.png" -scale 800% "$E2E_SHOTS/$1-large.png"
 }
 
@@ -230,37 +230,42 @@ recording_grows() {
   [[ -n $f && $(stat -c %s "$f") -gt 0 ]]
 }
 
-# play_tone HZ SECONDS: plays a tone into the sink whose monitor is the mix of
-# what is playing; returns at once (the player's id in E2E_PLAYER).
+# play_tone HZ: plays a tone into the sink whose monitor is the mix of what
+# is playing, until stopped. The server's own sine player: a client player
+# at low latency underruns on a busy machine, and the gaps it leaves in the
+# mix would read as sound lost by the recorder.
 play_tone() {
-  local wav="$E2E_WORK/tone-$1.wav"
-  [[ -f $wav ]] || ffmpeg -v error -f lavfi -i "sine=frequency=$1:sample_rate=44100:duration=$2" \
-    -af volume=0.5 -ac 2 -y "$wav"
-  pacat --latency-msec=20 -d "$E2E_SINK" "$wav" &
-  E2E_PLAYER=$!
-  E2E_PIDS+=("$E2E_PLAYER")
+  E2E_TONE=$(pactl load-module module-sine sink="$E2E_SINK" frequency="$1") || fail "no tone"
 }
 
 # ini_last_dir DIR: a settings file whose last save folder is DIR, so that the
-# save dialog opens there.
+# save dialog opens there, with the input at full level (a clear signal for
+# the checks and a lively level meter); every other setting is the default.
 ini_last_dir() {
   mkdir -p "$1"
-  printf '[Recorder]\nLastDir=%s/\n' "$1" >"${VANTREL_APP_DIR}vantrel.ini"
+  printf '[Recorder]\nVolume=100\nLastDir=%s/\n' "$1" >"${VANTREL_APP_DIR}vantrel.ini"
 }
 
 # now: seconds since the epoch, with fractions.
 now() { echo "$EPOCHREALTIME"; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
-# record_seconds N: a click that starts a recording, N seconds, a click that
-# stops it; prints how long it recorded, click to click (both clicks are
-# delayed alike by the double-click interval).
+# record_seconds N [SHOT]: a click that starts a recording, N seconds (and
+# a screenshot SHOT of the tray halfway), a click that stops it; prints how
+# long it recorded, click to click (both clicks are delayed alike by the
+# double-click interval).
 record_seconds() {
   local t0 t1
   click_tray 1
   t0=$(now)
   wait_until 20 recording_grows || fail "the click started no recording"
-  sleep "$1"
+  if [[ -n ${2:-} ]]; then
+    sleep "$(($1 / 2))"
+    screenshot_tray "$2" >&2
+    sleep "$(($1 - $1 / 2))"
+  else
+    sleep "$1"
+  fi
   click_tray 1
   t1=$(now)
   wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_recording_session
 
 start_ready
-secs=$(record_seconds 5) || exit 1
+secs=$(record_seconds 6 tray-recording) || exit 1
 screenshot save-dialog "$(window_id '^Save as$')"
 save_as "tone"
 wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
@@ -16,15 +16,8 @@ wait_until 10 test -s "$MUSIC/tone.mp3" || fail "no $MUSIC/tone.mp3 (found: $(fi
 check_mp3 "$MUSIC/tone.mp3" 44100 2 440 "$secs"
 [[ $(tail -c 128 "$MUSIC/tone.mp3" | head -c 3) != TAG ]] || fail "an untagged save has a tag"
 
-# The level meter in the tray while recording, then a tagged save.
-click_tray 1
-t0=$(now)
-wait_until 20 recording_grows || fail "the click started no recording"
-sleep 3
-screenshot_tray tray-recording
-click_tray 1
-secs=$(elapsed "$t0" "$(now)")
-wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
+# Once more, with a tag.
+secs=$(record_seconds 3) || exit 1
 fill_tag_and_save "tagged" "Tone Title" "Tone Album" "Tone Artist" "A comment" "Jazz" "2004"
 wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after S&ave"
 wait_until 10 test -s "$MUSIC/tagged.mp3" || fail "no $MUSIC/tagged.mp3"
