@@ -405,7 +405,9 @@ std::uint32_t SimulatedSoundCard::ChannelIsActive(std::uint32_t handle) {
 }
 
 std::uint32_t SimulatedSoundCard::ChannelGetLevel(std::uint32_t handle) {
-    if (handle != RecordChannel || impl_->state.load() == ActiveStopped) return 0;
+    if (handle != RecordChannel) return 0;
+    // A callback still running while the channel is being stopped sees its own block.
+    if (impl_->state.load() == ActiveStopped && !impl_->OnCardThread()) return 0;
     return impl_->levels.load();
 }
 

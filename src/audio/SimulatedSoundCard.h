@@ -61,6 +61,17 @@ struct SimulatedOptions {
 // A sound card made of generators, for tests, demos and machines without sound.
 // Keeps the same guarantees as the sound-server backend: callbacks on its own
 // thread, one at a time, in order; none after ChannelStop or ChannelPause return.
+//
+// Inputs need RecordInit first. RecordStart captures the input switched on
+// last, else the first one switched on, else input 0 (silence when the card
+// has no inputs); it fails when that input's WAV file cannot be read. The
+// level scales the samples as the server scales a source volume of
+// level / 100: (s * (level * 65536 / 100)) >> 16. A mono capture of a stereo
+// generator hears (left + right) / 2. Each capture starts its generator
+// afresh (the counter at 0); a pause does not lose or skip samples.
+// ChannelStop and ChannelPause may be called from inside the callback (the
+// capture then ends or pauses when it returns); the capture-ended handler runs
+// on the card's thread and may call ChannelStop.
 class SimulatedSoundCard : public AudioCapture {
 public:
     explicit SimulatedSoundCard(SimulatedOptions options = {});
@@ -89,7 +100,8 @@ public:
     // Manual pace: delivers n blocks on the card's thread and returns once
     // they were handed to the callback (or capture ended).
     void Pump(int blocks = 1);
-    // Capture ends by itself now, as if the device went away.
+    // Capture ends by itself now, as if the device went away; returns once the
+    // channel is inactive (the handler may still be running).
     void EndCapture();
 
     // What the test can look at.
@@ -99,8 +111,8 @@ public:
     int SelectedInput() const;           // the one input switched on last, -1 when none
     std::uint32_t SampleRate() const;    // of the running or last capture
     std::uint32_t Channels() const;      // 1 or 2
-    std::uint64_t BytesDelivered() const;
-    std::uint64_t BlocksDelivered() const;
+    std::uint64_t BytesDelivered() const;   // by the running or last capture
+    std::uint64_t BlocksDelivered() const;  // by the running or last capture
     int CallbackCount() const;           // callbacks started since construction
 
 private:

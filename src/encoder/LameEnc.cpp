@@ -115,12 +115,11 @@ BE_ERR beEncodeChunk(HBE_STREAM stream, std::uint32_t samples, const std::int16_
     if (!pcm || !output || samples > s->samples || samples % std::uint32_t(s->channels) != 0)
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     const int perChannel = int(samples) / s->channels;
-    const int rc =
-        s->channels == 1
-            ? lame_encode_buffer(s->lame.get(), pcm, nullptr, perChannel, output,
-                                 int(s->bufferSize))
-            : lame_encode_buffer_interleaved(s->lame.get(), const_cast<short*>(pcm), perChannel,
-                                             output, int(s->bufferSize));
+    const int rc = s->channels == 1
+                       ? lame_encode_buffer(s->lame.get(), pcm, nullptr, perChannel, output,
+                                            int(s->bufferSize))
+                       : lame_encode_buffer_interleaved(s->lame.get(), const_cast<short*>(pcm),
+                                                        perChannel, output, int(s->bufferSize));
     if (rc < 0) return FromLame(rc);
     *outputBytes = std::uint32_t(rc);
     return BE_ERR_SUCCESSFUL;

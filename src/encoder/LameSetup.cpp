@@ -2,6 +2,8 @@
 
 #include <lame/lame.h>
 
+#include "encoder/TLameCoder.h"
+
 namespace vantrel::encoder {
 
 namespace {
@@ -16,9 +18,12 @@ namespace {
 //   any other value: as NORMAL.
 int LameQuality(std::int32_t preset) {
     switch (preset) {
-        case 1: return 7;
-        case 2: return 2;
-        default: return 5;
+        case LOW_QUALITY:
+            return 7;
+        case HIGH_QUALITY:
+            return 2;
+        default:
+            return 5;
     }
 }
 

@@ -73,8 +73,7 @@ BE_ERR TLameCoder::FlushStream(std::uint8_t* output, std::uint32_t& bytes) {
     return beDeinitStream(StreamHandle, output, &bytes);
 }
 
-BE_ERR TLameCoder::GetLameTagFrame(std::uint8_t* output, std::uint32_t size,
-                                   std::uint32_t& bytes) {
+BE_ERR TLameCoder::GetLameTagFrame(std::uint8_t* output, std::uint32_t size, std::uint32_t& bytes) {
     return beGetLameTagFrame(StreamHandle, output, size, &bytes);
 }
 

@@ -6,7 +6,6 @@
 
 namespace vantrel::encoder {
 
-
 TLameVersion::TLameVersion() { beVersion(area_.data()); }
 
 void TLameVersion::Assign(const TLameVersion& source) {

@@ -22,6 +22,9 @@ public:
     QList<QRect> OpenGeometries() const;
     // Tests: the windows showing now, oldest first.
     QList<QWidget*> OpenWindows() const;
+    // Tests: how long a notice stays fully out and the time between sliding
+    // steps, for every notice opened afterwards (defaults 4000 and 15).
+    static void SetTiming(int timeOutMs, int stepMs);
 
 private:
     struct Impl;

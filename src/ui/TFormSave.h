@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QLineEdit;
 class QComboBox;
@@ -51,6 +52,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void RunHandler(bool& defaultAction, const std::function<void()>& handler);
+
     QString recordFileName_;
     QString& lastSaveDir_;
     NoticePopup& notices_;

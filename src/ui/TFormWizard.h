@@ -12,6 +12,7 @@ class QCheckBox;
 class QPushButton;
 class QProgressBar;
 class QGroupBox;
+class QLabel;
 
 namespace vantrel::ui {
 
@@ -57,6 +58,11 @@ public:
     QPushButton* BtnNext = nullptr;
     QPushButton* BtnFinish = nullptr;
     QPushButton* BtnStart = nullptr;
+    QWidget* PageWelcome = nullptr;
+    QWidget* PageOPT = nullptr;
+    QWidget* PageDecide = nullptr;
+    QLabel* ImageBG = nullptr;
+    QLabel* ImageBG1 = nullptr;
 
 private:
     bool FormCreate();
@@ -67,6 +73,7 @@ private:
     bool setupFailed_ = false;
     int listenInput_ = -1;
     std::atomic<std::uint64_t> listening_{0};  // 0: not listening
+    std::uint64_t listeningCount_ = 0;         // numbers each listening start
 };
 
 }  // namespace vantrel::ui

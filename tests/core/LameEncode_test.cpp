@@ -96,6 +96,11 @@ TEST_P(ToneSurvives, DecodedFramedAndTimed) {
     const test::Mp3Frames frames = test::ParseMp3Frames(out.mp3);
     ASSERT_FALSE(frames.frames.empty());
     EXPECT_EQ(frames.end, out.mp3.size()) << "bytes that are not frames";
+    // A chunk is whole frames of every channel; a buffer holds libmp3lame's worst case.
+    const std::uint32_t perChannel = coder.Samples / std::uint32_t(s.channels());
+    EXPECT_EQ(coder.Samples % std::uint32_t(s.channels()), 0u);
+    EXPECT_EQ(perChannel % std::uint32_t(frames.frames.front().samplesPerChannel()), 0u);
+    EXPECT_GE(coder.BufferSize, perChannel * 5 / 4 + 7200);
     EXPECT_GE(mp3.frames(), out.framesIn);
     EXPECT_LE(mp3.frames(), out.framesIn + MostExtraFrames(frames));
     EXPECT_EQ(frames.frames.front().vbrHeader, s.vbr);
@@ -117,19 +122,20 @@ TEST_P(ToneSurvives, DecodedFramedAndTimed) {
 }
 
 // Presets of the recorder, a few with another quality preset.
-INSTANTIATE_TEST_SUITE_P(Presets, ToneSurvives,
-                         ::testing::Values(StreamSetup{8000, 8, 8, true, false},
-                                           StreamSetup{8000, 32, 32, false, true},
-                                           StreamSetup{11025, 64, 64, false, false, LOW_QUALITY},
-                                           StreamSetup{16000, 96, 96, true, false, VOICE_QUALITY},
-                                           StreamSetup{22050, 32, 96, true, true},
-                                           StreamSetup{32000, 128, 128, false, false},
-                                           StreamSetup{44100, 128, 128, false, false},
-                                           StreamSetup{44100, 32, 128, false, true},
-                                           StreamSetup{48000, 320, 320, false, false, HIGH_QUALITY}));
+INSTANTIATE_TEST_SUITE_P(
+    Presets, ToneSurvives,
+    ::testing::Values(StreamSetup{8000, 8, 8, true, false}, StreamSetup{8000, 32, 32, false, true},
+                      StreamSetup{11025, 64, 64, false, false, LOW_QUALITY},
+                      StreamSetup{16000, 96, 96, true, false, VOICE_QUALITY},
+                      StreamSetup{22050, 32, 96, true, true},
+                      StreamSetup{32000, 128, 128, false, false},
+                      StreamSetup{44100, 128, 128, false, false},
+                      StreamSetup{44100, 32, 128, false, true},
+                      StreamSetup{48000, 320, 320, false, false, HIGH_QUALITY}));
 
 TEST(LameEncode, VbrBitratesVaryWithinTheRange) {
-    for (const StreamSetup& s : {StreamSetup{44100, 32, 128, false, true}, StreamSetup{22050, 32, 96, true, true}}) {
+    for (const StreamSetup& s :
+         {StreamSetup{44100, 32, 128, false, true}, StreamSetup{22050, 32, 96, true, true}}) {
         SCOPED_TRACE(::testing::PrintToString(s));
         TLameCoder coder;
         s.Apply(coder);
@@ -176,8 +182,9 @@ TEST(LameEncode, HeaderBitsFollowTheSettings) {
 // The component in Samples-sized chunks gives the bytes of one libmp3lame
 // call over all of the PCM with the same settings.
 TEST(LameEncode, ChunkingDoesNotChangeTheBytes) {
-    for (const StreamSetup& s : {StreamSetup{44100, 128, 128, false, false}, StreamSetup{22050, 32, 96, true, true},
-                           StreamSetup{8000, 8, 8, true, false}}) {
+    for (const StreamSetup& s :
+         {StreamSetup{44100, 128, 128, false, false}, StreamSetup{22050, 32, 96, true, true},
+          StreamSetup{8000, 8, 8, true, false}}) {
         SCOPED_TRACE(::testing::PrintToString(s));
         auto pcm = VaryingNoise(s.rate, s.channels(), 2.0);
         const auto tone = test::MakeTone(523.0, 0.2, s.rate, s.channels(), pcm.size());
@@ -195,8 +202,8 @@ TEST(LameEncode, ChunkingDoesNotChangeTheBytes) {
         std::vector<std::uint8_t> whole(std::size_t(n) * 5 / 4 + 7200);
         int bytes = s.mono ? lame_encode_buffer(lame.get(), pcm.data(), nullptr, n, whole.data(),
                                                 int(whole.size()))
-                           : lame_encode_buffer_interleaved(lame.get(), pcm.data(), n,
-                                                            whole.data(), int(whole.size()));
+                           : lame_encode_buffer_interleaved(lame.get(), pcm.data(), n, whole.data(),
+                                                            int(whole.size()));
         ASSERT_GE(bytes, 0);
         const int flushed =
             lame_encode_flush(lame.get(), whole.data() + bytes, int(whole.size()) - bytes);

@@ -111,6 +111,7 @@ protected:
     RecordingControlTest() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
         std::string pattern = (fs::temp_directory_path() / "vantrel-rec-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data());
+        card_.RecordInit(-1);
     }
     ~RecordingControlTest() override { fs::remove_all(folder_); }
 
@@ -157,6 +158,8 @@ class WholeRecording : public RecordingControlTest,
 
 TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     const WholeCase c = GetParam();
+    // A mono capture mixes both channels: give them the same tone.
+    if (!c.stereo) card_.options().inputs.at(ToneInput).signal.frequencyRight = 440;
     tap_.AfterRecordStart = [&] {
         card_.Pump(c.earlyBlocks);
         EXPECT_EQ(control_.Encoder(), nullptr);  // the state is not there yet

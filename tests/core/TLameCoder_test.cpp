@@ -21,7 +21,7 @@ Words FirstWords(const EncoderConfig& config) {
 }
 
 // The record a new component hands the encoder.
-constexpr Words kNewRecord = {256, 1, 331, 44100, 0, 0, 128, 320, 0, 1,
+constexpr Words kNewRecord = {256, 1, 331, 44100,    0, 0, 128, 320, 0, 1,
                               0,   0, 0,   LameTrue, 0, 0, 0,   0,   4};
 
 }  // namespace
@@ -64,7 +64,8 @@ TEST(TLameCoder, PrepareStreamWritesTheRecord) {
          [](Words& w) { w[8] = 2; }},
         {"VBR", [](TLameCoder& c) { c.SetEnableVBR(LameTrue); },
          [](Words& w) { w[16] = w[17] = LameTrue; }},
-        {"recording at 8000 Hz, VBR", [](TLameCoder& c) {
+        {"recording at 8000 Hz, VBR",
+         [](TLameCoder& c) {
              c.SampleRate = 8000;
              c.MaxBitrate = 32;
              c.Bitrate = 32;

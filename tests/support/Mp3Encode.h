@@ -11,7 +11,7 @@ struct CoderEncode {
     encoder::BE_ERR prepare = 0;  // PrepareStream's result; nothing else ran if non-zero
     encoder::BE_ERR encode = 0;   // the first non-zero result after it, if any
     std::vector<std::uint8_t> mp3;
-    std::size_t framesIn = 0;           // PCM frames encoded (whole chunks only)
+    std::size_t framesIn = 0;            // PCM frames encoded (whole chunks only)
     std::vector<std::uint8_t> tagFrame;  // the finished VBR header frame, if any
 };
 

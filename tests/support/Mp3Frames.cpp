@@ -32,10 +32,17 @@ std::optional<Mp3Frame> ParseMp3Frame(const std::uint8_t* p, std::size_t availab
     if (available < 4 || p[0] != 0xff || (p[1] & 0xe0) != 0xe0) return std::nullopt;
     Mp3Frame f;
     switch ((p[1] >> 3) & 3) {
-        case 0: f.version = MpegVersion::Mpeg25; break;
-        case 2: f.version = MpegVersion::Mpeg2; break;
-        case 3: f.version = MpegVersion::Mpeg1; break;
-        default: return std::nullopt;
+        case 0:
+            f.version = MpegVersion::Mpeg25;
+            break;
+        case 2:
+            f.version = MpegVersion::Mpeg2;
+            break;
+        case 3:
+            f.version = MpegVersion::Mpeg1;
+            break;
+        default:
+            return std::nullopt;
     }
     if (((p[1] >> 1) & 3) != 1) return std::nullopt;  // layer III only
     f.crc = (p[1] & 1) == 0;

@@ -118,6 +118,9 @@ struct PulseCapture::Impl {
     // Waits for an operation; a late answer can no longer reach us.
     bool WaitOperation(pa_operation* op) {
         if (!op) return false;
+        pa_operation_set_state_callback(
+            op, [](pa_operation*, void* userdata) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0); },
+            loop);
         const bool done =
             WaitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, ServerTimeout);
         if (!done) pa_operation_cancel(op);

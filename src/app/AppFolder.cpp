@@ -1,0 +1,113 @@
+#include "app/AppFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <system_error>
+
+namespace vantrel::app {
+
+namespace {
+
+std::string WithSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    const std::string path = exe.string();
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// "Attributes to normal": the owner may write (and, for a folder, enter).
+bool MakeOwnerWritable(int dirFd, const char* name, const struct stat& st) {
+    const mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXU : S_IWUSR;
+    if ((st.st_mode & wanted) == wanted) return true;
+    return fchmodat(dirFd, name, (st.st_mode & 07777) | wanted, 0) == 0;
+}
+
+// Deletes the entries of the folder open as dirFd; true when all went.
+// Links are never followed: they are unlinked like files.
+bool DeleteEntries(int dirFd) {
+    const int listFd = dup(dirFd);
+    if (listFd < 0) return false;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return false;
+    }
+    bool all = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            all = all && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!MakeOwnerWritable(dirFd, name.c_str(), st)) {
+                all = false;
+                continue;
+            }
+            const int sub = openat(dirFd, name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                all = false;
+                continue;
+            }
+            const bool emptied = DeleteEntries(sub);
+            close(sub);
+            if (!emptied || unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) all = false;
+            continue;
+        }
+        // A link has no attributes of its own here; a file must take the
+        // change before it goes, as the folder's other users expect.
+        if (S_ISREG(st.st_mode) && !MakeOwnerWritable(dirFd, name.c_str(), st)) {
+            all = false;
+            continue;
+        }
+        if (unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) all = false;
+    }
+    closedir(dir);
+    return all;
+}
+
+void DeleteTree(const std::string& folder) {
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool emptied = DeleteEntries(fd);
+    close(fd);
+    if (emptied) rmdir(folder.c_str());
+}
+
+}  // namespace
+
+std::string AppFolder() {
+    const char* overridden = std::getenv("VANTREL_APP_DIR");
+    if (overridden && *overridden) return WithSeparator(overridden);
+    return WithSeparator(ExecutableFolder());
+}
+
+std::string TempFolder() { return AppFolder() + "tmp"; }
+
+void PrepareTempFolder() {
+    const std::string temp = TempFolder();
+    DeleteTree(temp);
+    std::error_code ec;
+    std::filesystem::create_directories(temp, ec);
+}
+
+}  // namespace vantrel::app

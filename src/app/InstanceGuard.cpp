@@ -1,0 +1,108 @@
+#include "app/InstanceGuard.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+namespace vantrel::app {
+
+namespace {
+
+// A folder only we can reach: a real folder (not a link), ours, closed to
+// everyone else.
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || path.front() != '/') return false;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return home;
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+// Creates path (mode 0700) when missing; it must then be a real folder of ours.
+bool MakePrivateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+std::string LockFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsPrivateFolder(runtime))
+        return runtime;
+    // No usable runtime folder: a private folder in the user's own cache.
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
+        cache = xdg;
+    } else {
+        const std::string home = HomeFolder();
+        if (home.empty()) return {};
+        cache = home + "/.cache";
+    }
+    struct stat st {};
+    if (lstat(cache.c_str(), &st) != 0) {
+        if (mkdir(cache.c_str(), 0700) != 0) return {};
+    } else if (!S_ISDIR(st.st_mode)) {
+        return {};
+    }
+    const std::string folder = cache + "/vantrel";
+    return MakePrivateFolder(folder) ? folder : std::string();
+}
+
+std::string LockFileName(const std::string& name) {
+    std::string safe;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.';
+        safe += plain ? c : '_';
+    }
+    if (safe.empty() || safe.front() == '.') safe.insert(safe.begin(), '_');
+    return safe + ".lock";
+}
+
+// Descriptors of the locks taken, kept open until the process ends.
+std::map<std::string, int>& HeldLocks() {
+    static auto* held = new std::map<std::string, int>;
+    return *held;
+}
+
+}  // namespace
+
+std::string InstanceGuardPath(const std::string& name) {
+    const std::string folder = LockFolder();
+    return folder.empty() ? std::string() : folder + "/" + LockFileName(name);
+}
+
+GuardResult AcquireInstanceGuard(const std::string& name) {
+    if (HeldLocks().count(name)) return GuardResult::Acquired;
+    const std::string path = InstanceGuardPath(name);
+    if (path.empty()) return GuardResult::Unavailable;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return GuardResult::Unavailable;
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        close(fd);
+        return held ? GuardResult::AlreadyRunning : GuardResult::Unavailable;
+    }
+    HeldLocks()[name] = fd;
+    return GuardResult::Acquired;
+}
+
+}  // namespace vantrel::app

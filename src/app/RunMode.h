@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantrel::app {
+
+enum class RunMode { Normal, WizardOnly };
+
+// args without the program name: a first argument "w" in any case selects
+// the wizard alone; anything else, or nothing, the normal mode.
+RunMode ModeFromArguments(const std::vector<std::string>& args);
+
+}  // namespace vantrel::app

@@ -1,0 +1,234 @@
+#include "ui/NoticeWindow.h"
+
+#include <QCloseEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/LinkOpener.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr int PopupStartX = 16;
+constexpr int PopupStartY = 2;
+constexpr int PopupMarge = 2;
+constexpr int IconLeft = 8;
+constexpr int IconTop = 8;
+
+int timeOutMs = 4000;
+int stepMs = 15;
+
+QFont MakeFont(const QStringList& families, int pixels) {
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A carriage return alone breaks the line, as a line feed does.
+QString DisplayText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+TaskbarEdge FindTaskbarEdge(const QRect& screen, const QRect& available) {
+    if (available.bottom() < screen.bottom()) return TaskbarEdge::Bottom;
+    if (available.top() > screen.top()) return TaskbarEdge::Top;
+    if (available.left() > screen.left()) return TaskbarEdge::Left;
+    if (available.right() < screen.right()) return TaskbarEdge::Right;
+    return TaskbarEdge::Bottom;
+}
+
+std::optional<QRect> NoticeRect(const QRect& available, TaskbarEdge edge, QSize size, int slot) {
+    QRect rect(QPoint(0, 0), size);
+    const int w = size.width(), h = size.height();
+    switch (edge) {
+        case TaskbarEdge::Bottom:
+            rect.moveTopLeft({available.right() + 1 - PopupStartX - w,
+                              available.bottom() + 1 - PopupStartY - h - slot * (h + PopupMarge)});
+            break;
+        case TaskbarEdge::Top:
+            rect.moveTopLeft({available.right() + 1 - PopupStartX - w,
+                              available.top() + PopupStartY + slot * (h + PopupMarge)});
+            break;
+        case TaskbarEdge::Left:
+            rect.moveTopLeft({available.left() + PopupStartY + slot * (w + PopupMarge),
+                              available.bottom() + 1 - PopupStartX - h});
+            break;
+        case TaskbarEdge::Right:
+            rect.moveTopLeft({available.right() + 1 - PopupStartY - w - slot * (w + PopupMarge),
+                              available.bottom() + 1 - PopupStartX - h});
+            break;
+    }
+    if (!available.contains(rect)) return std::nullopt;
+    return rect;
+}
+
+NoticeWindow::NoticeWindow(const QString& text, const QString& link, const QRect& finalRect,
+                           TaskbarEdge edge, int slot)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus),
+      text_(DisplayText(text)),
+      link_(link),
+      final_(finalRect),
+      edge_(edge),
+      slot_(slot),
+      titleFont_(MakeFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                           QStringLiteral("DejaVu Sans")},
+                          13)),
+      textFont_(MakeFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                          QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
+                         11)),
+      hoverFont_(textFont_) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setWindowTitle(QStringLiteral("Vantrel 2004"));
+    titleFont_.setBold(true);
+    hoverFont_.setUnderline(true);
+    timer_.setInterval(stepMs);
+    connect(&timer_, &QTimer::timeout, this, &NoticeWindow::Step);
+}
+
+void NoticeWindow::SetTiming(int timeOut, int step) {
+    timeOutMs = timeOut;
+    stepMs = step;
+}
+
+int NoticeWindow::extent() const {
+    return edge_ == TaskbarEdge::Left || edge_ == TaskbarEdge::Right ? final_.width()
+                                                                      : final_.height();
+}
+
+// The part of the notice that has come out so far is the part nearest the
+// taskbar edge's opposite side, so the content moves out of the edge.
+QPoint NoticeWindow::contentOffset() const {
+    const int hidden = extent() - shown_;
+    switch (edge_) {
+        case TaskbarEdge::Top: return {0, -hidden};
+        case TaskbarEdge::Left: return {-hidden, 0};
+        default: return {0, 0};
+    }
+}
+
+void NoticeWindow::Place() {
+    QRect r = final_;
+    const int s = std::max(shown_, 1);
+    switch (edge_) {
+        case TaskbarEdge::Bottom: r.setTop(final_.bottom() + 1 - s); break;
+        case TaskbarEdge::Top: r.setHeight(s); break;
+        case TaskbarEdge::Left: r.setWidth(s); break;
+        case TaskbarEdge::Right: r.setLeft(final_.right() + 1 - s); break;
+    }
+    setGeometry(r);
+    update();
+}
+
+void NoticeWindow::Start() {
+    shown_ = std::min(ScrollSpeed, extent());
+    Place();
+    show();
+    timer_.start(stepMs);
+}
+
+void NoticeWindow::Step() {
+    switch (phase_) {
+        case Phase::Out:
+            shown_ = std::min(shown_ + ScrollSpeed, extent());
+            Place();
+            if (shown_ == extent()) {
+                phase_ = Phase::Staying;
+                timer_.start(timeOutMs);
+            }
+            break;
+        case Phase::Staying:
+            phase_ = Phase::Back;
+            timer_.start(stepMs);
+            break;
+        case Phase::Back:
+            shown_ -= ScrollSpeed;
+            if (shown_ <= 0) {
+                timer_.stop();
+                close();
+                return;
+            }
+            Place();
+            break;
+    }
+}
+
+QRect NoticeWindow::TitleBounds() const {
+    return QRect(IconLeft, IconTop, final_.width() - 2 * IconLeft,
+                 QFontMetrics(titleFont_).height());
+}
+
+QRect NoticeWindow::TextBounds() const {
+    const QRect title = TitleBounds();
+    const QRect area(IconLeft, title.bottom() + 1 + IconTop, final_.width() - 2 * IconLeft,
+                     final_.height() - title.bottom() - 1 - 2 * IconTop);
+    return QFontMetrics(textFont_).boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter |
+                                                          Qt::TextWordWrap,
+                                                text_);
+}
+
+QFont NoticeWindow::CurrentTextFont() const { return hover_ ? hoverFont_ : textFont_; }
+
+void NoticeWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.translate(contentOffset());
+    const QRect all(QPoint(0, 0), final_.size());
+    QLinearGradient gradient(all.topLeft(), all.bottomLeft());
+    gradient.setColorAt(0, QColor(128, 128, 192));
+    gradient.setColorAt(1, Qt::white);
+    p.fillRect(all, gradient);
+    p.setPen(QColor(96, 96, 160));
+    p.drawRect(all.adjusted(0, 0, -1, -1));
+
+    p.setFont(titleFont_);
+    p.setPen(Qt::black);
+    p.drawText(TitleBounds(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vantrel 2004"));
+
+    p.setFont(CurrentTextFont());
+    p.setPen(hover_ ? QColor(Qt::blue) : QColor(64, 64, 64));
+    p.drawText(TextBounds(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+}
+
+void NoticeWindow::SetHover(bool hover) {
+    if (hover == hover_) return;
+    hover_ = hover;
+    if (hover) setCursor(Qt::PointingHandCursor);
+    else unsetCursor();
+    update();
+}
+
+void NoticeWindow::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint() - contentOffset();
+    SetHover(!link_.isEmpty() && TextBounds().contains(at));
+}
+
+void NoticeWindow::leaveEvent(QEvent*) { SetHover(false); }
+
+void NoticeWindow::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint() - contentOffset();
+    const bool onLink =
+        event->button() == Qt::LeftButton && !link_.isEmpty() && TextBounds().contains(at);
+    const QString link = onLink ? link_ : QString();
+    timer_.stop();
+    close();
+    if (!link.isEmpty()) LinkOpener::Open(link);
+}
+
+void NoticeWindow::closeEvent(QCloseEvent* event) {
+    timer_.stop();
+    emit Finished();
+    event->accept();
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,160 @@
+#include "ui/SavePanel.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantrel::ui {
+
+// The file dialog as a plain child widget: its accept and reject become the
+// panel's buttons, and it never hides itself.
+class SavePanel::Dialog : public QFileDialog {
+public:
+    explicit Dialog(SavePanel* panel) : QFileDialog(panel), panel_(panel) {}
+    void accept() override { panel_->ClickSave(); }
+    void reject() override { panel_->ClickCancel(); }
+    void done(int) override {}
+
+private:
+    SavePanel* panel_;
+};
+
+SavePanel::SavePanel(QWidget* parent) : QWidget(parent) {
+    dialog_ = new Dialog(this);
+    dialog_->setWindowFlags(Qt::Widget);
+    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    // The form asks its own overwrite question.
+    dialog_->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog_->setAcceptMode(QFileDialog::AcceptSave);
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    dialog_->setNameFilter(QStringLiteral("MP3 Files (*.MP3)"));
+    dialog_->setLabelText(QFileDialog::FileName, QStringLiteral("File &name:"));
+    dialog_->setLabelText(QFileDialog::FileType, QStringLiteral("Files of &type:"));
+    dialog_->setSizeGripEnabled(false);
+    dialog_->setDirectory(QDir::homePath());
+    if (QWidget* sidebar = dialog_->findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();
+
+    // Our own buttons in place of the dialog's, which it would disable for
+    // the inputs that the panel handles itself.
+    auto* box = dialog_->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* grid = box ? qobject_cast<QGridLayout*>(box->parentWidget()->layout()) : nullptr;
+    auto* buttons = new QWidget(dialog_);
+    auto* column = new QVBoxLayout(buttons);
+    column->setContentsMargins(0, 0, 0, 0);
+    saveButton_ = new QPushButton(QStringLiteral("&Save"), buttons);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), buttons);
+    cancelButton_->setAutoDefault(false);
+    saveButton_->setDefault(true);
+    column->addWidget(saveButton_);
+    column->addWidget(cancelButton_);
+    if (grid) {
+        int row = 0, col = 0, rowSpan = 1, colSpan = 1;
+        grid->getItemPosition(grid->indexOf(box), &row, &col, &rowSpan, &colSpan);
+        grid->removeWidget(box);
+        box->hide();
+        grid->addWidget(buttons, row, col, rowSpan, colSpan);
+    }
+    connect(saveButton_, &QPushButton::clicked, this, &SavePanel::ClickSave);
+    connect(cancelButton_, &QPushButton::clicked, this, &SavePanel::ClickCancel);
+
+    FileNameEdit()->setText(QStringLiteral("Please Specify a File Name Here"));
+    FileNameEdit()->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(dialog_);
+}
+
+SavePanel::~SavePanel() = default;
+
+QLineEdit* SavePanel::FileNameEdit() const {
+    return dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+QString SavePanel::CurrentFolder() const { return dialog_->directory().absolutePath(); }
+
+QStringList SavePanel::ListedNames() const {
+    QStringList names;
+    const auto* model = dialog_->findChild<QFileSystemModel*>();
+    if (!model) return names;
+    const QModelIndex folder = model->index(CurrentFolder());
+    for (int row = 0; row < model->rowCount(folder); ++row)
+        names << model->fileName(model->index(row, 0, folder));
+    names.sort();
+    return names;
+}
+
+void SavePanel::SetInitialDir(const QString& dir) {
+    if (QFileInfo(dir).isDir()) dialog_->setDirectory(dir);
+}
+
+void SavePanel::OpenFolder(const QString& folder) {
+    FileNameEdit()->clear();
+    dialog_->setDirectory(folder);
+}
+
+void SavePanel::ClickSave() {
+    const QString text = FileNameEdit()->text();
+    if (text.isEmpty()) return;
+    if (text == QLatin1String(".")) {
+        FileNameEdit()->clear();
+        return;
+    }
+    if (text == QLatin1String("..")) {
+        QDir up(CurrentFolder());
+        up.cdUp();
+        OpenFolder(up.absolutePath());
+        return;
+    }
+    if (text == QLatin1String("/")) {
+        OpenFolder(QStringLiteral("/"));
+        return;
+    }
+    if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) {
+        if (auto* model = dialog_->findChild<QFileSystemModel*>())
+            model->setNameFilters(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        return;
+    }
+    // A typed absolute path stands for itself.
+    QString full = text;
+    if (!text.startsWith(QLatin1Char('/'))) {
+        const QString folder = CurrentFolder();
+        full = folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + text;
+    }
+    if (QFileInfo(full).isDir()) {
+        OpenFolder(full);
+        return;
+    }
+    fileName_ = full;
+    bool defaultAction = true;
+    if (OnOpenButtonClick) OnOpenButtonClick(defaultAction);
+    if (defaultAction) emit CloseRequested(QDialog::Accepted);
+}
+
+void SavePanel::ClickCancel() {
+    bool defaultAction = true;
+    if (OnCancelButtonClick) OnCancelButtonClick(defaultAction);
+    if (defaultAction) emit CloseRequested(QDialog::Rejected);
+}
+
+bool SavePanel::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the name field presses Save (the dialog's line edit would keep
+    // the key to itself).
+    if (watched == FileNameEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ClickSave();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vantrel::ui

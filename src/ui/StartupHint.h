@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "ui/TrayIcon.h"
+
+namespace vantrel::ui {
+
+// The title of the program's own windows and notices.
+inline const QString ApplicationTitle = QStringLiteral("Vantrel 2004");
+
+inline const QString StartupHintText =
+    QStringLiteral("Click on the tray icon to start recording, or\rRight-Click to open a menu.");
+inline constexpr int StartupHintSeconds = 10;
+
+// The balloon at the tray icon that ends the main window's start-up.
+inline void ShowStartupHint(TrayIcon& tray) {
+    tray.ShowBalloonHint(ApplicationTitle, StartupHintText, StartupHintSeconds);
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,327 @@
+#include "ui/TFormSave.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <cmath>
+#include <exception>
+
+#include "app/FileMove.h"
+#include "app/SavePath.h"
+#include "tag/GenreNames.h"
+#include "tag/TID3v1.h"
+#include "ui/NoticePopup.h"
+#include "ui/Prompt.h"
+#include "ui/SavePanel.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+const QString NoRecordText =
+    QStringLiteral("Unable to gain access to the record file. File can't be saved.");
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A file, folder or link of that name is there.
+bool Exists(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QFont SansFont(int pixels, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QPixmap Banner(QSize size) {
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, size.width(), 0);
+    gradient.setColorAt(0, QColor(64, 64, 140));
+    gradient.setColorAt(1, QColor(200, 200, 240));
+    p.fillRect(pixmap.rect(), gradient);
+    // A little sound wave behind the name.
+    QPainterPath wave;
+    const int mid = size.height() / 2;
+    wave.moveTo(size.width() / 2, mid);
+    for (int x = size.width() / 2; x < size.width(); x += 2) {
+        const double t = (x - size.width() / 2) / 9.0;
+        wave.lineTo(x, mid + std::sin(t) * (12 + 8 * std::sin(t / 5)));
+    }
+    p.setPen(QPen(QColor(255, 255, 255, 150), 2));
+    p.drawPath(wave);
+    p.setPen(Qt::white);
+    p.setFont(SansFont(24, true));
+    p.drawText(pixmap.rect().adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Vantrel 2004"));
+    return pixmap;
+}
+
+QPixmap TagPicture(QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tag;
+    tag.moveTo(10, 4);
+    tag.lineTo(40, 4);
+    tag.lineTo(46, 14);
+    tag.lineTo(46, 60);
+    tag.lineTo(4, 60);
+    tag.lineTo(4, 14);
+    tag.closeSubpath();
+    p.setPen(QPen(QColor(64, 64, 140), 2));
+    p.setBrush(QColor(220, 220, 245));
+    p.drawPath(tag);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(25, 14), 4, 4);
+    p.setPen(QPen(QColor(64, 64, 140), 3));
+    for (int y = 28; y <= 52; y += 8) p.drawLine(12, y, 38, y);
+    return pixmap;
+}
+
+QFrame* Line(QWidget* parent, const QRect& geometry) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(geometry);
+    return line;
+}
+
+}  // namespace
+
+TFormSave::TFormSave(const QString& recordFileName, QString& lastSaveDir, NoticePopup& notices,
+                     QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
+      recordFileName_(recordFileName),
+      lastSaveDir_(lastSaveDir),
+      notices_(notices) {
+    setWindowTitle(QStringLiteral("Save as"));
+    setFixedSize(432, 487);
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    setFont(font);
+
+    auto* panelBed = new QFrame(this);
+    panelBed->setObjectName(QStringLiteral("PanelBed"));
+    panelBed->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panelBed->setLineWidth(2);
+    panelBed->setGeometry(0, 0, 432, 487);
+
+    auto* image1 = new QLabel(panelBed);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setGeometry(2, 2, 428, 68);
+    image1->setPixmap(Banner(image1->size()));
+    Line(panelBed, QRect(2, 70, 428, 2));
+
+    PanelSaveDlg = new SavePanel(panelBed);
+    PanelSaveDlg->setObjectName(QStringLiteral("PanelSaveDlg"));
+    PanelSaveDlg->setGeometry(2, 72, 428, 247);
+    PanelSaveDlg->OnOpenButtonClick = [this](bool& defaultAction) {
+        RunHandler(defaultAction, [&] { PanelSaveDlgOpenButtonClick(defaultAction); });
+    };
+    PanelSaveDlg->OnCancelButtonClick = [this](bool& defaultAction) {
+        RunHandler(defaultAction, [&] { PanelSaveDlgCancelButtonClick(defaultAction); });
+    };
+    connect(PanelSaveDlg, &SavePanel::CloseRequested, this, &QDialog::done);
+    Line(panelBed, QRect(2, 319, 428, 2));
+
+    auto* panelTag = new QWidget(panelBed);
+    panelTag->setObjectName(QStringLiteral("PanelTag"));
+    panelTag->setGeometry(2, 321, 428, 164);
+
+    auto* label1 = new QLabel(QStringLiteral("MP3 Tag Writer"), panelTag);
+    label1->setGeometry(0, 0, 428, 26);
+    label1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    QFont headFont = SansFont(16, true);
+    headFont.setUnderline(true);
+    label1->setFont(headFont);
+
+    auto label = [panelTag](const char* text, int x, int y) {
+        auto* l = new QLabel(QString::fromLatin1(text), panelTag);
+        l->move(x, y);
+        l->adjustSize();
+    };
+    auto edit = [panelTag](const char* name, const QRect& geometry) {
+        auto* e = new QLineEdit(panelTag);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(geometry);
+        return e;
+    };
+    label("Title:", 8, 38);
+    EditTitle = edit("EditTitle", QRect(81, 35, 238, 21));
+    label("Album:", 8, 62);
+    EditAlbum = edit("EditAlbum", QRect(81, 59, 238, 21));
+    label("Artist:", 8, 86);
+    EditArtist = edit("EditArtist", QRect(81, 83, 238, 21));
+    label("Comment:", 8, 110);
+    EditComment = edit("EditComment", QRect(81, 107, 238, 21));
+    label("Genre:", 8, 134);
+    ComboGenre = new QComboBox(panelTag);
+    ComboGenre->setObjectName(QStringLiteral("ComboGenre"));
+    ComboGenre->setGeometry(81, 131, 128, 21);
+    for (const std::string_view name : tag::GenreNames)
+        ComboGenre->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    label("Year:", 232, 134);
+    EditYear = edit("EditYear", QRect(264, 132, 55, 21));
+    BtnClear = new QPushButton(QStringLiteral("Cl&ear"), panelTag);
+    BtnClear->setObjectName(QStringLiteral("BtnClear"));
+    BtnClear->setGeometry(340, 95, 73, 25);
+    BtnApply = new QPushButton(QStringLiteral("S&ave"), panelTag);
+    BtnApply->setObjectName(QStringLiteral("BtnApply"));
+    BtnApply->setGeometry(340, 128, 73, 25);
+    auto* imageEdit = new QLabel(panelTag);
+    imageEdit->setGeometry(351, 10, 50, 64);
+    imageEdit->setAttribute(Qt::WA_TranslucentBackground);
+    imageEdit->setPixmap(TagPicture(imageEdit->size()));
+
+    setTabOrder(PanelSaveDlg, EditTitle);
+    setTabOrder(EditTitle, EditAlbum);
+    setTabOrder(EditAlbum, EditArtist);
+    setTabOrder(EditArtist, EditComment);
+    setTabOrder(EditComment, ComboGenre);
+    setTabOrder(ComboGenre, EditYear);
+    setTabOrder(EditYear, BtnClear);
+    setTabOrder(BtnClear, BtnApply);
+
+    connect(BtnClear, &QPushButton::clicked, this, &TFormSave::BtnClearClick);
+    connect(BtnApply, &QPushButton::clicked, this, [this] {
+        bool unused = true;
+        RunHandler(unused, [this] { BtnApplyClick(); });
+    });
+    FormCreate();
+}
+
+TFormSave::~TFormSave() = default;
+
+void TFormSave::SetInitialDir(const QString& dir) { PanelSaveDlg->SetInitialDir(dir); }
+
+// No failure may cross the event loop: it is shown and the dialog stays.
+void TFormSave::RunHandler(bool& defaultAction, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        defaultAction = false;
+        Prompt::Error(this, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFormSave::FormCreate() { BtnClearClick(); }
+
+void TFormSave::FormShow() {
+    // No taskbar button of the application to hide here: the dialog carries
+    // none of its own.
+    raise();
+    activateWindow();
+    PanelSaveDlg->FileNameEdit()->setFocus();
+}
+
+void TFormSave::BtnClearClick() {
+    EditTitle->clear();
+    EditArtist->clear();
+    EditAlbum->clear();
+    EditComment->clear();
+    EditYear->clear();
+    ComboGenre->setCurrentIndex(tag::GenreUnknown);
+}
+
+void TFormSave::BtnApplyClick() {
+    if (!Exists(recordFileName_)) {
+        Prompt::Error(this, NoRecordText);
+        return;
+    }
+    tag::TID3v1 id3;
+    id3.SetTitle(EditTitle->text().left(255).toStdString());
+    id3.SetAlbum(EditAlbum->text().left(255).toStdString());
+    id3.SetArtist(EditArtist->text().left(255).toStdString());
+    id3.SetComment(EditComment->text().left(255).toStdString());
+    id3.SetYear(EditYear->text().left(255).toStdString());
+    const int genre = ComboGenre->currentIndex();
+    id3.SetGenre(static_cast<std::uint8_t>(genre < 0 ? tag::GenreUnknown : genre));
+    // A tag that cannot be written (a recording under 128 bytes) is skipped.
+    id3.WriteTag(LocalPath(recordFileName_));
+    PanelSaveDlg->ClickSave();
+}
+
+void TFormSave::PanelSaveDlgOpenButtonClick(bool& defaultAction) {
+    const QString fileName = PanelSaveDlg->FileName();
+    lastSaveDir_ = app::FolderPart(fileName);
+    if (!Exists(recordFileName_)) {
+        Prompt::Error(this, NoRecordText);
+        return;
+    }
+    if (app::IsUnspecifiedName(fileName)) {
+        Prompt::Ask(this, MessageCaption, QStringLiteral("Please specify a file name to save as."),
+                    Prompt::Icon::Information, Prompt::Buttons::Ok);
+        defaultAction = false;
+        return;
+    }
+    const QString target = app::TargetPath(fileName);
+    if (Exists(target) &&
+        Prompt::Ask(this, MessageCaption,
+                    QStringLiteral("File already exists, do you want to overwrite it?"),
+                    Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes) {
+        defaultAction = false;
+        return;
+    }
+    std::string reason;
+    if (!app::MoveFileReplacing(LocalPath(recordFileName_), LocalPath(target), &reason)) {
+        // The recording stays where it is; the user may choose another place.
+        Prompt::Error(this, QStringLiteral("Unable to save the file as \"%1\".\r%2.")
+                                .arg(target, QString::fromLocal8Bit(reason.c_str())));
+        defaultAction = false;
+        return;
+    }
+    notices_.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), target);
+}
+
+void TFormSave::PanelSaveDlgCancelButtonClick(bool& defaultAction) {
+    const Prompt::Answer answer = Prompt::Ask(
+        this, MessageCaption,
+        QStringLiteral("Are you sure you want to cancel saving and lose the sound data you just "
+                       "recorded?"),
+        Prompt::Icon::Question, Prompt::Buttons::YesNo);
+    if (answer != Prompt::Answer::Yes) {
+        defaultAction = false;
+        return;
+    }
+    defaultAction = true;
+    unlink(LocalPath(recordFileName_).c_str());
+}
+
+void TFormSave::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+// Escape and the window manager's close request press the panel's Cancel:
+// the dialog never closes without the question.
+void TFormSave::reject() { PanelSaveDlg->ClickCancel(); }
+
+void TFormSave::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (isVisible()) reject();
+}
+
+}  // namespace vantrel::ui

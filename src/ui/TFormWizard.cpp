@@ -1,0 +1,415 @@
+#include "ui/TFormWizard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/EndProgram.h"
+#include "ui/Prompt.h"
+#include "ui/WizardPages.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr int PeakThreshold = 120;
+constexpr int StartLevel = 100;
+constexpr int LowestLevel = 1;
+constexpr std::uint32_t ListenRate = 44100;
+constexpr int BannerWidth = 140;
+
+const QString ListenCaption = QStringLiteral("Vantrel 2004");
+const QString SetupCaption = QStringLiteral("Error");
+
+// The strip down the left edge of every page.
+QPixmap MakeBanner(int height) {
+    QPixmap banner(BannerWidth, height);
+    QPainter p(&banner);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient face(0, 0, 0, height);
+    face.setColorAt(0.0, QColor(40, 56, 120));
+    face.setColorAt(1.0, QColor(128, 128, 255));
+    p.fillRect(banner.rect(), face);
+    // A sound wave fading towards the bottom.
+    for (int line = 0; line < 4; ++line) {
+        QPainterPath wave;
+        const double top = 150.0 + line * 22.0;
+        wave.moveTo(0, top);
+        for (int x = 0; x <= BannerWidth; x += 4)
+            wave.lineTo(x, top + std::sin((x + line * 17) / 14.0) * (18 - line * 3));
+        p.setPen(QPen(QColor(255, 255, 255, 150 - line * 30), 2));
+        p.drawPath(wave);
+    }
+    QFont title(QStringLiteral("Arial"));
+    title.setPixelSize(22);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 24, BannerWidth, 30), Qt::AlignCenter, QStringLiteral("Vantrel"));
+    title.setPixelSize(13);
+    title.setBold(false);
+    p.setFont(title);
+    p.drawText(QRect(0, 54, BannerWidth, 20), Qt::AlignCenter, QStringLiteral("2004"));
+    p.end();
+    return banner;
+}
+
+// The faint picture at the bottom right of pages 1 and 3.
+QPixmap MakeBackground() {
+    QPixmap picture(136, 134);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int ring = 0; ring < 5; ++ring) {
+        p.setPen(QPen(QColor(128, 128, 255, 70 - ring * 10), 3));
+        const int r = 20 + ring * 22;
+        p.drawArc(QRect(136 - r, 134 - r, 2 * r, 2 * r), 90 * 16, 90 * 16);
+    }
+    p.end();
+    return picture;
+}
+
+// A page's white face with the banner, and the header where the page has one.
+class PageFace : public QWidget {
+public:
+    PageFace(QPixmap banner, QString title, QString subtitle, QWidget* parent)
+        : QWidget(parent),
+          banner_(banner),
+          title_(std::move(title)),
+          subtitle_(std::move(subtitle)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.drawPixmap(0, 0, banner_);
+        if (title_.isEmpty()) return;
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(BannerWidth + 12, 20), title_);
+        p.setFont(font());
+        p.drawText(QPoint(BannerWidth + 24, 38), subtitle_);
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(BannerWidth, 50, width(), 50);
+    }
+
+private:
+    QPixmap banner_;
+    QString title_;
+    QString subtitle_;
+};
+
+QLabel* AddText(QWidget* page, const QString& text, int left, int top) {
+    auto* label = new QLabel(page);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLabel* AddHeading(QWidget* page, const QString& text, int left, int top) {
+    QLabel* label = AddText(page, text, left, top);
+    QFont heading = label->font();
+    heading.setBold(true);
+    heading.setPointSize(heading.pointSize() + 3);
+    label->setFont(heading);
+    label->setStyleSheet(QStringLiteral("color: rgb(40, 56, 120);"));
+    label->adjustSize();
+    return label;
+}
+
+void AddInfo(QWidget* page, const QString& text, int left, int top) {
+    auto* icon = new QLabel(page);
+    icon->setPixmap(page->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    icon->setGeometry(left - 24, top, 16, 16);
+    AddText(page, text, left, top);
+}
+
+QProgressBar* MakeBar(QWidget* parent, const QRect& place, int maximum, const QString& chunkColor,
+                      bool textVisible) {
+    auto* bar = new QProgressBar(parent);
+    bar->setGeometry(place);
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setTextVisible(textVisible);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid gray; background: white; "
+                                      "color: black; }"
+                                      "QProgressBar::chunk { background: %1; }")
+                           .arg(chunkColor));
+    return bar;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, QStyle::StandardPixmap picture,
+                        const QRect& place) {
+    auto* button = new QPushButton(parent->style()->standardIcon(picture), text, parent);
+    button->setIconSize(QSize(12, 12));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TFormWizard::TFormWizard(audio::AudioCapture& capture, QWidget* parent)
+    : QDialog(parent), capture_(capture) {
+    setWindowTitle(QStringLiteral("Vantrel"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont face(QStringLiteral("MS Sans Serif"));
+    face.setStyleHint(QFont::SansSerif);
+    face.setPointSize(8);
+    // Where the narrow original face is missing, a condensed one keeps the lines inside the page.
+    face.setStretch(QFont::SemiCondensed);
+    setFont(face);
+    setFixedSize(445, 307);
+    move(200, 105);
+
+    Wizard = new WizardPages(this);
+    Wizard->setGeometry(0, 0, 445, 307);
+
+    // Pages 2 and 3 share page 1's banner; ImageBG1 shows ImageBG's picture.
+    const QPixmap banner = MakeBanner(307);
+
+    // Page 1.
+    PageWelcome = new PageFace(banner, QStringLiteral("Vantrel Sound Optimizer"),
+                               QStringLiteral("This is a simple 2-step wizard"), Wizard);
+    ImageBG = new QLabel(PageWelcome);
+    ImageBG->setGeometry(308, 132, 136, 134);
+    ImageBG->setPixmap(MakeBackground());
+    AddHeading(PageWelcome, QStringLiteral("Why this wizard?"), 160, 64);
+    AddText(PageWelcome,
+            QStringLiteral("People using other recorder software often end up with\r\nbadly "
+                           "distorted resulting sound because of mismatched\r\ninput and "
+                           "recording sound levels."),
+            160, 92);
+    AddText(PageWelcome,
+            QStringLiteral("Vantrel's sophisticated smart-detect technology\r\nwill help you to "
+                           "determine the ideal recording level, \r\nwhich will ensure the best "
+                           "resulting sound quality."),
+            160, 140);
+    BtnStart = MakeButton(PageWelcome, QStringLiteral("Start the Wizard"), QStyle::SP_MediaPlay,
+                          QRect(264, 192, 157, 25));
+    AddInfo(PageWelcome,
+            QStringLiteral("It is also recommended that you run this wizard each\r\ntime you "
+                           "change the recording input channel."),
+            184, 232);
+
+    // Page 2.
+    PageOPT = new PageFace(banner, QString(), QString(), Wizard);
+    AddHeading(PageOPT, QStringLiteral("Smart Volume Optimization"), 168, 8);
+    AddText(PageOPT,
+            QStringLiteral("1. Pick the right recording channel.\r\n2. Play audio file, speak into "
+                           "the microphone or turn on\r\nthe connected input sound source.\r\n3. "
+                           "Optimization starts automatically."),
+            168, 32);
+    auto* groupBox1 = new QGroupBox(QStringLiteral("Recording Channel to Use"), PageOPT);
+    groupBox1->setGeometry(156, 92, 273, 73);
+    ComboRecChannel = new QComboBox(groupBox1);
+    ComboRecChannel->setEditable(false);
+    ComboRecChannel->setGeometry(14, 22, 245, 21);
+    AddText(groupBox1, QStringLiteral("Left"), 14, 50);
+    GaugeLeft =
+        MakeBar(groupBox1, QRect(44, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
+    AddText(groupBox1, QStringLiteral("Right"), 140, 50);
+    GaugeRight =
+        MakeBar(groupBox1, QRect(175, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
+    auto* groupQuality = new QGroupBox(QStringLiteral("Recording Volume"), PageOPT);
+    groupQuality->setGeometry(156, 172, 273, 43);
+    GaugeVOL = MakeBar(groupQuality, QRect(15, 18, 243, 17), 100,
+                       QStringLiteral("rgb(128, 128, 255)"), true);
+    GaugeVOL->setFormat(QStringLiteral("%p%"));
+    AddInfo(PageOPT,
+            QStringLiteral("You may click the \"Next\" button, when the above\r\nblue volume bar "
+                           "stops progressing."),
+            188, 227);
+
+    // Page 3.
+    PageDecide = new PageFace(
+        banner, QStringLiteral("Manual Finetune (Optional)"),
+        QStringLiteral("You may skip this step and click \"Finish\" directly"), Wizard);
+    ImageBG1 = new QLabel(PageDecide);
+    ImageBG1->setGeometry(308, 131, 136, 134);
+    ImageBG1->setPixmap(ImageBG->pixmap());
+    GroupW3 = new QGroupBox(QStringLiteral("Volume to Use"), PageDecide);
+    GroupW3->setGeometry(153, 60, 282, 53);
+    SliderVOL = new QSlider(Qt::Horizontal, GroupW3);
+    SliderVOL->setGeometry(8, 18, 266, 30);
+    SliderVOL->setRange(1, 100);
+    SliderVOL->setSingleStep(1);
+    SliderVOL->setPageStep(1);
+    SliderVOL->setTickPosition(QSlider::TicksBelow);
+    SliderVOL->setTickInterval(5);
+    SliderVOL->setValue(1);
+
+    // The form's own controls, above the pages.
+    BtnBack =
+        MakeButton(this, QStringLiteral("Back"), QStyle::SP_ArrowBack, QRect(179, 273, 78, 26));
+    BtnNext =
+        MakeButton(this, QStringLiteral("Next"), QStyle::SP_ArrowForward, QRect(271, 273, 78, 26));
+    BtnFinish = MakeButton(this, QStringLiteral("Finish"), QStyle::SP_DialogApplyButton,
+                           QRect(356, 273, 78, 26));
+    CheckW1 = new QCheckBox(QStringLiteral("Don't show this page again"), this);
+    CheckW1->setGeometry(276, 278, 165, 17);
+    QFont small = CheckW1->font();
+    small.setPointSizeF(7.5);  // the caption fits its box with the faces at hand
+    CheckW1->setFont(small);
+
+    Wizard->AddPage(PageWelcome, [this] { PageWelcomePage(); });
+    Wizard->AddPage(
+        PageOPT, [this] { PageOPTPage(); }, [this] { PageOPTExitPage(); });
+    Wizard->AddPage(PageDecide, [this] { PageDecidePage(); });
+
+    connect(ComboRecChannel, &QComboBox::activated, this, [this] { ComboRecChannelChange(); });
+    connect(SliderVOL, &QSlider::valueChanged, this, [this] { SliderVOLChange(); });
+    connect(BtnStart, &QPushButton::clicked, this, [this] { BtnStartClick(); });
+    connect(BtnNext, &QPushButton::clicked, this, [this] { BtnNextClick(); });
+    connect(BtnBack, &QPushButton::clicked, this, [this] { BtnBackClick(); });
+    connect(BtnFinish, &QPushButton::clicked, this, [this] { BtnFinishClick(); });
+
+    setupFailed_ = !FormCreate();
+    if (!setupFailed_) Wizard->Start();
+}
+
+TFormWizard::~TFormWizard() {
+    // The callback holds a pointer to this window: no block may arrive after it is gone.
+    if (listening_.exchange(0) != 0) capture_.ChannelStop(audio::RecordChannel);
+}
+
+bool TFormWizard::FormCreate() {
+    if (capture_.GetVersion() != audio::InterfaceVersion) {
+        Prompt::Ask(parentWidget(), SetupCaption, QStringLiteral("BASS version 1.8 was not loaded"),
+                    Prompt::Icon::Error, Prompt::Buttons::Ok);
+        EndProgram();
+        return false;
+    }
+    if (!capture_.RecordInit(-1) || !capture_.Init(-1, ListenRate, 0, this)) {
+        capture_.RecordFree();
+        capture_.Free();
+        Prompt::Ask(parentWidget(), SetupCaption,
+                    QStringLiteral("Can't start default recording device"), Prompt::Icon::Error,
+                    Prompt::Buttons::Ok);
+        EndProgram();
+        return false;
+    }
+    ComboRecChannel->clear();
+    for (int i = 0;; ++i) {
+        const std::optional<std::string> name = capture_.RecordGetInputName(i);
+        if (!name) break;
+        ComboRecChannel->addItem(QString::fromStdString(*name));
+    }
+    ComboRecChannel->setCurrentIndex(-1);
+    return true;
+}
+
+int TFormWizard::OptimizerLevel() const { return GaugeVOL->value(); }
+
+void TFormWizard::ComboRecChannelChange() {
+    GaugeLeft->setValue(0);
+    GaugeRight->setValue(0);
+    // Steps still on their way belong to the listening that ends here.
+    listening_ = 0;
+    capture_.RecordFree();
+    if (!capture_.RecordInit(-1)) {
+        Prompt::Ask(this, ListenCaption,
+                    QStringLiteral("Unable to start the default recording device."),
+                    Prompt::Icon::Error, Prompt::Buttons::Ok);
+        return;
+    }
+    for (int i = 0; capture_.RecordSetInput(i, audio::InputOff); ++i) {
+    }
+    listenInput_ = ComboRecChannel->currentIndex();
+    capture_.RecordSetInput(listenInput_, audio::InputOn | audio::InputLevel | StartLevel);
+    // Before the capture starts, so that the first block finds the level at 100.
+    GaugeVOL->setValue(StartLevel);
+    listening_ = ++listeningCount_;
+    if (!capture_.RecordStart(ListenRate, audio::RecordStereo, OptimizerRecordProc, this)) {
+        listening_ = 0;
+        Prompt::Ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
+                    Prompt::Icon::Error, Prompt::Buttons::Ok);
+    }
+}
+
+// Capture thread: only the peaks cross over; the step itself runs on the
+// user-interface thread, one at a time and in order.
+bool TFormWizard::OptimizerRecordProc(const void*, std::uint32_t, void* user) {
+    auto* wizard = static_cast<TFormWizard*>(user);
+    const std::uint64_t listening = wizard->listening_.load();
+    if (listening == 0) return true;
+    const std::uint32_t peaks = wizard->capture_.ChannelGetLevel(audio::RecordChannel);
+    const int left = static_cast<int>(peaks & 0xFFFF);
+    const int right = static_cast<int>(peaks >> 16);
+    QMetaObject::invokeMethod(
+        wizard, [wizard, listening, left, right] { wizard->OptimizerStep(listening, left, right); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void TFormWizard::OptimizerStep(std::uint64_t listening, int left, int right) {
+    if (listening == 0 || listening != listening_.load()) return;
+    GaugeLeft->setValue(left);
+    GaugeRight->setValue(right);
+    if (left <= PeakThreshold) return;
+    const int level = std::max(LowestLevel, OptimizerLevel() - 1);
+    GaugeVOL->setValue(level);
+    capture_.RecordSetInput(listenInput_,
+                            audio::InputOn | audio::InputLevel | static_cast<std::uint32_t>(level));
+}
+
+void TFormWizard::PageWelcomePage() {
+    BtnBack->hide();
+    BtnNext->hide();
+    BtnFinish->hide();
+    CheckW1->show();
+}
+
+void TFormWizard::PageOPTPage() {
+    BtnBack->hide();
+    BtnNext->move(356, BtnNext->y());
+    BtnNext->show();
+    BtnFinish->hide();
+    CheckW1->hide();
+    ComboRecChannelChange();
+}
+
+void TFormWizard::PageOPTExitPage() {
+    listening_ = 0;
+    capture_.ChannelStop(audio::RecordChannel);
+}
+
+void TFormWizard::PageDecidePage() {
+    SliderVOL->setValue(OptimizerLevel());
+    SliderVOLChange();
+    BtnBack->move(271, BtnBack->y());
+    BtnBack->show();
+    BtnNext->hide();
+    BtnFinish->show();
+    CheckW1->hide();
+}
+
+void TFormWizard::SliderVOLChange() {
+    GroupW3->setTitle(QStringLiteral("Volume to Use: %1%").arg(SliderVOL->value()));
+}
+
+void TFormWizard::BtnStartClick() { Wizard->NextPage(); }
+
+void TFormWizard::BtnNextClick() { Wizard->NextPage(); }
+
+void TFormWizard::BtnBackClick() { Wizard->PreviousPage(); }
+
+void TFormWizard::BtnFinishClick() { close(); }
+
+}  // namespace vantrel::ui

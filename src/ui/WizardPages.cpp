@@ -1,0 +1,53 @@
+#include "ui/WizardPages.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vantrel::ui {
+
+WizardPages::WizardPages(QWidget* parent) : QWidget(parent), stack_(new QStackedWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(stack_);
+}
+
+int WizardPages::AddPage(QWidget* page, Handler onPage, Handler onExit) {
+    stack_->addWidget(page);
+    pages_.push_back({page, std::move(onPage), std::move(onExit)});
+    return PageCount() - 1;
+}
+
+void WizardPages::SetPageHandler(int page, Handler onPage) {
+    if (page >= 0 && page < PageCount()) pages_[page].onPage = std::move(onPage);
+}
+
+void WizardPages::SetExitHandler(int page, Handler onExit) {
+    if (page >= 0 && page < PageCount()) pages_[page].onExit = std::move(onExit);
+}
+
+void WizardPages::Start() {
+    if (active_ < 0) ActivatePage(0);
+}
+
+void WizardPages::NextPage() {
+    if (active_ + 1 < PageCount()) ActivatePage(active_ + 1);
+}
+
+void WizardPages::PreviousPage() {
+    if (active_ > 0) ActivatePage(active_ - 1);
+}
+
+void WizardPages::ActivatePage(int n) {
+    if (n < 0 || n >= PageCount() || n == active_) return;
+    if (active_ >= 0 && pages_[active_].onExit) pages_[active_].onExit();
+    active_ = n;
+    stack_->setCurrentIndex(n);
+    if (pages_[n].onPage) pages_[n].onPage();
+}
+
+QWidget* WizardPages::Page(int n) const {
+    return n >= 0 && n < PageCount() ? pages_[n].widget : nullptr;
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,181 @@
+#include "app/InstanceGuard.h"
+#include "app/RunMode.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using vantrel::app::AcquireInstanceGuard;
+using vantrel::app::GuardResult;
+using vantrel::app::InstanceGuardPath;
+
+namespace {
+
+// A forked process asks for the guard once; its exit code is the answer.
+GuardResult TryInOtherProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(static_cast<int>(AcquireInstanceGuard()));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return static_cast<GuardResult>(WEXITSTATUS(status));
+}
+
+enum class HolderEnd { Exits, Killed, ExitsLeavingChildProgram };
+
+// A process that takes the guard and keeps it until told to end.
+struct Holder {
+    pid_t pid = -1;
+    pid_t grandchild = -1;
+    int release = -1;
+
+    GuardResult Start(bool startChildProgram) {
+        int ready[2], hold[2];
+        if (pipe(ready) != 0 || pipe(hold) != 0) return GuardResult::Unavailable;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(hold[1]);
+            struct Report { GuardResult result; pid_t child; } report{AcquireInstanceGuard(), -1};
+            if (startChildProgram) {
+                report.child = fork();
+                if (report.child == 0) {
+                    execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+            }
+            if (write(ready[1], &report, sizeof report) != sizeof report) _exit(2);
+            char c;
+            while (read(hold[0], &c, 1) > 0) {}
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        release = hold[1];
+        struct { GuardResult result; pid_t child; } report{GuardResult::Unavailable, -1};
+        if (read(ready[0], &report, sizeof report) != sizeof report) report.result = GuardResult::Unavailable;
+        close(ready[0]);
+        grandchild = report.child;
+        return report.result;
+    }
+
+    void End(HolderEnd how) {
+        if (how == HolderEnd::Killed) kill(pid, SIGKILL);
+        close(release);
+        waitpid(pid, nullptr, 0);
+    }
+
+    ~Holder() {
+        if (grandchild > 0) {
+            kill(grandchild, SIGKILL);
+            waitpid(grandchild, nullptr, 0);
+        }
+    }
+};
+
+std::string EndName(const testing::TestParamInfo<HolderEnd>& info) {
+    const char* names[] = {"Exits", "Killed", "ExitsLeavingChildProgram"};
+    return names[static_cast<int>(info.param)];
+}
+
+class InstanceGuardEnd : public testing::TestWithParam<HolderEnd> {};
+
+TEST_P(InstanceGuardEnd, SecondProcessRefusedWhileHeldAndAdmittedAfter) {
+    Holder holder;
+    ASSERT_EQ(holder.Start(GetParam() == HolderEnd::ExitsLeavingChildProgram), GuardResult::Acquired);
+    EXPECT_EQ(TryInOtherProcess(), GuardResult::AlreadyRunning);
+    EXPECT_EQ(TryInOtherProcess(), GuardResult::AlreadyRunning);
+    holder.End(GetParam());
+    // A program started by the holder must not keep the lock alive.
+    EXPECT_EQ(TryInOtherProcess(), GuardResult::Acquired);
+}
+
+INSTANTIATE_TEST_SUITE_P(HowTheFirstEnds, InstanceGuardEnd,
+                         testing::Values(HolderEnd::Exits, HolderEnd::Killed,
+                                         HolderEnd::ExitsLeavingChildProgram),
+                         EndName);
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+struct EnvRestore {
+    std::string runtime = Env("XDG_RUNTIME_DIR"), home = Env("HOME");
+    ~EnvRestore() {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CACHE_HOME");
+    }
+};
+
+TEST(InstanceGuard, LockLivesOnlyInPrivateFolders) {
+    EnvRestore restore;
+    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    const std::string home = Env("HOME");
+    const std::string fallback = home + "/.cache/vantrel";
+    std::filesystem::create_directories(runtime + "/open");
+    chmod((runtime + "/open").c_str(), 0777);
+
+    struct Case { const char* runtime; std::string expectedFolder; };
+    const Case cases[] = {
+        {"set", runtime},
+        {"unset", fallback},
+        {"/tmp", fallback},                       // shared with everyone
+        {"relative", fallback},
+        {"open", fallback},                       // ours, but others may enter
+    };
+    for (const Case& c : cases) {
+        const std::string which = c.runtime;
+        if (which == "unset") unsetenv("XDG_RUNTIME_DIR");
+        else if (which == "set") setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        else if (which == "relative") setenv("XDG_RUNTIME_DIR", "runtime", 1);
+        else if (which == "open") setenv("XDG_RUNTIME_DIR", (runtime + "/open").c_str(), 1);
+        else setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+        const std::string path = InstanceGuardPath();
+        EXPECT_EQ(path, c.expectedFolder + "/Vantrel_200421.lock") << which;
+        struct stat st {};
+        ASSERT_EQ(lstat(c.expectedFolder.c_str(), &st), 0) << which;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 077, 0u) << which;
+    }
+}
+
+TEST(InstanceGuard, PlantedLinkInsteadOfPrivateFolderIsRefused) {
+    EnvRestore restore;
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string home = Env("HOME") + "/planted";
+    const std::string elsewhere = Env("HOME") + "/elsewhere";
+    std::filesystem::create_directories(home + "/.cache");
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_symlink(elsewhere, home + "/.cache/vantrel");
+    setenv("HOME", home.c_str(), 1);
+
+    EXPECT_EQ(InstanceGuardPath(), "");
+    EXPECT_EQ(TryInOtherProcess(), GuardResult::Unavailable);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+TEST(RunMode, FirstArgumentChoosesTheMode) {
+    using vantrel::app::ModeFromArguments;
+    using vantrel::app::RunMode;
+    struct Case { std::vector<std::string> args; RunMode mode; };
+    const Case cases[] = {
+        {{"w"}, RunMode::WizardOnly},      {{"W"}, RunMode::WizardOnly},
+        {{"w", "x"}, RunMode::WizardOnly}, {{"-w"}, RunMode::Normal},
+        {{"/w"}, RunMode::Normal},         {{"x", "w"}, RunMode::Normal},
+        {{"wizard"}, RunMode::Normal},     {{""}, RunMode::Normal},
+        {{}, RunMode::Normal},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ModeFromArguments(c.args), c.mode)
+            << (c.args.empty() ? std::string("(none)") : c.args.front());
+    }
+}
+
+}  // namespace

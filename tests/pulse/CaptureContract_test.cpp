@@ -1,0 +1,394 @@
+// One contract, two backends: the same tests run against the simulated sound
+// card and against a private PulseAudio server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <thread>
+
+#include "audio/SimulatedSoundCard.h"
+#include "audio/pulse/PulseCapture.h"
+#include "support/CaptureProbe.h"
+#include "support/PulseServer.h"
+
+using namespace vantrel::audio;
+using vantrel::test::CaptureProbe;
+using vantrel::test::FindInput;
+using vantrel::test::WaitUntil;
+
+namespace {
+
+constexpr double SteadyToneHz = 997.0;  // no whole number of periods in a block: a lost block shows
+
+// What a backend needs around it for the contract tests.
+class Rig {
+public:
+    virtual ~Rig() = default;
+    virtual std::unique_ptr<AudioCapture> Make() = 0;
+    // An input carrying a steady sine of SteadyToneHz.
+    virtual int SteadyToneInput(AudioCapture& capture) = 0;
+    // An input carrying a 1 kHz sine at half of full scale (16384) on both channels.
+    virtual int HalfScaleToneInput(AudioCapture& capture) = 0;
+    // The device goes away under a running capture.
+    virtual void LoseDevice(AudioCapture& capture) = 0;
+};
+
+class SimulatedRig : public Rig {
+public:
+    std::unique_ptr<AudioCapture> Make() override {
+        SimulatedOptions o;
+        o.pace = SimulatedOptions::Pace::Fast;
+        using Kind = SignalSpec::Kind;
+        o.inputs = {
+            {"Microphone", InputTypeMicrophone, {Kind::Sine, 440, 440, 0.25, 0.25, {}}},
+            {"Steady", InputTypeLine, {Kind::Sine, SteadyToneHz, SteadyToneHz, 0.66, 0.66, {}}},
+            {"Half", InputTypeWhatYouHear, {Kind::Sine, 1000, 1000, 0.5, 0.5, {}}},
+        };
+        return std::make_unique<SimulatedSoundCard>(o);
+    }
+    int SteadyToneInput(AudioCapture& c) override { return FindInput(c, "Steady"); }
+    int HalfScaleToneInput(AudioCapture& c) override { return FindInput(c, "Half"); }
+    void LoseDevice(AudioCapture& c) override { static_cast<SimulatedSoundCard&>(c).EndCapture(); }
+};
+
+class PulseRig : public Rig {
+public:
+    PulseRig() { started_ = server_.Start(); }
+    std::unique_ptr<AudioCapture> Make() override {
+        EXPECT_TRUE(started_) << "the private server did not start";
+        return std::make_unique<PulseCapture>();
+    }
+    int SteadyToneInput(AudioCapture& c) override { return FindInput(c, "Test_Tone"); }
+    int HalfScaleToneInput(AudioCapture& c) override {
+        if (!playing_) playing_ = server_.PlayTone("vantrel_out", 1000, 0.5);
+        EXPECT_TRUE(playing_);
+        return FindInput(c, "Monitor of Speakers");
+    }
+    void LoseDevice(AudioCapture&) override { server_.Kill(); }
+
+private:
+    vantrel::test::PulseServer server_;
+    bool started_ = false;
+    bool playing_ = false;
+};
+
+struct Backend {
+    const char* name;
+    std::function<std::unique_ptr<Rig>()> make;
+};
+
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+
+class CaptureContract : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        rig_ = GetParam().make();
+        capture_ = rig_->Make();
+        ASSERT_TRUE(capture_);
+        ASSERT_EQ(capture_->GetVersion(), InterfaceVersion);
+        ASSERT_TRUE(capture_->RecordInit(-1));
+        ASSERT_TRUE(capture_->Init(-1, 44100, 0, nullptr));
+    }
+    void TearDown() override {
+        if (capture_) {
+            capture_->RecordFree();
+            capture_->Stop();
+            capture_->Free();
+        }
+    }
+
+    // As a recording starts: every input off, the chosen one on at a level.
+    void Select(int input, int level) {
+        ASSERT_GE(input, 0);
+        for (int i = 0; capture_->RecordSetInput(i, InputOff); ++i) {
+        }
+        capture_->RecordSetInput(input, InputOn | InputLevel | std::uint32_t(level));
+    }
+
+    std::unique_ptr<Rig> rig_;
+    std::unique_ptr<AudioCapture> capture_;
+};
+
+// Samples of one channel.
+std::vector<double> Channel(const std::vector<std::int16_t>& s, int channels, int which) {
+    std::vector<double> out;
+    for (std::size_t i = which; i < s.size(); i += channels) out.push_back(s[i]);
+    return out;
+}
+
+double EstimateHz(const std::vector<double>& x, double rate) {
+    const std::size_t from = x.size() / 10;
+    std::size_t first = 0, last = 0, crossings = 0;
+    for (std::size_t i = from + 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            if (!crossings) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / double(last - first) : 0.0;
+}
+
+// A sine obeys x[n+1] + x[n-1] = 2 cos(w) x[n]; a lost or repeated stretch
+// breaks that where it happens.
+int PhaseBreaks(const std::vector<double>& x, double hz, double rate) {
+    const double k = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+    int breaks = 0;
+    for (std::size_t n = 1; n + 1 < x.size(); ++n)
+        if (std::abs(x[n + 1] + x[n - 1] - k * x[n]) > 40) ++breaks;
+    return breaks;
+}
+
+TEST_P(CaptureContract, InputsAreListedAndTheEndIsReported) {
+    int count = 0;
+    while (capture_->RecordGetInputName(count)) {
+        const std::uint32_t type = capture_->RecordGetInput(count);
+        EXPECT_NE(type, NoInput);
+        EXPECT_EQ(type & ~InputTypeMask, 0u);
+        ++count;
+    }
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(capture_->RecordGetInput(count), NoInput);
+    EXPECT_FALSE(capture_->RecordSetInput(count, InputOff));
+    EXPECT_FALSE(capture_->RecordSetInput(count, InputOn | InputLevel | 50));
+    EXPECT_FALSE(capture_->RecordSetInput(-1, InputOff));
+    EXPECT_TRUE(capture_->RecordSetInput(count - 1, InputOff));
+    EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
+    EXPECT_EQ(capture_->ChannelGetLevel(RecordChannel), 0u);
+    EXPECT_FALSE(capture_->ChannelPause(RecordChannel));
+    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+}
+
+struct Format {
+    std::uint32_t rate;
+    std::uint32_t flags;
+};
+
+TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
+    const int input = rig_->SteadyToneInput(*capture_);
+    Select(input, 100);
+    for (const Format f : {Format{8000, RecordMono}, Format{22050, RecordStereo}, Format{44100, RecordStereo},
+                           Format{48000, RecordMono}}) {
+        SCOPED_TRACE(testing::Message() << f.rate << (f.flags ? " mono" : " stereo"));
+        const int channels = f.flags & RecordMono ? 1 : 2;
+        CaptureProbe probe(*capture_, channels);
+        ASSERT_TRUE(capture_->RecordStart(f.rate, f.flags, &CaptureProbe::Proc, &probe));
+        EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActivePlaying);
+        // Half a second of sound, counted in samples.
+        ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() >= f.rate / 2 * channels; }));
+        ASSERT_TRUE(capture_->ChannelStop(RecordChannel));
+        EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
+
+        EXPECT_EQ(probe.oddLengths, 0);
+        EXPECT_EQ(probe.overlaps, 0);
+        for (std::uint32_t len : probe.BlockLengths()) EXPECT_LE(len, f.rate * 2 * channels / 20) << "over 50 ms";
+        const auto samples = probe.Samples();
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR(EstimateHz(Channel(samples, channels, c), f.rate), SteadyToneHz, SteadyToneHz * 0.02)
+                << "channel " << c;
+    }
+}
+
+TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    CaptureProbe probe(*capture_, 2);
+    ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() >= 2 * 48000 * 2; }));
+    capture_->ChannelStop(RecordChannel);
+    ASSERT_GT(probe.calls, 20);
+    const auto samples = probe.Samples();
+    for (int c = 0; c < 2; ++c) {
+        const auto x = Channel(samples, 2, c);
+        EXPECT_GT(*std::max_element(x.begin(), x.end()), 8000.0);
+        EXPECT_EQ(PhaseBreaks(x, SteadyToneHz, 48000), 0) << "channel " << c;
+    }
+}
+
+struct LevelCase {
+    int level;
+    std::uint32_t expected;
+};
+
+TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
+    // Each level has a capture of its own; level 50 halves the samples.
+    for (const LevelCase c : {LevelCase{100, 64}, LevelCase{50, 32}}) {
+        SCOPED_TRACE(c.level);
+        Select(rig_->HalfScaleToneInput(*capture_), c.level);
+        CaptureProbe probe(*capture_, 2);
+        probe.keep = false;
+        ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &probe));
+        ASSERT_TRUE(WaitUntil([&] { return probe.nonSilent >= 25; }));
+        capture_->ChannelStop(RecordChannel);
+        EXPECT_EQ(probe.levelMismatches, 0);
+        std::uint32_t maxLeft = 0, maxRight = 0;
+        for (std::uint32_t l : probe.Levels()) {
+            maxLeft = std::max(maxLeft, l & 0xFFFF);
+            maxRight = std::max(maxRight, l >> 16);
+        }
+        if (c.level == 100) {
+            EXPECT_EQ(maxLeft, c.expected);
+            EXPECT_EQ(maxRight, c.expected);
+        } else {
+            EXPECT_NEAR(maxLeft, c.expected, 1);
+            EXPECT_NEAR(maxRight, c.expected, 1);
+        }
+    }
+}
+
+TEST_P(CaptureContract, LevelSetFromInsideTheCallbackTakesEffect) {
+    // As the level optimizer does: lower the level while listening.
+    const int input = rig_->HalfScaleToneInput(*capture_);
+    Select(input, 100);
+    CaptureProbe probe(*capture_, 2);
+    probe.keep = false;
+    std::atomic<bool> lowered{false}, heardLower{false};
+    AudioCapture* capture = capture_.get();
+    probe.onBlock = [&](CaptureProbe&) {
+        const std::uint32_t left = capture->ChannelGetLevel(RecordChannel) & 0xFFFF;
+        if (left == 64 && !lowered) {
+            capture->RecordSetInput(input, InputOn | InputLevel | 50);
+            lowered = true;
+        } else if (lowered && left >= 31 && left <= 33) {
+            heardLower = true;
+        }
+        return true;
+    };
+    ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &probe));
+    EXPECT_TRUE(WaitUntil([&] { return heardLower.load(); }));
+    capture_->ChannelStop(RecordChannel);
+}
+
+TEST_P(CaptureContract, CallbackReturningFalseEndsCapture) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    CaptureProbe probe(*capture_, 2);
+    probe.onBlock = [](CaptureProbe&) { return false; };
+    std::atomic<int> told{0};
+    capture_->SetCaptureEndedHandler([&] { ++told; });
+    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(WaitUntil([&] { return capture_->ChannelIsActive(RecordChannel) == ActiveStopped; }));
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(told, 0);
+}
+
+TEST_P(CaptureContract, StopAndPauseWaitForARunningCallback) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    using Op = bool (AudioCapture::*)(std::uint32_t);
+    for (const Op op : {Op(&AudioCapture::ChannelPause), Op(&AudioCapture::ChannelStop)}) {
+        CaptureProbe probe(*capture_, 2);
+        probe.dwell = std::chrono::milliseconds(30);
+        ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+        ASSERT_TRUE(WaitUntil([&] { return probe.inCallback.load(); }));
+        ASSERT_TRUE((capture_.get()->*op)(RecordChannel));
+        EXPECT_FALSE(probe.inCallback);
+        probe.forbidden = true;
+        const int calls = probe.calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call
+        EXPECT_EQ(probe.calls, calls);
+        EXPECT_EQ(probe.violations, 0);
+        capture_->ChannelStop(RecordChannel);
+    }
+}
+
+TEST_P(CaptureContract, NoCallbackAfterStopOrPauseUnderStress) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    CaptureProbe probe(*capture_, 2);
+    probe.keep = false;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        SCOPED_TRACE(cycle);
+        probe.forbidden = false;
+        ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+        if (cycle % 7 == 6) {  // stopped before any callback came
+            capture_->ChannelStop(RecordChannel);
+            probe.forbidden = true;
+            continue;
+        }
+        int seen = probe.calls;
+        ASSERT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
+        ASSERT_TRUE(capture_->ChannelPause(RecordChannel));
+        probe.forbidden = true;
+        ASSERT_FALSE(probe.inCallback);
+        ASSERT_EQ(capture_->ChannelIsActive(RecordChannel), ActivePaused);
+        if (cycle % 3 == 2) {  // stopped while paused
+            capture_->ChannelStop(RecordChannel);
+            continue;
+        }
+        if (cycle % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        probe.forbidden = false;
+        ASSERT_TRUE(capture_->ChannelResume(RecordChannel));
+        ASSERT_EQ(capture_->ChannelIsActive(RecordChannel), ActivePlaying);
+        seen = probe.calls;
+        ASSERT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
+        ASSERT_TRUE(capture_->ChannelStop(RecordChannel));
+        probe.forbidden = true;
+        ASSERT_FALSE(probe.inCallback);
+        ASSERT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(probe.violations, 0);
+    EXPECT_EQ(probe.overlaps, 0);
+    EXPECT_EQ(probe.levelMismatches, 0);
+}
+
+TEST_P(CaptureContract, StopFromInsideTheCallback) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    CaptureProbe probe(*capture_, 2);
+    std::atomic<std::uint32_t> activeAfterStop{99};
+    AudioCapture* capture = capture_.get();
+    probe.onBlock = [&](CaptureProbe& p) {
+        if (p.calls == 2) {
+            capture->ChannelStop(RecordChannel);
+            activeAfterStop = capture->ChannelIsActive(RecordChannel);
+            p.forbidden = true;
+        }
+        return true;
+    };
+    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(WaitUntil([&] { return activeAfterStop != 99; }));
+    EXPECT_EQ(activeAfterStop, ActiveStopped);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+    EXPECT_EQ(probe.calls, 2);
+    EXPECT_EQ(probe.violations, 0);
+    // And the channel starts again.
+    CaptureProbe again(*capture_, 2);
+    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &again));
+    EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
+    capture_->ChannelStop(RecordChannel);
+}
+
+TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    CaptureProbe probe(*capture_, 2);
+    probe.keep = false;
+    std::atomic<int> told{0};
+    std::atomic<std::thread::id> toldOn;
+    capture_->SetCaptureEndedHandler([&] {
+        toldOn = std::this_thread::get_id();
+        ++told;
+    });
+    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
+    rig_->LoseDevice(*capture_);
+    ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
+    EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
+    EXPECT_EQ(capture_->ChannelGetLevel(RecordChannel), 0u);
+    EXPECT_NE(toldOn.load(), std::this_thread::get_id());
+    const int calls = probe.calls;
+    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(probe.calls, calls);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(capture_->RecordFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CaptureContract,
+                         testing::Values(Backend{"Simulated", [] { return std::make_unique<SimulatedRig>(); }},
+                                         Backend{"Pulse", [] { return std::make_unique<PulseRig>(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

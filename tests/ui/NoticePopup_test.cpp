@@ -1,0 +1,139 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include "ui/LinkOpener.h"
+#include "ui/NoticePopup.h"
+#include "ui/NoticeWindow.h"
+
+using namespace vantrel::ui;
+
+class NoticePopupTest : public QObject {
+    Q_OBJECT
+
+    QStringList opened_;
+
+    static NoticeWindow* Window(NoticePopup& popup, int i) {
+        return qobject_cast<NoticeWindow*>(popup.OpenWindows().value(i));
+    }
+    static void WaitOut(NoticePopup& popup) {
+        for (QWidget* w : popup.OpenWindows())
+            QTRY_VERIFY(qobject_cast<NoticeWindow*>(w)->FullyOut());
+    }
+    static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+private slots:
+    void init() {
+        NoticePopup::SetTiming(600000, 1);  // stay until clicked, slide fast
+        opened_.clear();
+        LinkOpener::SetHandler([this](const QString& link) { opened_ << link; });
+    }
+
+    void stacksAwayFromTheTaskbarTwoPixelsApart() {
+        NoticePopup popup;
+        for (int i = 0; i < 3; ++i) popup.ShowNotice(QStringLiteral("Notice %1").arg(i), QString());
+        QCOMPARE(popup.OpenCount(), 3);
+        WaitOut(popup);
+        const QList<QRect> rects = popup.OpenGeometries();
+        const QRect available = Available();
+        QCOMPARE(rects[0], QRect(available.right() + 1 - 16 - 148, available.bottom() + 1 - 2 - 121, 148, 121));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(popup.OpenWindows()[i]->geometry(), rects[i]);
+            QVERIFY(popup.OpenWindows()[i]->isVisible());
+            if (i > 0) QCOMPARE(rects[i - 1].top() - rects[i].bottom() - 1, 2);
+            if (i > 0) QCOMPARE(rects[i].left(), rects[0].left());
+        }
+    }
+
+    void eachClosesAfterItsTimeOut() {
+        NoticePopup::SetTiming(30, 1);
+        NoticePopup popup;
+        for (int i = 0; i < 3; ++i) popup.ShowNotice(QStringLiteral("Notice %1").arg(i), QString());
+        QCOMPARE(popup.OpenCount(), 3);
+        QTRY_COMPARE(popup.OpenCount(), 0);
+    }
+
+    void noticeWithoutRoomIsDroppedAndFreedSlotIsReused() {
+        NoticePopup popup;
+        const int room = (Available().height() + 2 - 2) / (121 + 2);
+        QVERIFY(room >= 1);
+        for (int i = 0; i <= room; ++i) popup.ShowNotice(QStringLiteral("n"), QString());
+        QCOMPARE(popup.OpenCount(), room);
+        for (const QRect& r : popup.OpenGeometries()) QVERIFY(Available().contains(r));
+
+        WaitOut(popup);
+        const QRect freed = popup.OpenGeometries()[0];
+        QTest::mouseClick(popup.OpenWindows()[0], Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(popup.OpenCount(), room - 1);
+        popup.ShowNotice(QStringLiteral("again"), QString());
+        QCOMPARE(popup.OpenCount(), room);
+        QVERIFY(popup.OpenGeometries().contains(freed));
+    }
+
+    void linkOnlyForTheNoticeThatHasOne() {
+        NoticePopup popup;
+        const QString link = QStringLiteral("/music/take one.mp3");
+        popup.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), link);
+        popup.ShowNotice(QStringLiteral("Configuration is disabled while recording is in progress."),
+                         QString());
+        WaitOut(popup);
+        NoticeWindow* withLink = Window(popup, 0);
+        NoticeWindow* without = Window(popup, 1);
+        QCOMPARE(withLink->Text(), QStringLiteral("File's been saved.\nClick to play now."));
+        QVERIFY(withLink->TextBounds().height() >= 2 * QFontMetrics(withLink->CurrentTextFont()).height());
+
+        struct Row { NoticeWindow* window; bool linked; };
+        for (const Row& row : {Row{without, false}, Row{withLink, true}}) {
+            const QPoint onText = row.window->TextBounds().center();
+            QTest::mouseMove(row.window, onText);
+            QTRY_COMPARE(row.window->CurrentTextFont().underline(), row.linked);
+            QCOMPARE(row.window->cursor().shape(),
+                     row.linked ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            QPointer<QWidget> guard(row.window);
+            QTest::mouseClick(row.window, Qt::LeftButton, {}, onText);
+            QTRY_VERIFY(guard.isNull() || !guard->isVisible());
+            QCOMPARE(opened_, row.linked ? QStringList{link} : QStringList{});
+        }
+        QCOMPARE(popup.OpenCount(), 0);
+    }
+
+    void clickOnTitleClosesWithoutOpening() {
+        NoticePopup popup;
+        popup.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), QStringLiteral("/x.mp3"));
+        WaitOut(popup);
+        NoticeWindow* w = Window(popup, 0);
+        QTest::mouseMove(w, w->TitleBounds().center());
+        QVERIFY(!w->CurrentTextFont().underline());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->TitleBounds().center());
+        QTRY_COMPARE(popup.OpenCount(), 0);
+        QVERIFY(opened_.isEmpty());
+    }
+
+    void placementFollowsTheTaskbarEdge_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QRect>("expected");
+        const QRect screen(0, 0, 1000, 800);
+        QTest::newRow("bottom") << screen.adjusted(0, 0, 0, -40) << 1
+                                << QRect(1000 - 16 - 148, 760 - 2 - 121 - 123, 148, 121);
+        QTest::newRow("top") << screen.adjusted(0, 30, 0, 0) << 0 << QRect(1000 - 16 - 148, 32, 148, 121);
+        QTest::newRow("left") << screen.adjusted(50, 0, 0, 0) << 1
+                              << QRect(50 + 2 + 150, 800 - 16 - 121, 148, 121);
+        QTest::newRow("right") << screen.adjusted(0, 0, -50, 0) << 0
+                               << QRect(950 - 2 - 148, 800 - 16 - 121, 148, 121);
+        QTest::newRow("none: bottom right") << screen << 0
+                                            << QRect(1000 - 16 - 148, 800 - 2 - 121, 148, 121);
+        QTest::newRow("no room") << QRect(0, 0, 1000, 200) << 1 << QRect();
+    }
+    void placementFollowsTheTaskbarEdge() {
+        QFETCH(QRect, available);
+        QFETCH(int, slot);
+        QFETCH(QRect, expected);
+        const QRect screen = available.height() == 200 ? available : QRect(0, 0, 1000, 800);
+        const auto rect = NoticeRect(available, FindTaskbarEdge(screen, available), QSize(148, 121), slot);
+        QCOMPARE(rect.value_or(QRect()), expected);
+    }
+};
+
+QTEST_MAIN(NoticePopupTest)
+#include "NoticePopup_test.moc"

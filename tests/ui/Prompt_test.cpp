@@ -1,0 +1,54 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "ui/Prompt.h"
+
+using vantrel::ui::Prompt;
+
+// The real message box: its caption, icon, buttons and text, and the answer
+// each way of closing it gives.
+class PromptTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void realBox_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QString>("press");  // "yes", "no", "ok", "escape"
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << int(Prompt::Buttons::YesNo) << "yes" << int(Prompt::Answer::Yes);
+        QTest::newRow("No") << int(Prompt::Buttons::YesNo) << "no" << int(Prompt::Answer::No);
+        QTest::newRow("Escape is No") << int(Prompt::Buttons::YesNo) << "escape" << int(Prompt::Answer::No);
+        QTest::newRow("OK") << int(Prompt::Buttons::Ok) << "ok" << int(Prompt::Answer::Ok);
+    }
+    void realBox() {
+        QFETCH(int, buttons);
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        Prompt::SetScripted(false);
+        QString seenText, seenCaption;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seenText = box->text();
+            seenCaption = box->windowTitle();
+            seenIcon = box->icon();
+            if (press == QLatin1String("escape")) QTest::keyClick(box, Qt::Key_Escape);
+            else if (press == QLatin1String("yes")) box->button(QMessageBox::Yes)->click();
+            else if (press == QLatin1String("no")) box->button(QMessageBox::No)->click();
+            else box->button(QMessageBox::Ok)->click();
+        });
+        const Prompt::Answer got = Prompt::Ask(nullptr, vantrel::ui::MessageCaption,
+                                               QStringLiteral("File's been saved.\rClick to play now."),
+                                               Prompt::Icon::Question, Prompt::Buttons(buttons));
+        QCOMPARE(int(got), answer);
+        QCOMPARE(seenCaption, QStringLiteral("Vantrel"));
+        QCOMPARE(seenText, QStringLiteral("File's been saved.\nClick to play now."));
+        QCOMPARE(seenIcon, QMessageBox::Question);
+    }
+};
+
+QTEST_MAIN(PromptTest)
+#include "Prompt_test.moc"

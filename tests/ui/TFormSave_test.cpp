@@ -1,0 +1,415 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+#include <memory>
+
+#include "app/AppFolder.h"
+#include "support/Mp3Decode.h"
+#include "ui/LinkOpener.h"
+#include "ui/NoticePopup.h"
+#include "ui/NoticeWindow.h"
+#include "ui/Prompt.h"
+#include "ui/SavePanel.h"
+#include "ui/TFormSave.h"
+
+using namespace vantrel::ui;
+
+namespace {
+
+const QString Unspecified = QStringLiteral("I:Please specify a file name to save as.");
+const QString Overwrite = QStringLiteral("Q:File already exists, do you want to overwrite it?");
+const QString CancelQuestion = QStringLiteral(
+    "Q:Are you sure you want to cancel saving and lose the sound data you just recorded?");
+const QString NoRecord =
+    QStringLiteral("E:Unable to gain access to the record file. File can't be saved.");
+QString MoveFailed(const char* reason) {
+    return QStringLiteral("E:Unable to save the file as \"%T\".\r%1.").arg(QLatin1String(reason));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// The prompts shown so far, as icon letter and text.
+QStringList Shown() {
+    QStringList texts;
+    for (const Prompt::Shown& s : Prompt::History()) {
+        const char* letter = s.icon == Prompt::Icon::Error         ? "E:"
+                             : s.icon == Prompt::Icon::Question    ? "Q:"
+                             : s.icon == Prompt::Icon::Information ? "I:"
+                                                                   : "?:";
+        if (s.caption != QLatin1String("Vantrel")) texts << QStringLiteral("caption ") + s.caption;
+        texts << QLatin1String(letter) + s.text;
+    }
+    return texts;
+}
+
+std::vector<Prompt::Answer> Answers(const QString& letters) {
+    std::vector<Prompt::Answer> answers;
+    for (const QChar c : letters) answers.push_back(c == QLatin1Char('Y') ? Prompt::Answer::Yes : Prompt::Answer::No);
+    return answers;
+}
+
+// The ID3v1 fields as a real reader sees them.
+QMap<QString, QString> ReadTag(const QString& path) {
+    QProcess id3v2;
+    id3v2.start(QStringLiteral("id3v2"), {QStringLiteral("-l"), path});
+    id3v2.waitForFinished();
+    const QString out = QString::fromLatin1(id3v2.readAllStandardOutput());
+    QMap<QString, QString> fields;
+    const QRegularExpression field(
+        QStringLiteral("(Title|Artist|Album|Year|Genre|Comment)\\s*:\\s*(.*?)\\s*(?=Artist:|Year:|, Genre:|Track:|$)"),
+        QRegularExpression::MultilineOption);
+    for (auto it = field.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        fields[m.captured(1)] = m.captured(2);
+    }
+    return fields;
+}
+
+}  // namespace
+
+class TFormSaveTest : public QObject {
+    Q_OBJECT
+
+    QByteArray recording_;  // a real one-second MP3 without tags
+    QString music_;
+    QString record_;
+    QString lastSaveDir_;
+    QStringList opened_;
+    std::unique_ptr<NoticePopup> notices_;
+    std::unique_ptr<TFormSave> form_;
+
+    void Type(const QString& name) { form_->PanelSaveDlg->FileNameEdit()->setText(name); }
+    QString Music(const QString& name) const { return music_ + QLatin1Char('/') + name; }
+
+private slots:
+    void initTestCase() {
+        const QString source = QDir::tempPath() + QStringLiteral("/vantrel-save-test.mp3");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-c:a"),
+                      QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("64k"),
+                      QStringLiteral("-map_metadata"), QStringLiteral("-1"),
+                      QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+                      QStringLiteral("-write_xing"), QStringLiteral("0"), source});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        recording_ = ReadAll(source);
+        QFile::remove(source);
+        QVERIFY(recording_.size() > 1000);
+        Prompt::SetScripted(true);
+        NoticePopup::SetTiming(600000, 1);
+        LinkOpener::SetHandler([this](const QString& link) { opened_ << link; });
+    }
+
+    void init() {
+        vantrel::app::PrepareTempFolder();
+        record_ = QString::fromStdString(vantrel::app::TempFolder()) + QStringLiteral("/tmpfile1.mp3");
+        WriteAll(record_, recording_);
+        music_ = QString::fromLocal8Bit(qgetenv("VANTREL_TEST_DIR")) + QStringLiteral("/music");
+        QDir(music_).removeRecursively();
+        QVERIFY(QDir().mkpath(music_));
+        WriteAll(Music(QStringLiteral("plainfile")), "not a folder");
+        lastSaveDir_ = QStringLiteral("unchanged");
+        opened_.clear();
+        Prompt::ClearHistory();
+        Prompt::SetNextAnswers({});
+        notices_ = std::make_unique<NoticePopup>();
+        form_ = std::make_unique<TFormSave>(record_, lastSaveDir_, *notices_);
+        form_->SetInitialDir(music_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup() {
+        form_.reset();
+        notices_.reset();
+    }
+
+    void layoutAndSettings() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Save as"));
+        QCOMPARE(form_->size(), QSize(432, 487));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        const Qt::WindowFlags flags = form_->windowFlags();
+        QVERIFY(flags & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        QVERIFY(!(flags & Qt::WindowSystemMenuHint));
+        QCOMPARE(QRect(form_->PanelSaveDlg->mapTo(form_.get(), QPoint(0, 0)), form_->PanelSaveDlg->size()),
+                 QRect(2, 72, 428, 247));
+        QCOMPARE(form_->EditTitle->geometry(), QRect(81, 35, 238, 21));
+        QCOMPARE(form_->EditYear->geometry(), QRect(264, 132, 55, 21));
+        QCOMPARE(form_->BtnApply->geometry(), QRect(340, 128, 73, 25));
+        QCOMPARE(form_->BtnApply->text(), QStringLiteral("S&ave"));
+        QCOMPARE(form_->BtnClear->text(), QStringLiteral("Cl&ear"));
+        QWidget* chain[] = {form_->EditTitle, form_->EditAlbum, form_->EditArtist, form_->EditComment,
+                            form_->ComboGenre, form_->EditYear, form_->BtnClear, form_->BtnApply};
+        for (int i = 0; i + 1 < 8; ++i) {
+            QWidget* next = chain[i]->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            QCOMPARE(next, chain[i + 1]);
+        }
+        QCOMPARE(form_->ComboGenre->count(), 149);
+        QVERIFY(!form_->ComboGenre->isEditable());
+        QCOMPARE(form_->ComboGenre->currentIndex(), 148);
+        QCOMPARE(form_->PanelSaveDlg->FileNameEdit()->text(), QStringLiteral("Please Specify a File Name Here"));
+        QTRY_VERIFY(form_->PanelSaveDlg->FileNameEdit()->hasFocus());
+        QVERIFY(form_->PanelSaveDlg->SaveButton()->isDefault());
+        QCOMPARE(form_->PanelSaveDlg->SaveButton()->text(), QStringLiteral("&Save"));
+        QCOMPARE(form_->PanelSaveDlg->CancelButton()->text(), QStringLiteral("Cancel"));
+        auto* types = form_->PanelSaveDlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QCOMPARE(types->count(), 1);
+        QCOMPARE(types->itemText(0), QStringLiteral("MP3 Files (*.MP3)"));
+    }
+
+    void rules_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing");  // what stands at old.mp3 first
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QStringList>("prompts");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("savedAs");
+        QTest::addColumn<bool>("recordKept");
+
+        const QString spec = QStringLiteral("Please Specify a File Name Here");
+        QTest::newRow("prompt text refused") << "save" << spec << "" << "" << QStringList{Unspecified} << false << "" << true;
+        QTest::newRow("prompt words in lower case") << "save" << spec.toLower() << "" << "" << QStringList{} << true
+                                                    << "please specify a file name here.mp3" << false;
+        QTest::newRow("no extension") << "save" << "take one" << "" << "" << QStringList{} << true << "take one.mp3" << false;
+        QTest::newRow("other extension kept") << "save" << "take.wav" << "" << "" << QStringList{} << true << "take.wav" << false;
+        QTest::newRow("overwrite No") << "save" << "old" << "file" << "N" << QStringList{Overwrite} << false << "" << true;
+        QTest::newRow("overwrite Yes") << "save" << "old" << "file" << "Y" << QStringList{Overwrite} << true << "old.mp3" << false;
+        QTest::newRow("Yes on a folder") << "save" << "old" << "folder" << "Y"
+                                         << QStringList{Overwrite, MoveFailed("Is a directory")} << false << "" << true;
+        QTest::newRow("path through a file") << "save" << "plainfile/take" << "" << ""
+                                             << QStringList{MoveFailed("Not a directory")} << false << "" << true;
+        QTest::newRow("folder gone") << "save" << "gone/take" << "" << ""
+                                     << QStringList{MoveFailed("No such file or directory")} << false << "" << true;
+        QTest::newRow("name too long") << "save" << QString(300, QLatin1Char('n')) << "" << ""
+                                       << QStringList{MoveFailed("File name too long")} << false << "" << true;
+        for (const char* how : {"cancel", "escape", "escape in a tag field", "close"}) {
+            QTest::addRow("%s No", how) << how << "x" << "" << "N" << QStringList{CancelQuestion} << false << "" << true;
+            QTest::addRow("%s Yes", how) << how << "x" << "" << "Y" << QStringList{CancelQuestion} << true << "" << false;
+        }
+    }
+
+    void rules() {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(QString, answers);
+        QFETCH(QStringList, prompts);
+        QFETCH(bool, closed);
+        QFETCH(QString, savedAs);
+        QFETCH(bool, recordKept);
+
+        const QString old = Music(QStringLiteral("old.mp3"));
+        if (existing == QLatin1String("file")) WriteAll(old, "earlier save");
+        if (existing == QLatin1String("folder")) QVERIFY(QDir().mkpath(old));
+        Prompt::SetNextAnswers(Answers(answers));
+        Type(typed);
+
+        if (action == QLatin1String("save")) form_->PanelSaveDlg->SaveButton()->click();
+        if (action == QLatin1String("cancel")) form_->PanelSaveDlg->CancelButton()->click();
+        if (action == QLatin1String("escape")) QTest::keyClick(form_->PanelSaveDlg->FileNameEdit(), Qt::Key_Escape);
+        if (action == QLatin1String("escape in a tag field")) QTest::keyClick(form_->EditComment, Qt::Key_Escape);
+        if (action == QLatin1String("close")) form_->close();
+
+        const QString target = savedAs.isEmpty() ? QString() : Music(savedAs);
+        QStringList expected = prompts;
+        expected.replaceInStrings(QStringLiteral("%T"), Music(typed.contains(QLatin1Char('.')) ? typed : typed + QStringLiteral(".mp3")));
+        QCOMPARE(Shown(), expected);
+        QCOMPARE(form_->isVisible(), !closed);
+        QCOMPARE(QFile::exists(record_), recordKept);
+        if (closed) QCOMPARE(form_->result(), int(action == QLatin1String("save") ? QDialog::Accepted : QDialog::Rejected));
+        if (!target.isEmpty()) {
+            QCOMPARE(ReadAll(target), recording_);
+            QVERIFY(vantrel::test::DecodeMp3File(target.toStdString()).ok);
+            QCOMPARE(notices_->OpenCount(), 1);
+            auto* notice = qobject_cast<NoticeWindow*>(notices_->OpenWindows()[0]);
+            QCOMPARE(notice->Text(), QStringLiteral("File's been saved.\nClick to play now."));
+            QCOMPARE(notice->Link(), target);
+        } else {
+            QCOMPARE(notices_->OpenCount(), 0);
+        }
+        if (existing == QLatin1String("file") && savedAs.isEmpty()) QCOMPARE(ReadAll(old), QByteArray("earlier save"));
+        if (existing == QLatin1String("folder")) QVERIFY(QFileInfo(old).isDir());
+        const bool saveEvent = action == QLatin1String("save");
+        QCOMPARE(lastSaveDir_, saveEvent ? QFileInfo(Music(typed)).path() + QLatin1Char('/') : QStringLiteral("unchanged"));
+        QVERIFY(opened_.isEmpty());
+    }
+
+    // "S&ave" twice after refused names: one tag, the last values, the saved
+    // file still plays; the folder of every Save event is remembered.
+    void tagTwiceAfterRefusedNames() {
+        form_->EditTitle->setText(QStringLiteral("First"));
+        form_->ComboGenre->setCurrentIndex(0);
+        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        QCOMPARE(Shown(), QStringList{Unspecified});
+        QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
+
+        QVERIFY(QDir().mkpath(Music(QStringLiteral("sub"))));
+        form_->PanelSaveDlg->SetInitialDir(Music(QStringLiteral("sub")));
+        form_->EditTitle->setText(QStringLiteral("  Second take  "));
+        form_->EditArtist->setText(QStringLiteral("Band"));
+        form_->EditAlbum->setText(QStringLiteral("Live"));
+        form_->EditYear->setText(QStringLiteral("20045"));
+        form_->EditComment->setText(QString(40, QLatin1Char('c')));
+        form_->ComboGenre->setCurrentIndex(17);
+        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        QCOMPARE(Shown(), (QStringList{Unspecified, Unspecified}));
+        QCOMPARE(lastSaveDir_, Music(QStringLiteral("sub/")));
+
+        Type(QStringLiteral("tagged"));
+        form_->PanelSaveDlg->ClickSave();
+        const QString saved = Music(QStringLiteral("sub/tagged.mp3"));
+        QVERIFY(!form_->isVisible());
+        const QByteArray data = ReadAll(saved);
+        QCOMPARE(data.size(), recording_.size() + 128);
+        QCOMPARE(data.left(recording_.size()), recording_);
+        QCOMPARE(quint8(data.back()), quint8(17));
+        const auto tag = ReadTag(saved);
+        QCOMPARE(tag.value(QStringLiteral("Title")), QStringLiteral("Second take"));
+        QCOMPARE(tag.value(QStringLiteral("Artist")), QStringLiteral("Band"));
+        QCOMPARE(tag.value(QStringLiteral("Album")), QStringLiteral("Live"));
+        QCOMPARE(tag.value(QStringLiteral("Year")), QStringLiteral("2004"));
+        QCOMPARE(tag.value(QStringLiteral("Comment")), QString(30, QLatin1Char('c')));
+        QVERIFY(vantrel::test::DecodeMp3File(saved.toStdString()).ok);
+    }
+
+    void genreUntouchedOrClearedWrites148_data() {
+        QTest::addColumn<bool>("touchedThenCleared");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("touched, then Cl&ear") << true;
+    }
+    void genreUntouchedOrClearedWrites148() {
+        QFETCH(bool, touchedThenCleared);
+        if (touchedThenCleared) {
+            form_->ComboGenre->setCurrentIndex(3);
+            QTest::mouseClick(form_->BtnClear, Qt::LeftButton);
+        }
+        form_->EditTitle->setText(QStringLiteral("t"));
+        Type(QStringLiteral("genre"));
+        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        const QByteArray data = ReadAll(Music(QStringLiteral("genre.mp3")));
+        QCOMPARE(data.size(), recording_.size() + 128);
+        QCOMPARE(quint8(data.back()), quint8(148));
+        QCOMPARE(ReadTag(Music(QStringLiteral("genre.mp3"))).value(QStringLiteral("Genre")),
+                 QStringLiteral("Unknown (148)"));
+    }
+
+    void missingRecording() {
+        QFile::remove(record_);
+        Type(QStringLiteral("x"));
+        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);  // stays open, no save event
+        QCOMPARE(Shown(), QStringList{NoRecord});
+        QVERIFY(form_->isVisible());
+        QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
+        form_->PanelSaveDlg->ClickSave();  // the save event closes, nothing saved
+        QCOMPARE(Shown(), (QStringList{NoRecord, NoRecord}));
+        QVERIFY(!form_->isVisible());
+        QVERIFY(!QFile::exists(Music(QStringLiteral("x.mp3"))));
+    }
+
+    void panelHandlesItsOwnInputs() {
+        // The files are there before the panel lists the folder.
+        SavePanel* panel = form_->PanelSaveDlg;
+        music_ = Music(QStringLiteral("listing"));
+        QVERIFY(QDir().mkpath(Music(QStringLiteral("sub/deeper"))));
+        WriteAll(Music(QStringLiteral("a.mp3")), "a");
+        WriteAll(Music(QStringLiteral("b.MP3")), "b");
+        WriteAll(Music(QStringLiteral("c.wav")), "c");
+        panel->SetInitialDir(music_);
+        QTRY_COMPARE(panel->ListedNames(),
+                     (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("sub")}));
+
+        struct Row { QString typed; QString folder; QString field; };
+        const Row rows[] = {
+            {QString(), music_, QString()},
+            {QStringLiteral("."), music_, QString()},
+            {QStringLiteral("sub"), Music(QStringLiteral("sub")), QString()},
+            {QStringLiteral("deeper"), Music(QStringLiteral("sub/deeper")), QString()},
+            {QStringLiteral(".."), Music(QStringLiteral("sub")), QString()},
+            {QStringLiteral(".."), music_, QString()},
+            {QStringLiteral("*.wav"), music_, QStringLiteral("*.wav")},
+            {QStringLiteral("/"), QStringLiteral("/"), QString()},
+            {music_, music_, QString()},
+        };
+        for (const Row& row : rows) {
+            Type(row.typed);
+            panel->ClickSave();
+            QCOMPARE(panel->CurrentFolder(), row.folder);
+            QCOMPARE(panel->FileNameEdit()->text(), row.field);
+            QVERIFY(form_->isVisible());
+            if (row.typed == QLatin1String("*.wav"))
+                QTRY_COMPARE(panel->ListedNames(), (QStringList{QStringLiteral("c.wav"), QStringLiteral("sub")}));
+        }
+        QCOMPARE(Shown(), QStringList{});
+        QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
+
+        // "S&ave" on a folder name: the tag goes in, the folder opens.
+        Type(QStringLiteral("sub"));
+        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        QCOMPARE(panel->CurrentFolder(), Music(QStringLiteral("sub")));
+        QCOMPARE(ReadAll(record_).size(), recording_.size() + 128);
+        QVERIFY(form_->isVisible());
+    }
+
+    // Enter in the name field or in a tag field presses the panel's Save:
+    // saved without a tag.
+    void enterPressesSaveWithoutTag_data() {
+        QTest::addColumn<bool>("inNameField");
+        QTest::newRow("name field") << true;
+        QTest::newRow("title field") << false;
+    }
+    void enterPressesSaveWithoutTag() {
+        QFETCH(bool, inNameField);
+        Type(QStringLiteral("entered"));
+        form_->EditTitle->setText(QStringLiteral("never written"));
+        QWidget* where = inNameField ? static_cast<QWidget*>(form_->PanelSaveDlg->FileNameEdit())
+                                     : form_->EditTitle;
+        QTest::keyClick(where, Qt::Key_Return);
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(ReadAll(Music(QStringLiteral("entered.mp3"))), recording_);
+    }
+
+    void modalLoopEndsOnlyThroughThePanel() {
+        form_->hide();
+        Prompt::SetNextAnswers({Prompt::Answer::No, Prompt::Answer::Yes});
+        QTimer::singleShot(0, form_.get(), [this] {
+            QTest::keyClick(form_->PanelSaveDlg->FileNameEdit(), Qt::Key_Escape);  // No: stays
+            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });        // Yes
+        });
+        QCOMPARE(form_->exec(), int(QDialog::Rejected));
+        QCOMPARE(Shown(), (QStringList{CancelQuestion, CancelQuestion}));
+        QVERIFY(!QFile::exists(record_));
+    }
+
+    void savedNoticeOpensTheFile() {
+        Type(QStringLiteral("play me"));
+        form_->PanelSaveDlg->ClickSave();
+        QCOMPARE(notices_->OpenCount(), 1);
+        auto* notice = qobject_cast<NoticeWindow*>(notices_->OpenWindows()[0]);
+        QTRY_VERIFY(notice->FullyOut());
+        QTest::mouseClick(notice, Qt::LeftButton, {}, notice->TextBounds().center());
+        QCOMPARE(opened_, QStringList{Music(QStringLiteral("play me.mp3"))});
+    }
+};
+
+QTEST_MAIN(TFormSaveTest)
+#include "TFormSave_test.moc"

@@ -1,0 +1,530 @@
+#include "ui/TFormWizard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "app/AppFolder.h"
+#include "audio/SimulatedSoundCard.h"
+#include "support/CaptureTap.h"
+#include "ui/EndProgram.h"
+#include "ui/LevelOptimizerRun.h"
+#include "ui/Prompt.h"
+#include "ui/WizardPages.h"
+
+using namespace vantrel;
+using audio::SignalSpec;
+using audio::SimulatedInput;
+using audio::SimulatedOptions;
+using audio::SimulatedSoundCard;
+using ui::Prompt;
+using ui::TFormWizard;
+
+namespace {
+
+// The inputs of the test card. A tone at a quarter of the sample rate puts a
+// crest on every fourth sample, so a block's peak is the tone's amplitude
+// times the input's level / 100.
+enum Input { LoudLeft, LoudRight, Peak120, Peak121, Quiet };
+constexpr double QuarterRate = 44100.0 / 4;
+constexpr std::uint32_t SetLevel = audio::InputOn | audio::InputLevel;
+
+// An amplitude whose crest falls in the middle of the samples that show as this peak.
+double PeakAmplitude(int peak) { return (peak * 256 + 128) / 32767.0; }
+
+SimulatedInput Tone(const char* name, double left, double right) {
+    SignalSpec signal;
+    signal.kind = SignalSpec::Kind::Sine;
+    signal.frequencyLeft = signal.frequencyRight = QuarterRate;
+    signal.amplitudeLeft = left;
+    signal.amplitudeRight = right;
+    return {name, audio::InputTypeLine, signal};
+}
+
+SimulatedOptions TestCard() {
+    SimulatedOptions options;
+    options.pace = SimulatedOptions::Pace::Manual;
+    options.inputs = {Tone("Loud left", 1.0, 0.1), Tone("Loud right", 0.1, 1.0),
+                      Tone("Peak 120", PeakAmplitude(120), 0.0),
+                      Tone("Peak 121", PeakAmplitude(121), 0.0), Tone("Quiet", 0.1, 0.1)};
+    return options;
+}
+
+// The test card seen through a probe: it may report fixed peaks, records the
+// input settings the wizard makes and may throw from RecordStart.
+class ProbeCapture : public test::CaptureTap {
+public:
+    using CaptureTap::CaptureTap;
+
+    std::optional<std::uint32_t> peaks;
+    std::vector<std::pair<int, std::uint32_t>> settings;
+    bool throwOnRecordStart = false;
+
+    bool RecordSetInput(int input, std::uint32_t setting) override {
+        settings.emplace_back(input, setting);
+        return CaptureTap::RecordSetInput(input, setting);
+    }
+    bool RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
+                     void* user) override {
+        if (throwOnRecordStart) throw std::runtime_error("capture went wrong");
+        return CaptureTap::RecordStart(freq, flags, proc, user);
+    }
+    std::uint32_t ChannelGetLevel(std::uint32_t h) override {
+        return peaks ? *peaks : CaptureTap::ChannelGetLevel(h);
+    }
+};
+
+// The last box shown, as "caption|text|icon".
+QString LastBox() {
+    if (Prompt::History().empty()) return QStringLiteral("(none)");
+    const Prompt::Shown& shown = Prompt::History().back();
+    return QStringLiteral("%1|%2|%3")
+        .arg(shown.caption, shown.text)
+        .arg(shown.icon == Prompt::Icon::Error ? QStringLiteral("error") : QStringLiteral("other"));
+}
+
+// The close box of the modal wizard, also after a failed check.
+void CloseModal() {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+}
+
+void CloseWizardOnly() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormWizard*>(w)) w->close();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TFormWizardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimulatedSoundCard> card_;
+    std::unique_ptr<TFormWizard> wizard_;
+
+    TFormWizard& Open(audio::AudioCapture& capture) {
+        wizard_ = std::make_unique<TFormWizard>(capture);
+        return *wizard_;
+    }
+    TFormWizard& Open() { return Open(*card_); }
+
+    // Picks the input on page 1 and starts the wizard: listening begins.
+    void Listen(TFormWizard& wizard, int input) {
+        wizard.ComboRecChannel->setCurrentIndex(input);
+        wizard.BtnStart->click();
+    }
+
+    // One captured block and the step it brings to the window.
+    void Blocks(int n) {
+        for (int i = 0; i < n; ++i) {
+            card_->Pump(1);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    bool Listening() const { return card_->ChannelIsActive(audio::RecordChannel) != 0; }
+
+private slots:
+    void initTestCase() { Prompt::SetScripted(true); }
+
+    void init() {
+        card_ = std::make_unique<SimulatedSoundCard>(TestCard());
+        Prompt::ClearHistory();
+        Prompt::SetNextAnswers({});
+        ui::ResetProgramEnded();
+    }
+
+    void cleanup() {
+        wizard_.reset();
+        card_.reset();
+        if (ui::ProgramEnded()) {
+            // EndProgram asked every event loop to quit; let the next test run its own.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+            ui::ResetProgramEnded();
+        }
+    }
+
+    void WindowAfterSetUp() {
+        TFormWizard& wizard = Open();
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("Vantrel"));
+        QCOMPARE(wizard.size(), QSize(445, 307));
+        QCOMPARE(wizard.pos(), QPoint(200, 105));
+        QCOMPARE(wizard.Wizard->PageCount(), 3);
+        QCOMPARE(wizard.Wizard->ActivePage(), 0);
+        QCOMPARE(wizard.ComboRecChannel->count(), 5);
+        QCOMPARE(wizard.ComboRecChannel->itemText(Peak121), QStringLiteral("Peak 121"));
+        QCOMPARE(wizard.ComboRecChannel->currentIndex(), -1);
+        QCOMPARE(wizard.SliderVOL->value(), 1);
+        QCOMPARE(wizard.SliderVOL->minimum(), 1);
+        QCOMPARE(wizard.SliderVOL->maximum(), 100);
+        QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use"));
+        QCOMPARE(wizard.GaugeLeft->maximum(), 128);
+        QCOMPARE(wizard.GaugeVOL->maximum(), 100);
+        QVERIFY(!wizard.CheckW1->isChecked());
+        QVERIFY(!Listening());
+        QVERIFY(Prompt::History().empty());
+    }
+
+    // Which of the form's own controls each page shows, and where.
+    void ButtonsPerPage_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("shown");  // b back, n next, f finish, c CheckW1
+        QTest::addColumn<int>("backLeft");
+        QTest::addColumn<int>("nextLeft");
+        QTest::newRow("welcome") << 0 << QStringLiteral("c") << 179 << 271;
+        QTest::newRow("listening") << 1 << QStringLiteral("n") << 179 << 356;
+        QTest::newRow("fine-tune") << 2 << QStringLiteral("bf") << 271 << 356;
+    }
+    void ButtonsPerPage() {
+        QFETCH(int, page);
+        QFETCH(QString, shown);
+        QFETCH(int, backLeft);
+        QFETCH(int, nextLeft);
+        TFormWizard& wizard = Open();
+        wizard.ComboRecChannel->setCurrentIndex(Quiet);
+        for (int n = 0; n < page; ++n) wizard.Wizard->NextPage();
+        QString visible;
+        if (wizard.BtnBack->isVisibleTo(&wizard)) visible += QLatin1Char('b');
+        if (wizard.BtnNext->isVisibleTo(&wizard)) visible += QLatin1Char('n');
+        if (wizard.BtnFinish->isVisibleTo(&wizard)) visible += QLatin1Char('f');
+        if (wizard.CheckW1->isVisibleTo(&wizard)) visible += QLatin1Char('c');
+        QCOMPARE(visible, shown);
+        QCOMPARE(wizard.BtnBack->x(), backLeft);
+        QCOMPARE(wizard.BtnNext->x(), nextLeft);
+    }
+
+    // Per block the bar falls by one exactly when the left peak shown is above 120.
+    void LevelFollowsTheLeftPeak_data() {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("firstPeak");
+        QTest::addColumn<int>("finalLevel");
+        QTest::newRow("loud left") << int(LoudLeft) << 128 << 94;
+        QTest::newRow("loud right only") << int(LoudRight) << 12 << 100;
+        QTest::newRow("left exactly 120") << int(Peak120) << 120 << 100;
+        QTest::newRow("left 121") << int(Peak121) << 121 << 99;
+        QTest::newRow("quiet") << int(Quiet) << 12 << 100;
+    }
+    void LevelFollowsTheLeftPeak() {
+        QFETCH(int, input);
+        QFETCH(int, firstPeak);
+        QFETCH(int, finalLevel);
+        TFormWizard& wizard = Open();
+        Listen(wizard, input);
+        QVERIFY(Listening());
+        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(card_->InputLevel(input), 100);
+        for (int block = 0; block < 10; ++block) {
+            const int before = wizard.OptimizerLevel();
+            Blocks(1);
+            const int peak = wizard.GaugeLeft->value();
+            if (block == 0) QCOMPARE(peak, firstPeak);
+            QCOMPARE(wizard.OptimizerLevel(), peak > 120 ? before - 1 : before);
+            QCOMPARE(card_->InputLevel(input), wizard.OptimizerLevel());
+        }
+        QCOMPARE(wizard.OptimizerLevel(), finalLevel);
+        QCOMPARE(wizard.GaugeVOL->text(), QStringLiteral("%1%").arg(finalLevel));
+        if (input == LoudRight) QCOMPARE(wizard.GaugeRight->value(), 128);
+    }
+
+    // Every block whose left peak is above 120 sets the input, also once the level is at 1.
+    void SetInputForEveryLoudBlock() {
+        ProbeCapture probe(*card_);
+        const auto wizardFirst = qScopeGuard([this] { wizard_.reset(); });  // it uses the probe
+        probe.peaks = 121 | (0u << 16);
+        TFormWizard& wizard = Open(probe);
+        Listen(wizard, LoudRight);
+        probe.settings.clear();
+        const int blocks = 105;
+        Blocks(blocks);
+        QCOMPARE(int(probe.settings.size()), blocks);
+        for (int n = 0; n < blocks; ++n) {
+            const std::uint32_t level = std::max(1, 99 - n);
+            QCOMPARE(probe.settings[n].first, int(LoudRight));
+            QCOMPARE(probe.settings[n].second, SetLevel + level);
+        }
+        QCOMPARE(wizard.OptimizerLevel(), 1);
+    }
+
+    // A step still on its way when listening stops or restarts changes nothing.
+    void LateStepsAreDropped_data() {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("page 2 left") << false;
+        QTest::newRow("another input picked") << true;
+    }
+    void LateStepsAreDropped() {
+        QFETCH(bool, restart);
+        TFormWizard& wizard = Open();
+        Listen(wizard, LoudLeft);
+        card_->Pump(1);
+        // The capture thread only passed the peaks on: nothing changed yet.
+        QCOMPARE(wizard.GaugeLeft->value(), 0);
+        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        if (restart) {
+            wizard.ComboRecChannel->setCurrentIndex(Quiet);
+            wizard.ComboRecChannelChange();
+        } else {
+            wizard.BtnNext->click();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        QCOMPARE(wizard.GaugeLeft->value(), 0);
+        QCOMPARE(Listening(), restart);
+        if (restart) {
+            QVERIFY(!card_->IsInputOn(LoudLeft));
+            QVERIFY(card_->IsInputOn(Quiet));
+            QCOMPARE(card_->InputLevel(Quiet), 100);
+        } else {
+            QCOMPARE(wizard.SliderVOL->value(), 100);
+        }
+    }
+
+    void FineTuneAndBack() {
+        TFormWizard& wizard = Open();
+        Listen(wizard, LoudLeft);
+        Blocks(8);
+        QCOMPARE(wizard.OptimizerLevel(), 94);
+        wizard.BtnNext->click();
+        QCOMPARE(wizard.Wizard->ActivePage(), 2);
+        QVERIFY(!Listening());
+        QCOMPARE(wizard.SliderVOL->value(), 94);
+        QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use: 94%"));
+        wizard.SliderVOL->setValue(87);
+        QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use: 87%"));
+        QCOMPARE(card_->InputLevel(LoudLeft), 94);  // the slider leaves the device alone
+
+        wizard.BtnBack->click();
+        QCOMPARE(wizard.Wizard->ActivePage(), 1);
+        QVERIFY(Listening());
+        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        Blocks(1);
+        QCOMPARE(wizard.OptimizerLevel(), 99);
+        QCOMPARE(wizard.SliderVOL->value(), 87);
+    }
+
+    void ListeningFailures() {
+        TFormWizard& wizard = Open();
+        Listen(wizard, LoudLeft);
+        Blocks(3);
+        QCOMPARE(wizard.OptimizerLevel(), 97);
+
+        card_->options().failRecordInit = true;
+        wizard.ComboRecChannelChange();
+        QCOMPARE(LastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
+                                           "device.|error"));
+        QVERIFY(!Listening());
+        QCOMPARE(wizard.GaugeLeft->value(), 0);
+        QCOMPARE(wizard.OptimizerLevel(), 97);
+
+        card_->options().failRecordInit = false;
+        card_->options().failRecordStart = true;
+        wizard.ComboRecChannelChange();
+        QCOMPARE(LastBox(),
+                 QStringLiteral("Vantrel 2004|Unable to start the selected channel.|error"));
+        QVERIFY(!Listening());
+        QVERIFY(card_->IsInputOn(LoudLeft));
+        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(int(Prompt::History().size()), 2);
+    }
+
+    // Set-up failures end the program, whichever way the wizard was opened.
+    void SetUpFailures_data() {
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<bool>("wrongVersion");
+        QTest::addColumn<QString>("box");
+        const QString version = QStringLiteral("Error|BASS version 1.8 was not loaded|error");
+        const QString devices = QStringLiteral("Error|Can't start default recording device|error");
+        QTest::newRow("version, own window") << false << true << version;
+        QTest::newRow("devices, own window") << false << false << devices;
+        QTest::newRow("version, from the main window") << true << true << version;
+        QTest::newRow("devices, from the main window") << true << false << devices;
+    }
+    void SetUpFailures() {
+        QFETCH(bool, modal);
+        QFETCH(bool, wrongVersion);
+        QFETCH(QString, box);
+        if (wrongVersion)
+            card_->options().version = 0x00070001;
+        else
+            card_->options().failInit = true;
+        if (modal) {
+            QWidget main;
+            const ui::OptimizerResult result = ui::RunLevelOptimizer(*card_, &main, 2, false);
+            QVERIFY(result.ended);
+        } else {
+            QVERIFY(Open().SetupFailed());
+        }
+        QCOMPARE(LastBox(), box);
+        QCOMPARE(int(Prompt::History().size()), 1);
+        QVERIFY(ui::ProgramEnded());
+        QVERIFY(!card_->IsRecordInitialised());
+    }
+
+    // What the main window gets back from a modal run.
+    void HandBack_data() {
+        QTest::addColumn<bool>("hideWelcome");
+        QTest::addColumn<QString>(
+            "moves");  // s start, b blocks, n next, v slider to 90, k back, p pick input 3
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("level");
+        QTest::newRow("closed on page 1") << false << QString() << 0 << 100;
+        QTest::newRow("closed on page 2 before page 3")
+            << false << QStringLiteral("sb") << 0 << 100;
+        QTest::newRow("closed on page 2 after page 3")
+            << false << QStringLiteral("sbnvkb") << 0 << 90;
+        QTest::newRow("closed on page 3") << false << QStringLiteral("sbn") << 0 << 94;
+        QTest::newRow("another input picked") << false << QStringLiteral("spb") << 3 << 100;
+        QTest::newRow("welcome hidden") << true << QStringLiteral("b") << 0 << 100;
+    }
+    void HandBack() {
+        QFETCH(bool, hideWelcome);
+        QFETCH(QString, moves);
+        QFETCH(int, input);
+        QFETCH(int, level);
+        QWidget main;
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = main.findChild<TFormWizard*>();
+            const auto closeBox = qScopeGuard([] { CloseModal(); });
+            QVERIFY(wizard && wizard->isVisible());
+            QCOMPARE(wizard->ComboRecChannel->currentIndex(), int(LoudLeft));
+            QCOMPARE(wizard->Wizard->ActivePage(), hideWelcome ? 1 : 0);
+            QCOMPARE(Listening(), hideWelcome);
+            QVERIFY(!wizard->CheckW1->isVisible() || !hideWelcome);
+            for (QChar move : moves) {
+                switch (move.toLatin1()) {
+                    case 's':
+                        wizard->BtnStart->click();
+                        break;
+                    case 'b':
+                        Blocks(8);
+                        break;
+                    case 'n':
+                        wizard->BtnNext->click();
+                        break;
+                    case 'v':
+                        wizard->SliderVOL->setValue(90);
+                        break;
+                    case 'k':
+                        wizard->BtnBack->click();
+                        break;
+                    case 'p':
+                        wizard->ComboRecChannel->setCurrentIndex(3);
+                        wizard->ComboRecChannelChange();
+                        break;
+                }
+            }
+            acted = true;
+        });
+        const ui::OptimizerResult result =
+            ui::RunLevelOptimizer(*card_, &main, LoudLeft, hideWelcome);
+        QVERIFY(acted);
+        QVERIFY(!result.ended);
+        QCOMPARE(result.input, input);
+        QCOMPARE(result.level, level);
+        QCOMPARE(result.hideWizardWelcome, hideWelcome);
+        QVERIFY(main.findChild<TFormWizard*>() == nullptr);
+        QVERIFY(!Listening());
+        QVERIFY(card_->IsRecordInitialised());  // the main window's devices are open again
+        QVERIFY(Prompt::History().empty());
+        QVERIFY(!ui::ProgramEnded());
+    }
+
+    void DevicesCannotBeReopened() {
+        QWidget main;
+        QTimer::singleShot(0, [&] {
+            card_->options().failRecordInit = true;
+            main.findChild<TFormWizard*>()->BtnFinish->click();
+        });
+        const ui::OptimizerResult result = ui::RunLevelOptimizer(*card_, &main, 1, false);
+        QVERIFY(result.ended);
+        QCOMPARE(LastBox(),
+                 QStringLiteral("Vantrel|Can not re-initiate defualt recording device.|error"));
+        QVERIFY(ui::ProgramEnded());
+        QVERIFY(!card_->IsRecordInitialised());
+    }
+
+    // An error escaping the run is reported after the values came back and the
+    // devices were reopened.
+    void ErrorEscapingTheRun() {
+        ProbeCapture probe(*card_);
+        probe.throwOnRecordStart = true;
+        QWidget main;
+        const ui::OptimizerResult result = ui::RunLevelOptimizer(probe, &main, Peak120, true);
+        QVERIFY(!result.ended);
+        QCOMPARE(result.input, int(Peak120));
+        QCOMPARE(result.level, 100);
+        QVERIFY(result.hideWizardWelcome);
+        QCOMPARE(LastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
+        QVERIFY(main.findChild<TFormWizard*>() == nullptr);
+        QVERIFY(card_->IsRecordInitialised());
+        QVERIFY(!ui::ProgramEnded());
+    }
+
+    void WizardOnly() {
+        const QString settings =
+            QString::fromStdString(app::AppFolder()) + QStringLiteral("vantrel.ini");
+        const QByteArray stored = "[Recorder]\nChannel=2\nVolume=40\nHideWiz1=1\n";
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+        }
+        const QStringList before = QDir(QString::fromStdString(app::AppFolder())).entryList();
+        bool looked = false;
+        QTimer::singleShot(0, [&] {
+            const auto closeBox = qScopeGuard([] { CloseWizardOnly(); });
+            TFormWizard* wizard = nullptr;
+            int visible = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<TFormWizard*>(w)) wizard = found;
+                if (w->isVisible()) ++visible;
+            }
+            QVERIFY(wizard && wizard->isVisible());
+            QCOMPARE(visible, 1);
+            QCOMPARE(wizard->Wizard->ActivePage(), 0);
+            QVERIFY(wizard->CheckW1->isVisible());
+            QVERIFY(!wizard->CheckW1->isChecked());
+            QCOMPARE(wizard->SliderVOL->value(), 1);
+            wizard->BtnStart->click();
+            QCOMPARE(wizard->ComboRecChannel->currentIndex(), -1);
+            QVERIFY(Listening());  // with no input picked
+            QCOMPARE(wizard->OptimizerLevel(), 100);
+            looked = true;
+        });
+        QCOMPARE(ui::RunWizardOnly(*card_), 0);
+        QVERIFY(looked);
+        QCOMPARE(ReadAll(settings), stored);
+        QCOMPARE(QDir(QString::fromStdString(app::AppFolder())).entryList(), before);
+        QVERIFY(!card_->IsRecordInitialised());
+    }
+
+    void WizardOnlyWithoutDevices() {
+        card_->options().failRecordInit = true;
+        QCOMPARE(ui::RunWizardOnly(*card_), 1);
+        QCOMPARE(LastBox(), QStringLiteral("Error|Can't start default recording device|error"));
+        QVERIFY(ui::ProgramEnded());
+    }
+};
+
+QTEST_MAIN(TFormWizardTest)
+#include "TFormWizard_test.moc"
