@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tray's menu and double-click as the state says: in Idle Stop is disabled
 # and Config opens the settings window; a click hides it and records; while
-# recording Config is disabled and a double-click opens nothing; Exit while
-# recording shows the save dialog first, saves and ends. After a restart a
+# recording Config is disabled, a double-click opens nothing but a notice,
+# Pause holds the recording and Resume goes on; Exit while recording shows
+# the save dialog first, saves and ends. After a restart a
 # double-click in Idle opens the settings window and records nothing.
 source "$(dirname "$0")/lib.sh"
 e2e_recording_session
@@ -36,9 +37,23 @@ xdotool key c
 sleep 1.5
 settings_gone || fail "Config worked while recording"
 menu_open || fail "the menu closed on a disabled Config"
+# Pause holds the recording still; the menu then offers Resume.
+xdotool key p
+tp0=$(now)
+sleep 1
+size=$(stat -c %s "$(temp_recording)")
+sleep 1.5
+[[ $(stat -c %s "$(temp_recording)") == "$size" ]] || fail "the recording grows while paused"
+open_menu
+xdotool key r
+tp1=$(now)
+wait_until 10 test "$(stat -c %s "$(temp_recording)")" -gt "$size" || fail "Resume did not record on"
+sleep 1
+open_menu
 xdotool key x
 wait_until 30 window_shown '^Save as$' || fail "Exit while recording showed no Save as window"
-secs=$(elapsed "$t0" "$(now)")
+secs=$(awk -v all="$(elapsed "$t0" "$(now)")" -v paused="$(elapsed "$tp0" "$tp1")" \
+  'BEGIN { printf "%.2f", all - paused }')
 running "$VANTREL_PID" || fail "Exit ended before the recording was saved"
 save_as "on-exit"
 wait_until 30 exited "$VANTREL_PID" || fail "the program runs on after Exit and the save"
