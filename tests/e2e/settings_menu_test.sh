@@ -58,7 +58,7 @@ running "$VANTREL_PID" || fail "Exit ended before the recording was saved"
 save_as "on-exit"
 wait_until 30 exited "$VANTREL_PID" || fail "the program runs on after Exit and the save"
 wait_until 10 test -s "$MUSIC/on-exit.mp3" || fail "Exit lost the recording"
-check_mp3 "$MUSIC/on-exit.mp3" 44100 2 440 "$secs"
+check_mp3 "$MUSIC/on-exit.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume
 
 # Idle again, after a restart: a double-click opens the settings only.
 start_ready

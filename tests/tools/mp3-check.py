@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""mp3-check.py FILE RATE CHANNELS HZ SECONDS [SLACK]
+"""mp3-check.py FILE RATE CHANNELS HZ SECONDS [SLACK [JOINS]]
 
 Checks a recording as a player sees it: ffprobe's sample rate and channel
 count, mp3val with no error and no warning but a missing tag, a length of
 SECONDS within SLACK (default 2.5: a null sink's monitor delivers in bursts),
 and a decoded signal that is the HZ tone all through, with no silent hole.
-A piece counts as the tone when the tone holds most of its energy: a player
-feeding the sink at low latency on a busy machine can glitch for a moment."""
+A piece counts as the tone when the tone holds most of its energy. JOINS
+(default 0) is how many places may join two stretches of the tone out of
+phase, as a pause and resume does: the pieces around such a join are not
+pure tone."""
 import array
 import json
 import math
@@ -60,6 +62,7 @@ def main():
     path, rate, channels, hz, seconds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), \
         float(sys.argv[4]), float(sys.argv[5])
     slack = float(sys.argv[6]) if len(sys.argv) > 6 else 2.5
+    joins = int(sys.argv[7]) if len(sys.argv) > 7 else 0
     faults = []
     got_rate, got_channels, duration = probe(path)
     print(f"{path}: {got_rate} Hz, {got_channels} channels, {duration:.2f} s "
@@ -83,14 +86,19 @@ def main():
         print(f"median level {level:.0f} of 32767")
         if level < 30:
             faults.append(f"no sound: median level {level:.0f}")
+        impure = []
         for i, (share, rms) in enumerate(results):
             t = (i + 5) * WINDOW
             if rms < level / 4:
                 faults.append(f"a hole at {t:.1f} s (level {rms:.0f})")
             elif share < 0.5:
-                faults.append(f"not the {hz:g} Hz tone at {t:.1f} s ({share:.0%} of the energy)")
+                impure.append((i, f"not the {hz:g} Hz tone at {t:.1f} s ({share:.0%} of the energy)"))
             if len(faults) > 10:
                 break
+        # A join spoils at most the two pieces it falls between.
+        places = [i for n, (i, _) in enumerate(impure) if n == 0 or impure[n - 1][0] != i - 1]
+        if len(places) > joins:
+            faults += [text for _, text in impure]
     for f in faults:
         print("fault:", f)
     return 1 if faults else 0
