@@ -154,8 +154,23 @@ open_menu() {
   MENU_ID=""
   click_tray 3
   wait_until 10 new_popup "$before" || fail "the right click opened no menu"
+  # The menu takes the keyboard just after it shows.
+  sleep 0.3
 }
 menu_open() { [[ -n $MENU_ID ]] && xwininfo -id "$MENU_ID" 2>/dev/null | grep -q IsViewable; }
+menu_closed() { ! menu_open; }
+
+# menu_choose KEY: an enabled item by its access key; the menu closes.
+menu_choose() {
+  xdotool key "$1"
+  wait_until 5 menu_closed || fail "the menu item '$1' did nothing"
+}
+# menu_refuses KEY: a disabled item by its access key; the menu stays.
+menu_refuses() {
+  xdotool key "$1"
+  sleep 1.5
+  menu_open || fail "the menu closed on the disabled item '$1'"
+}
 
 # Waits for the start-up balloon to go, so that it covers nothing.
 wait_balloon_gone() {
@@ -224,6 +239,8 @@ screenshot_tray() {
 
 # The temporary recording of the program (in its application folder).
 temp_recording() { compgen -G "${VANTREL_APP_DIR}tmp/tmpfile*.mp3" | head -1; }
+recording_size() { stat -c %s "$(temp_recording)"; }
+recording_beyond() { (($(recording_size) > $1)); }
 recording_grows() {
   local f
   f=$(temp_recording) || return 1

@@ -12,12 +12,10 @@ start_ready
 # Idle.
 open_menu
 screenshot tray-menu-idle "$MENU_ID"
-xdotool key s
-sleep 1.5
+menu_refuses s
 window_gone '^Save as$' || fail "Stop worked in Idle"
 [[ -z $(temp_recording) ]] || fail "Stop in Idle started a recording"
-menu_open || fail "the menu closed on a disabled Stop"
-xdotool key c
+menu_choose c
 wait_until 10 settings_shown || fail "Config opened no settings window"
 screenshot settings-window "$(settings_window)"
 
@@ -33,24 +31,22 @@ settings_gone || fail "a double-click opened the settings while recording"
 window_gone '^Save as$' || fail "a double-click stopped the recording"
 open_menu
 screenshot tray-menu-recording "$MENU_ID"
-xdotool key c
-sleep 1.5
+menu_refuses c
 settings_gone || fail "Config worked while recording"
-menu_open || fail "the menu closed on a disabled Config"
 # Pause holds the recording still; the menu then offers Resume.
-xdotool key p
+menu_choose p
 tp0=$(now)
 sleep 1
-size=$(stat -c %s "$(temp_recording)")
+size=$(recording_size)
 sleep 1.5
-[[ $(stat -c %s "$(temp_recording)") == "$size" ]] || fail "the recording grows while paused"
+[[ $(recording_size) == "$size" ]] || fail "the recording grows while paused"
 open_menu
-xdotool key r
+menu_choose r
 tp1=$(now)
-wait_until 10 test "$(stat -c %s "$(temp_recording)")" -gt "$size" || fail "Resume did not record on"
+wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
 sleep 1
 open_menu
-xdotool key x
+menu_choose x
 wait_until 30 window_shown '^Save as$' || fail "Exit while recording showed no Save as window"
 secs=$(awk -v all="$(elapsed "$t0" "$(now)")" -v paused="$(elapsed "$tp0" "$tp1")" \
   'BEGIN { printf "%.2f", all - paused }')
