@@ -53,7 +53,7 @@ start_display() {
   echo $! >"$dir/xvfb.pid"
   local n=""
   for _ in $(seq 100); do
-    n=$(tr -dc 0-9 <"$dir/display" 2>/dev/null)
+    [[ -s $dir/display ]] && n=$(tr -dc 0-9 <"$dir/display")
     # Answering clients too: another display server may race for the number.
     [[ -n $n ]] && xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo "$n"; return 0; }
     kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
