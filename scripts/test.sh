@@ -20,4 +20,8 @@ stage "sanitizer tests"
 export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-asan" && ctest --output-on-failure -j2 -L 'unit|widget')
+stage "thread sanitizer"
+"$root/scripts/tsan.sh"
+stage "fuzz"
+"$root/scripts/fuzz.sh" 20
 stage "done"

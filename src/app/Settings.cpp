@@ -101,16 +101,16 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     return true;
 }
 
-// Each comment line of text, leading blanks removed, in order.
+// Each comment line of text, leading blanks removed, in order. A lone
+// carriage return ends a line too, as it does for SimpleIni: otherwise the
+// rest of such a line would come back as an entry of the last section.
 std::vector<std::string_view> CommentLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
         if (line.starts_with(';') || line.starts_with('#'))
             lines.push_back(line);
     }
@@ -244,7 +244,12 @@ bool WriteLastDir(const std::string& path, const std::string& lastDir, std::stri
     return UpdateFile(
         path,
         [&](CSimpleIniA& ini) {
-            ini.SetValue(kSection, "LastDir", lastDir.c_str(), nullptr, /*forceReplace*/ true);
+            // A folder name may hold a line break, which the file cannot: the
+            // rest would come back as entries of their own. Such a folder is
+            // not remembered.
+            const bool fits = lastDir.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+            ini.SetValue(kSection, "LastDir", fits ? lastDir.c_str() : "", nullptr,
+                         /*forceReplace*/ true);
         },
         error);
 }

@@ -26,7 +26,8 @@ RecorderSettings ReadSettings(const std::string& path, bool* exists = nullptr);
 // keeping every other line of the file. The file is replaced atomically; on
 // failure it is left as it was and error holds "Unable to write to <path>".
 bool WriteSettings(const std::string& path, const RecorderSettings& settings, std::string* error);
-// Writes LastDir alone, in the same way.
+// Writes LastDir alone, in the same way; a folder whose name holds a line
+// break is written as empty.
 bool WriteLastDir(const std::string& path, const std::string& lastDir, std::string* error);
 
 }  // namespace vantrel::app

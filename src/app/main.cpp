@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "ui/Application.h"
+
+int main(int argc, char** argv) { return vantrel::ui::RunVantrel(argc, argv); }

@@ -118,8 +118,8 @@ void SavePanel::ClickSave() {
         return;
     }
     if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) {
-        if (auto* model = dialog_->findChild<QFileSystemModel*>())
-            model->setNameFilters(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        // One pattern, spaces and all: file names have spaces.
+        if (auto* model = dialog_->findChild<QFileSystemModel*>()) model->setNameFilters({text});
         return;
     }
     // A typed absolute path stands for itself.

@@ -193,4 +193,24 @@ TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
     }
 }
 
+// A line break in a value or a lone carriage return in a comment must never
+// come back as an entry of its own.
+TEST(Settings, LineBreaksNeverBecomeEntries) {
+    TempFolder folder;
+    const std::string path = folder.File("vantrel.ini");
+    std::string error;
+    RecorderSettings s;
+    s.quality = 3;
+    ASSERT_TRUE(WriteSettings(path, s, &error));
+    for (const char* dir : {"/a\nQuality=9\n/", "/a\rVolume=77\r/", "/a\r\n[Recorder]\r\nVBR=1\r\n/"}) {
+        ASSERT_TRUE(WriteLastDir(path, dir, &error));
+        ExpectSame(ReadSettings(path), s);
+    }
+
+    WriteFileText(path, "; by hand\rLastDir=/injected/\r\n[Recorder]\r\nQuality=4\r\n");
+    s.quality = 5;
+    ASSERT_TRUE(WriteSettings(path, s, &error));
+    ExpectSame(ReadSettings(path), s);
+}
+
 }  // namespace

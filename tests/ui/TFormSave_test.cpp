@@ -8,8 +8,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/AppFolder.h"
 #include "support/Mp3Decode.h"
+#include "support/SaveFormHarness.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
@@ -18,6 +18,8 @@
 #include "ui/TFormSave.h"
 
 using namespace vantrel::ui;
+using vantrel::test::ReadAll;
+using vantrel::test::WriteAll;
 
 namespace {
 
@@ -29,17 +31,6 @@ const QString NoRecord =
     QStringLiteral("E:Unable to gain access to the record file. File can't be saved.");
 QString MoveFailed(const char* reason) {
     return QStringLiteral("E:Unable to save the file as \"%T\".\r%1.").arg(QLatin1String(reason));
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
 }
 
 // The prompts shown so far, as icon letter and text.
@@ -81,19 +72,13 @@ QMap<QString, QString> ReadTag(const QString& path) {
 
 }  // namespace
 
-class TFormSaveTest : public QObject {
+class TFormSaveTest : public QObject, vantrel::test::SaveFormHarness {
     Q_OBJECT
 
     QByteArray recording_;  // a real one-second MP3 without tags
-    QString music_;
-    QString record_;
-    QString lastSaveDir_;
     QStringList opened_;
-    std::unique_ptr<NoticePopup> notices_;
-    std::unique_ptr<TFormSave> form_;
 
     void Type(const QString& name) { form_->PanelSaveDlg->FileNameEdit()->setText(name); }
-    QString Music(const QString& name) const { return music_ + QLatin1Char('/') + name; }
 
 private slots:
     void initTestCase() {
@@ -117,28 +102,12 @@ private slots:
     }
 
     void init() {
-        vantrel::app::PrepareTempFolder();
-        record_ = QString::fromStdString(vantrel::app::TempFolder()) + QStringLiteral("/tmpfile1.mp3");
-        WriteAll(record_, recording_);
-        music_ = QString::fromLocal8Bit(qgetenv("VANTREL_TEST_DIR")) + QStringLiteral("/music");
-        QDir(music_).removeRecursively();
-        QVERIFY(QDir().mkpath(music_));
-        WriteAll(Music(QStringLiteral("plainfile")), "not a folder");
-        lastSaveDir_ = QStringLiteral("unchanged");
         opened_.clear();
-        Prompt::ClearHistory();
-        Prompt::SetNextAnswers({});
-        notices_ = std::make_unique<NoticePopup>();
-        form_ = std::make_unique<TFormSave>(record_, lastSaveDir_, *notices_);
-        form_->SetInitialDir(music_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        OpenForm(recording_);
+        WriteAll(Music(QStringLiteral("plainfile")), "not a folder");
     }
 
-    void cleanup() {
-        form_.reset();
-        notices_.reset();
-    }
+    void cleanup() { CloseForm(); }
 
     void layoutAndSettings() {
         QCOMPARE(form_->windowTitle(), QStringLiteral("Save as"));

@@ -1,0 +1,17 @@
+#include "recording/TrayMenuState.h"
+
+#include "audio/AudioCapture.h"
+
+namespace vantrel::recording {
+
+TrayMenuState MenuStateFor(std::uint32_t activity) {
+    TrayMenuState state;
+    if (activity == audio::ActiveStopped) return state;
+    state.stopEnabled = true;
+    state.configEnabled = false;
+    state.pauseEnabled = true;
+    state.pauseCaption = activity == audio::ActivePaused ? "&Resume" : "&Pause";
+    return state;
+}
+
+}  // namespace vantrel::recording

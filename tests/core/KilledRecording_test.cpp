@@ -1,0 +1,124 @@
+// A recording whose process is killed outright leaves a temporary file that
+// decodes up to about the kill, and that the next start finds.
+#include "app/LeftoverRecordings.h"
+#include "audio/SimulatedSoundCard.h"
+#include "recording/RecordingControl.h"
+
+#include "support/FileFixtures.h"
+#include "support/Mp3Decode.h"
+#include "support/Mp3Frames.h"
+#include "support/RecordingEventLog.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+using namespace vantrel;
+using test::DecodedMp3;
+
+namespace {
+
+constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
+
+// In a child: records at full speed until killed.
+[[noreturn]] void RecordUntilKilled(const std::string& folder, bool vbr) {
+    audio::SimulatedOptions options;
+    options.pace = audio::SimulatedOptions::Pace::Fast;
+    audio::SimulatedSoundCard card(options);
+    if (!card.RecordInit(-1) || !card.Init(-1, 44100, 0, nullptr))
+        ::_exit(3);
+    test::RecordingEventLog events;
+    recording::RecordingControl control(card, events);
+    recording::RecordingOptions o;
+    o.inputIndex = ToneInput;
+    o.level = 100;
+    o.vbr = vbr;
+    o.tempFolder = folder;
+    if (control.Start(o) != recording::StartResult::Started)
+        ::_exit(2);
+    for (;;)
+        ::pause();
+}
+
+// Whole audio frames in bytes and the sample frames they hold per channel.
+std::size_t AudioSampleFrames(const std::vector<std::uint8_t>& bytes) {
+    const test::Mp3Frames parsed = test::ParseMp3Frames(bytes);
+    return parsed.audioFrames() * (parsed.frames.empty() ? 0 : parsed.frames[0].samplesPerChannel());
+}
+
+// The decoded length stands for all the whole frames, give or take the
+// decoder's delay.
+void ExpectDecodesUpToTheEnd(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    const DecodedMp3 mp3 = test::DecodeMp3Bytes(bytes);
+    ASSERT_TRUE(mp3.ok);
+    const std::size_t whole = AudioSampleFrames(bytes);
+    EXPECT_GT(mp3.frames(), 0u);
+    EXPECT_LE(mp3.frames(), whole);
+    EXPECT_GE(mp3.frames() + 3 * 1152, whole);
+}
+
+class KilledRecording : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
+    const bool vbr = GetParam();
+    test::TempFolder folder;
+    const std::string path = folder.File("tmpfile1.mp3");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        RecordUntilKilled(folder.Path(), vbr);
+
+    // Kill at some point after a few seconds of sound were written; the
+    // limit only keeps a broken recorder from hanging the test.
+    const auto written = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        return ec ? 0 : size;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool running = true;
+    while (running && written() < 200000 && std::chrono::steady_clock::now() < giveUp) {
+        running = ::waitpid(child, &status, WNOHANG) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (running) {
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "ended by itself: " << status;
+
+    const std::vector<std::uint8_t> bytes = test::ReadFileBytes(path);
+    ASSERT_GE(bytes.size(), 200000u);
+    // Nothing but a last frame cut by the kill is lost.
+    const test::Mp3Frames parsed = test::ParseMp3Frames(bytes);
+    EXPECT_GE(parsed.end + 1441, bytes.size());
+    ExpectDecodesUpToTheEnd(bytes, "as killed");
+    const DecodedMp3 mp3 = test::DecodeMp3Bytes(bytes);
+    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
+
+    // Cut anywhere, it still decodes up to the cut.
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<std::size_t> at(1000, bytes.size() - 1);
+    for (int i = 0; i < 8; ++i) {
+        const std::size_t cut = at(rng);
+        ExpectDecodesUpToTheEnd({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)},
+                                "cut at " + std::to_string(cut));
+    }
+
+    EXPECT_EQ(app::FindLeftoverRecordings(folder.Path()), std::vector<std::string>{path});
+}
+
+INSTANTIATE_TEST_SUITE_P(ConstantAndVariable, KilledRecording, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "VBR" : "CBR"; });
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "app/LeftoverRecordings.h"
+
+#include "support/FileFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using vantrel::app::FindLeftoverRecordings;
+using vantrel::test::TempFolder;
+using vantrel::test::WriteFileText;
+
+namespace {
+
+TEST(LeftoverRecordings, OnlyNonEmptyRegularRecordingsByNumber) {
+    TempFolder folder;
+    const auto file = [&](const std::string& name) { return folder.File(name); };
+    for (const char* name : {"tmpfile10.mp3", "tmpfile2.mp3", "tmpfile1.mp3",
+                             "tmpfile12345678901234567890123.mp3", "tmpfile9.mp3"})
+        WriteFileText(file(name), "\xFF\xFB audio");
+    // Not recordings of ours, or nothing to offer.
+    WriteFileText(file("tmpfile3.mp3"), "");
+    std::filesystem::create_directory(file("tmpfile4.mp3"));
+    WriteFileText(file("tmpfile4.mp3/tmpfile1.mp3"), "inside a folder");
+    std::filesystem::create_symlink(file("tmpfile1.mp3"), file("tmpfile5.mp3"));
+    std::filesystem::create_symlink(file("gone.mp3"), file("tmpfile6.mp3"));
+    ASSERT_EQ(::mkfifo(file("tmpfile7.mp3").c_str(), 0600), 0);
+    for (const char* name : {"tmpfile0.mp3", "tmpfile08.mp3", "tmpfile.mp3", "tmpfile-1.mp3",
+                             "tmpfile+1.mp3", "tmpfile1.mp3.part", "TMPFILE11.MP3", "tmpfile12.MP3",
+                             "tmpfile13.wav", "xtmpfile14.mp3", "tmpfile1 .mp3", "song.mp3"})
+        WriteFileText(file(name), "audio");
+
+    const std::vector<std::string> want = {file("tmpfile1.mp3"), file("tmpfile2.mp3"),
+                                           file("tmpfile9.mp3"), file("tmpfile10.mp3"),
+                                           file("tmpfile12345678901234567890123.mp3")};
+    EXPECT_EQ(FindLeftoverRecordings(folder.Path()), want);
+    // A trailing separator makes no double one.
+    EXPECT_EQ(FindLeftoverRecordings(folder.Path() + "/"), want);
+}
+
+TEST(LeftoverRecordings, NoFolderGivesNone) {
+    TempFolder folder;
+    WriteFileText(folder.File("tmp"), "a file where the folder should be");
+    WriteFileText(folder.File("tmpfile1.mp3"), "audio");
+    std::filesystem::create_directory(folder.File("empty"));
+    std::filesystem::create_symlink(folder.Path(), folder.File("link"));
+    // The folder itself reached through a link is still read: only entries
+    // are not followed.
+    EXPECT_EQ(FindLeftoverRecordings(folder.File("link")).size(), 1u);
+    for (const std::string& path : {folder.File("missing"), folder.File("tmp"),
+                                    folder.File("tmp/sub"), folder.File("empty"), std::string()})
+        EXPECT_TRUE(FindLeftoverRecordings(path).empty()) << path;
+}
+
+}  // namespace

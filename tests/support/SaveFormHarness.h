@@ -1,0 +1,66 @@
+#pragma once
+
+// Header only: the support library is also built without widgets.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QtTest>
+#include <memory>
+
+#include "app/AppFolder.h"
+#include "ui/NoticePopup.h"
+#include "ui/Prompt.h"
+#include "ui/TFormSave.h"
+
+namespace vantrel::test {
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Fails the current Qt test when the file cannot be written whole.
+inline void WriteAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+// The save dialog over a fresh temporary recording, saving into an empty
+// music folder of the test's own, with the prompt history cleared.
+class SaveFormHarness {
+protected:
+    void OpenForm(const QByteArray& recording) {
+        app::PrepareTempFolder();
+        record_ = QString::fromStdString(app::TempFolder()) + QStringLiteral("/tmpfile1.mp3");
+        WriteAll(record_, recording);
+        music_ = QString::fromLocal8Bit(qgetenv("VANTREL_TEST_DIR")) + QStringLiteral("/music");
+        QDir(music_).removeRecursively();
+        QVERIFY(QDir().mkpath(music_));
+        lastSaveDir_ = QStringLiteral("unchanged");
+        ui::Prompt::ClearHistory();
+        ui::Prompt::SetNextAnswers({});
+        notices_ = std::make_unique<ui::NoticePopup>();
+        form_ = std::make_unique<ui::TFormSave>(record_, lastSaveDir_, *notices_);
+        form_->SetInitialDir(music_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void CloseForm() {
+        form_.reset();
+        notices_.reset();
+    }
+
+    QString Music(const QString& name) const { return music_ + QLatin1Char('/') + name; }
+
+    QString music_;
+    QString record_;
+    QString lastSaveDir_;
+    std::unique_ptr<ui::NoticePopup> notices_;
+    std::unique_ptr<ui::TFormSave> form_;
+};
+
+}  // namespace vantrel::test

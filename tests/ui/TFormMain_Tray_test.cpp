@@ -1,0 +1,274 @@
+// The tray as the user meets it: the menu by state, the saving state, the
+// double-click, exit, and help and links through the link opener.
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest>
+
+#include "MainFormFixture.h"
+#include "recording/LevelIcon.h"
+#include "ui/LinkOpener.h"
+#include "ui/SavePanel.h"
+#include "ui/TFormMain.h"
+#include "ui/TrayIcon.h"
+
+using namespace vantrel;
+using vantrel::ui::TFormMain;
+
+namespace {
+
+struct MenuLook {
+    bool pauseEnabled;
+    QString pauseCaption;
+    bool stopEnabled;
+    bool configEnabled;
+};
+
+// Right button: the menu is asked for and updated first.
+MenuLook OpenMenu(TFormMain& form) {
+    form.TrayIcon->ClearMenuRequested();
+    form.TrayIcon->Activate(QSystemTrayIcon::Context);
+    if (!form.TrayIcon->MenuRequested()) qFatal("the menu did not open");
+    return {form.MenuPause->isEnabled(), form.MenuPause->text(), form.MenuStop->isEnabled(),
+            form.MenuConfig->isEnabled()};
+}
+
+void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
+    QVERIFY2(got.pauseEnabled == want.pauseEnabled, state);
+    QVERIFY2(got.pauseCaption == want.pauseCaption, state);
+    QVERIFY2(got.stopEnabled == want.stopEnabled, state);
+    QVERIFY2(got.configEnabled == want.configEnabled, state);
+}
+
+// Discards the recording: the cancel question answered Yes.
+void Discard(ui::TFormSave& dialog) {
+    ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});
+    dialog.PanelSaveDlg->ClickCancel();
+}
+
+}  // namespace
+
+class TFormMainTray : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::ResetWorld(); }
+    void cleanup() { ui::LinkOpener::SetHandler({}); }
+
+    void menuItemsAndCaptions() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        const QList<QAction*> items = form.PopupMenu->actions();
+        QCOMPARE(items.size(), 8);
+        const QStringList captions = {QStringLiteral("&Pause"),
+                                      QStringLiteral("&Stop  [Tray Click]"),
+                                      QString(),
+                                      QStringLiteral("&Config...  [Tray Doulble-Click]"),
+                                      QString(),
+                                      QStringLiteral("&Help..."),
+                                      QString(),
+                                      QStringLiteral("E&xit")};
+        for (int i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i]->isSeparator(), captions[i].isEmpty());
+            if (!captions[i].isEmpty()) QCOMPARE(items[i]->text(), captions[i]);
+        }
+        QCOMPARE(form.PopupMenu->defaultAction(), nullptr);
+    }
+
+    void menuByState() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        Compare(OpenMenu(form), {false, QStringLiteral("&Pause"), false, true}, "idle");
+
+        form.TrayIconClick();
+        Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "recording");
+
+        form.MenuPause->trigger();
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePaused);
+        Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused");
+
+        form.MenuPause->trigger();
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "resumed");
+
+        // Pause, stop from the menu: in idle the pause item is disabled and
+        // still reads "&Resume".
+        form.MenuPause->trigger();
+        Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused again");
+        test::SaveDialogWatch watch(Discard);
+        form.MenuStop->trigger();
+        QCOMPARE(watch.Seen(), 1);
+        Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true},
+                "idle after pause");
+        QVERIFY(form.MenuHelp->isEnabled());
+        QVERIFY(form.MenuExit->isEnabled());
+    }
+
+    void savingIgnoresTheMouse() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        form.TrayIcon->SetDoubleClickInterval(1);
+        form.TrayIconClick();
+        card.Pump(5);
+
+        // Looked at while the dialog runs; asserted once it is closed.
+        struct Seen {
+            int icon = -1;
+            bool autoPopup = true, menu = true, windowShown = true, notice = true, capturing = true;
+        } seen;
+        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
+            seen.icon = form.TrayIcon->IconIndex();
+            seen.autoPopup = form.TrayIcon->AutoPopup();
+            form.TrayIcon->Activate(QSystemTrayIcon::Context);
+            seen.menu = form.TrayIcon->MenuRequested();
+            form.TrayIcon->OnClick();
+            form.TrayIcon->OnDblClick();
+            form.TrayIcon->Activate(QSystemTrayIcon::DoubleClick);
+            form.TrayIcon->Activate(QSystemTrayIcon::Trigger);
+            QTest::qWait(20);
+            seen.windowShown = form.isVisible();
+            seen.notice = !test::NoticeTexts(*form.MSNPopUp).isEmpty();
+            seen.capturing = card.ChannelIsActive(audio::RecordChannel) != audio::ActiveStopped;
+            Discard(dialog);
+        });
+        form.TrayIconClick();
+        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(seen.icon, recording::IconSaving);
+        QVERIFY(!seen.autoPopup);
+        QVERIFY(!seen.menu);
+        QVERIFY(!seen.windowShown);
+        QVERIFY(!seen.notice);
+        QVERIFY(!seen.capturing);
+        QVERIFY(test::PromptTexts().size() == 1);  // only the cancel question
+
+        // The handlers and the menu are back.
+        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
+        QVERIFY(form.TrayIcon->AutoPopup());
+        OpenMenu(form);
+        form.TrayIcon->Activate(QSystemTrayIcon::DoubleClick);
+        QVERIFY(form.isVisible());
+        form.BtnCancelClick();
+        form.TrayIcon->OnClick();
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        form.Recording().Stop();
+    }
+
+    void doubleClickInIdleOpensWindowOnly() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        form.TrayIcon->SetDoubleClickInterval(20);
+        form.TrayIcon->Activate(QSystemTrayIcon::Trigger);
+        form.TrayIcon->Activate(QSystemTrayIcon::Trigger);  // a host's double-click
+        QVERIFY(form.isVisible());
+        QTest::qWait(60);
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QVERIFY(!form.Recording().HasRecording());
+        QVERIFY(test::PromptTexts().isEmpty());
+
+        form.BtnCancelClick();
+        QVERIFY(!form.isVisible());
+        form.MenuConfig->trigger();
+        QVERIFY(form.isVisible());
+    }
+
+    void doubleClickWhileRecording_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("recording") << false;
+        QTest::newRow("paused") << true;
+    }
+    void doubleClickWhileRecording() {
+        QFETCH(bool, paused);
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        form.TrayIconClick();
+        if (paused) form.MenuPauseClick();
+        form.TrayIcon->Activate(QSystemTrayIcon::DoubleClick);
+        QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
+                 QStringList{
+                     QStringLiteral("Configuration is disabled while recording is in progress.")});
+        QVERIFY(!form.isVisible());
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel),
+                 paused ? audio::ActivePaused : audio::ActivePlaying);
+        test::CloseNotices(*form.MSNPopUp);
+        form.Recording().Stop();
+    }
+
+    void exitGoesThroughSaveDialog_data() {
+        QTest::addColumn<int>("state");
+        QTest::newRow("idle") << 0;
+        QTest::newRow("recording") << 1;
+        QTest::newRow("paused") << 2;
+    }
+    void exitGoesThroughSaveDialog() {
+        QFETCH(int, state);
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        QSignalSpy closed(&form, &TFormMain::Closed);
+        if (state > 0) {
+            form.TrayIconClick();
+            card.Pump(3);
+        }
+        if (state == 2) form.MenuPauseClick();
+
+        int closedWhileDialog = -1;
+        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
+            closedWhileDialog = closed.count();
+            Discard(dialog);
+        });
+        form.MenuExit->trigger();
+
+        QCOMPARE(watch.Seen(), state > 0 ? 1 : 0);
+        if (state > 0) QCOMPARE(closedWhileDialog, 0);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!form.TrayIcon->Enabled());
+        QVERIFY(!card.IsRecordInitialised());
+        // The tray ignores the mouse from now on.
+        form.TrayIcon->Activate(QSystemTrayIcon::Context);
+        QVERIFY(!form.TrayIcon->MenuRequested());
+    }
+
+    void helpAndLinksThroughOpener() {
+        QStringList opened;
+        ui::LinkOpener::SetHandler([&](const QString& link) { opened << link; });
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        form.TrayIcon->ShowMainForm(&form);
+        const QString folder = QString::fromStdString(app::AppFolder());
+        const QString support = QString::fromUtf8(VANTREL_SUPPORT_URL);
+        const QString website = QString::fromUtf8(VANTREL_WEBSITE_URL);
+
+        form.MenuHelp->trigger();
+        QTest::mouseClick(form.ImageHelp, Qt::LeftButton);
+        QTest::mouseClick(form.LabelSupport, Qt::LeftButton);
+        QTest::mouseClick(form.LabelWebsite, Qt::LeftButton);
+        QCOMPARE(opened,
+                 (QStringList{
+                     folder + QStringLiteral("vantrel.chm"), folder + QStringLiteral("vantrel.chm"),
+                     support.isEmpty() ? folder + QStringLiteral("help/support.html") : support,
+                     website.isEmpty() ? folder + QStringLiteral("help/about.html") : website}));
+        QVERIFY(folder.endsWith(QLatin1Char('/')));
+        QVERIFY(test::PromptTexts().isEmpty());
+    }
+
+    void linkUnderlinedUnderPointer() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        form.TrayIcon->ShowMainForm(&form);
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QApplication::sendEvent(form.LabelSupport, &enter);
+        QVERIFY(form.LabelSupport->font().underline());
+        QVERIFY(!form.LabelWebsite->font().underline());
+        QApplication::sendEvent(form.LabelSupport, &leave);
+        QApplication::sendEvent(form.LabelWebsite, &enter);
+        QVERIFY(!form.LabelSupport->font().underline());
+        QVERIFY(form.LabelWebsite->font().underline());
+        QApplication::sendEvent(form.LabelWebsite, &leave);
+        QVERIFY(!form.LabelWebsite->font().underline());
+    }
+};
+
+QTEST_MAIN(TFormMainTray)
+#include "TFormMain_Tray_test.moc"
