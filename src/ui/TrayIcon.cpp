@@ -57,20 +57,7 @@ void TrayIcon::ShowBalloonHint(const QString& title, const QString& text, int ti
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    ShowBalloonWhenPlaced(title, lines, timeoutSeconds * 1000, 20);
-}
-
-void TrayIcon::ShowBalloonWhenPlaced(const QString& title, const QString& text, int timeoutMs,
-                                     int triesLeft) {
-    // Where Qt draws the balloon itself it places it at the icon, which the
-    // tray host may not have embedded yet right after start-up.
-    if (tray_->geometry().isEmpty() && triesLeft > 0) {
-        QTimer::singleShot(100, this, [=, this] {
-            ShowBalloonWhenPlaced(title, text, timeoutMs, triesLeft - 1);
-        });
-        return;
-    }
-    tray_->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
+    tray_->showMessage(title, lines, QSystemTrayIcon::Information, timeoutSeconds * 1000);
 }
 
 void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {

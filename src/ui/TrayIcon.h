@@ -57,8 +57,6 @@ public:
 
 private:
     void PendingClickTimeout();
-    void ShowBalloonWhenPlaced(const QString& title, const QString& text, int timeoutMs,
-                               int triesLeft);
 
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::vector<QIcon> icons_;
