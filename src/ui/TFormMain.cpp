@@ -136,7 +136,7 @@ struct Section {
 // Headings and help lines painted on the background, above their controls.
 constexpr Section Sections[] = {
     {92, "Input Channels", "The sound card input that a recording listens to."},
-    {168, "Sound Quality", "Sample rate and bit rate: higher sounds better, takes more disk."},
+    {168, "Sound Quality", "Higher rates sound better and take more disk."},
     {252, "Input Volume", "The input level; Optimize... finds one that does not clip."},
     {338, "About", ""},
 };
