@@ -9,7 +9,7 @@ packages=(
   pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
-  xvfb xauth xdotool trayer x11-utils imagemagick
+  xvfb xauth xdotool trayer x11-utils imagemagick desktop-file-utils
   valgrind fonts-dejavu-core
   clang libclang-rt-14-dev
 )

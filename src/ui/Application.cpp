@@ -9,6 +9,7 @@
 #include "audio/AudioBackend.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/TFormMain.h"
+#include "ui/TrayAvailability.h"
 
 namespace vantrel::ui {
 
@@ -26,6 +27,12 @@ int RunVantrel(int argc, char** argv) {
     const std::unique_ptr<audio::AudioCapture> capture = audio::CreateAudioBackend();
     if (!capture) return 1;
     if (mode == app::RunMode::WizardOnly) return RunWizardOnly(*capture);
+
+    // The tray icon is the program's only face: never run on invisible.
+    if (!WaitForSystemTray(TrayWaitSeconds)) {
+        ShowNoTrayMessage();
+        return 1;
+    }
 
     TFormMain form(*capture);
     if (form.CreateFailed()) return 1;

@@ -1,5 +1,6 @@
 #include "ui/SavePanel.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -7,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,6 +39,9 @@ SavePanel::SavePanel(QWidget* parent) : QWidget(parent) {
     dialog_->setNameFilter(QStringLiteral("MP3 Files (*.MP3)"));
     dialog_->setLabelText(QFileDialog::FileName, QStringLiteral("File &name:"));
     dialog_->setLabelText(QFileDialog::FileType, QStringLiteral("Files of &type:"));
+    // The access key needs a buddy, or the label shows the ampersand.
+    if (auto* typeLabel = dialog_->findChild<QLabel*>(QStringLiteral("fileTypeLabel")))
+        typeLabel->setBuddy(dialog_->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")));
     dialog_->setSizeGripEnabled(false);
     dialog_->setDirectory(QDir::homePath());
     if (QWidget* sidebar = dialog_->findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();

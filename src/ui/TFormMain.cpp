@@ -21,6 +21,7 @@
 
 #include "app/AppFolder.h"
 #include "app/DefaultInput.h"
+#include "app/LeftoverRecordings.h"
 #include "app/Settings.h"
 #include "app/SettingsText.h"
 #include "recording/LevelIcon.h"
@@ -135,7 +136,7 @@ struct Section {
 // Headings and help lines painted on the background, above their controls.
 constexpr Section Sections[] = {
     {92, "Input Channels", "The sound card input that a recording listens to."},
-    {168, "Sound Quality", "Sample rate and bit rate: higher sounds better, takes more disk."},
+    {168, "Sound Quality", "Higher rates sound better and take more disk."},
     {252, "Input Volume", "The input level; Optimize... finds one that does not clip."},
     {338, "About", ""},
 };
@@ -303,6 +304,14 @@ bool TFormMain::FormCreate() {
     SliderQuality->setToolTip(app::WithLineBreaks(app::StartupQualityTip(SliderQuality->value())));
     SliderVolume->setToolTip(app::VolumeTip(SliderVolume->value()));
 
+    // A recording left by a run that was killed or crashed would be lost when
+    // the folder is emptied: offer each one for saving first.
+    for (const std::string& path : app::FindLeftoverRecordings(app::TempFolder())) {
+        MSNPopUp->ShowNotice(
+            QStringLiteral("A recording from an earlier run was recovered.\rSave it now or it is lost."),
+            QString());
+        OfferForSaving(QString::fromStdString(path));
+    }
     app::PrepareTempFolder();
     // The capture callback's buffers belong to the recording control.
     ShowStartupHint(*TrayIcon);
@@ -515,6 +524,11 @@ void TFormMain::StopRecording() {
     // The file is closed and kept: the save dialog still offers it.
     if (!stopped.ok) Prompt::Error(this, QString::fromStdString(stopped.error));
 
+    OfferForSaving(QString::fromStdString(recording_->RecordFileName()));
+    recording_->ClearRecordFileName();
+}
+
+void TFormMain::OfferForSaving(const QString& recordFileName) {
     TrayIcon->SetAutoPopup(false);
     TrayIcon->SetIconIndex(recording::IconSaving);
     TrayIcon->OnClick = [this] { PumpMessagesClick(); };
@@ -523,8 +537,7 @@ void TFormMain::StopRecording() {
     QString dialogError;
     std::unique_ptr<TFormSave> dialog;
     try {
-        dialog = std::make_unique<TFormSave>(QString::fromStdString(recording_->RecordFileName()),
-                                             LastSaveDir, *MSNPopUp);
+        dialog = std::make_unique<TFormSave>(recordFileName, LastSaveDir, *MSNPopUp);
         dialog->move(BottomRight(dialog->size()));
         if (!LastSaveDir.isEmpty() && QFileInfo(LastSaveDir).isDir())
             dialog->SetInitialDir(LastSaveDir);
@@ -543,7 +556,6 @@ void TFormMain::StopRecording() {
     } catch (...) {
     }
     dialog.reset();
-    recording_->ClearRecordFileName();
     TrayIcon->SetAutoPopup(true);
     RestoreTrayHandlers();
     TrayIcon->SetIconIndex(recording::IconIdle);

@@ -49,6 +49,8 @@ public:
     void PopupMenuPopup();
     void StartRecording();
     void StopRecording();
+    // The save dialog for a finished recording, with the tray inert meanwhile.
+    void OfferForSaving(const QString& recordFileName);
     void PumpMessagesClick();
     void MenuPauseClick();
     void MenuConfigClick();

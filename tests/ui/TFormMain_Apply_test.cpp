@@ -101,6 +101,8 @@ private slots:
             QCOMPARE(card.SampleRate(), 16000u);
             card.ChannelStop(audio::RecordChannel);
             form.Recording().Stop();
+            // As if saved: a recording left behind would be offered at the restart.
+            test::fs::remove(form.Recording().RecordFileName());
         }
         // After a restart the stored preset is back.
         TFormMain again(card);

@@ -239,6 +239,34 @@ private slots:
         QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
         test::CloseNotices(*form.MSNPopUp);
     }
+
+    // The disk fills at the very end: the error is shown and the recording is
+    // still offered for saving, short of what the flush held back.
+    void finalWriteFailsStillOffersTheRecording() {
+        audio::SimulatedSoundCard card(ToneCard(1000));
+        TFormMain form(card);
+        form.SliderVolume->setValue(100);
+        const std::string path = SavedDir() + "flush.mp3";
+        test::SaveDialogWatch watch(
+            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+        form.TrayIconClick();
+        card.Pump(100);
+        const std::string temp = app::TempFolder() + "/tmpfile1.mp3";
+        const auto written = test::fs::file_size(temp);
+        {
+            FileSizeLimit limit(written);
+            form.TrayIconClick();
+            QTRY_COMPARE(watch.Seen(), 1);
+        }
+        QCOMPARE(ui::Prompt::History().size(), std::size_t(1));
+        QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
+        QCOMPARE(test::fs::file_size(path), written);
+        const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
+        QVERIFY(mp3.ok);
+        QVERIFY(mp3.seconds() > 1.0);
+        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.MSNPopUp);
+    }
 };
 
 QTEST_MAIN(TFormMainRecording)

@@ -146,7 +146,8 @@ private slots:
     void tempFolderPrepared() {
         const std::string tmp = app::TempFolder();
         test::fs::create_directories(tmp + "/sub");
-        test::WriteTextFile(tmp + "/tmpfile1.mp3", "left over");
+        test::WriteTextFile(tmp + "/tmpfile1.mp3", "");  // empty: nothing to recover
+        test::WriteTextFile(tmp + "/other.mp3", "left over");
         test::WriteTextFile(tmp + "/sub/.hidden", "x");
         test::fs::permissions(tmp + "/tmpfile1.mp3", test::fs::perms::owner_read);
         audio::SimulatedSoundCard card;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A recording as a user makes it: a tone plays, a click on the tray icon
+# records what is playing, a second click stops, the "Save as" window saves
+# it under a typed name; then once more with the tag fields filled and
+# "S&ave" pressed.
+source "$(dirname "$0")/lib.sh"
+e2e_recording_session
+
+start_ready
+secs=$(record_seconds 6 tray-recording) || exit 1
+screenshot save-dialog "$(window_id '^Save as$')"
+save_as "tone"
+wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
+wait_until 10 test -s "$MUSIC/tone.mp3" || fail "no $MUSIC/tone.mp3 (found: $(find "$HOME" -name '*.mp3'))"
+[[ -z $(temp_recording) ]] || fail "the temporary recording is left"
+check_mp3 "$MUSIC/tone.mp3" 44100 2 440 "$secs"
+[[ $(tail -c 128 "$MUSIC/tone.mp3" | head -c 3) != TAG ]] || fail "an untagged save has a tag"
+
+# Once more, with a tag.
+secs=$(record_seconds 3) || exit 1
+fill_tag_and_save "tagged" "Tone Title" "Tone Album" "Tone Artist" "A comment" "Jazz" "2004"
+wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after S&ave"
+wait_until 10 test -s "$MUSIC/tagged.mp3" || fail "no $MUSIC/tagged.mp3"
+check_mp3 "$MUSIC/tagged.mp3" 44100 2 440 "$secs"
+/usr/bin/python3 - "$MUSIC/tagged.mp3" <<'PY' || fail "the tag is not as typed"
+import sys
+from mutagen.id3 import ParseID3v1
+with open(sys.argv[1], "rb") as f:
+    f.seek(-128, 2)
+    frames = ParseID3v1(f.read())
+# Readers name a few genres their own way: the genre is compared by number.
+got = {k: str(v) for k, v in (frames or {}).items()}
+want = {"TIT2": "Tone Title", "TALB": "Tone Album", "TPE1": "Tone Artist",
+        "COMM": "A comment", "TDRC": "2004", "TCON": "8"}  # genre 8: Jazz
+print("tag:", got)
+bad = {k: (got.get(k), v) for k, v in want.items() if got.get(k) != v}
+sys.exit(1 if bad else 0)
+PY
+echo "record: ok"

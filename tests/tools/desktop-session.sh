@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# A private desktop for end-to-end runs: a virtual X display, a tray host and
+# a private sound server, each stopped by its process id.
+#   desktop-session.sh start DIR [--no-tray]   starts them; writes DIR/env
+#                                              (DISPLAY, PULSE_SERVER) to source
+#   desktop-session.sh tray DIR                starts the tray host (later)
+#   desktop-session.sh stop DIR                stops everything started in DIR
+set -u
+cmd=${1:-}
+dir=${2:-}
+if [[ -z "$cmd" || -z "$dir" ]]; then
+  echo "usage: $0 start|tray|stop DIR [--no-tray]" >&2
+  exit 2
+fi
+tools=$(cd "$(dirname "$0")" && pwd)
+
+stop_pid() {  # file
+  [[ -f $1 ]] || return 0
+  local pid
+  pid=$(cat "$1")
+  if [[ -n $pid ]] && kill "$pid" 2>/dev/null; then
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+  fi
+  rm -f "$1"
+}
+
+start_tray() {
+  # shellcheck disable=SC1091
+  source "$dir/env"
+  trayer --edge bottom --align right --widthtype request --height 24 \
+    --SetDockType true --transparent false --tint 0x404080 \
+    </dev/null >>"$dir/trayer.log" 2>&1 &
+  echo $! >"$dir/trayer.pid"
+  # Ready when its window is up (it owns the tray selection by then).
+  for _ in $(seq 100); do
+    xdotool search --classname trayer >/dev/null 2>&1 && return 0
+    kill -0 "$(cat "$dir/trayer.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "desktop-session.sh: the tray host did not start (see $dir/trayer.log)" >&2
+  return 1
+}
+
+start_display() {
+  # Xvfb picks a free display number itself and writes it once it is ready.
+  rm -f "$dir/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$dir/display" \
+    </dev/null >>"$dir/xvfb.log" 2>&1 &
+  echo $! >"$dir/xvfb.pid"
+  local n=""
+  for _ in $(seq 100); do
+    [[ -s $dir/display ]] && n=$(tr -dc 0-9 <"$dir/display")
+    # Answering clients too: another display server may race for the number.
+    [[ -n $n ]] && xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo "$n"; return 0; }
+    kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+
+start() {
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  rm -f "$dir/env"
+  local n=""
+  for _ in 1 2 3; do
+    n=$(start_display) && break
+    stop_pid "$dir/xvfb.pid"
+    n=""
+  done
+  if [[ -z $n ]]; then
+    echo "desktop-session.sh: Xvfb did not start (see $dir/xvfb.log)" >&2
+    stop
+    return 1
+  fi
+  local pulse
+  if ! pulse=$("$tools/pulse-server.sh" start "$dir/pulse"); then
+    stop
+    return 1
+  fi
+  printf 'export DISPLAY=:%s\nexport %s\n' "$n" "$pulse" >"$dir/env"
+  if [[ ${1:-} != --no-tray ]] && ! start_tray; then
+    stop
+    return 1
+  fi
+  return 0
+}
+
+stop() {
+  stop_pid "$dir/trayer.pid"
+  stop_pid "$dir/xvfb.pid"
+  [[ -d $dir/pulse ]] && "$tools/pulse-server.sh" stop "$dir/pulse"
+  return 0
+}
+
+case $cmd in
+  start) start "${3:-}" ;;
+  tray) start_tray ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|tray|stop DIR [--no-tray]" >&2; exit 2 ;;
+esac
