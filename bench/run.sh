@@ -27,15 +27,17 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_BENCH=ON \
     -DVANTREL_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j2 --target vantrel_bench vantrel >/dev/null
-bench=$build/bench/vantrel_bench
-
 work=$(mktemp -d /tmp/vantrel-bench-run.XXXXXX)
 cleanup() {
   "$root/tests/tools/pulse-server.sh" stop "$work/pulse" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+cmake --build "$build" -j2 --target vantrel_bench vantrel >"$work/build.log" 2>&1 || {
+  cat "$work/build.log" >&2
+  exit 1
+}
+bench=$build/bench/vantrel_bench
 
 echo "== machine"
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')," \
