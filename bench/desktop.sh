@@ -31,14 +31,7 @@ e2e_session
 # Seconds since $1 (an EPOCHREALTIME).
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'; }
 # poll SECONDS COMMAND...: as wait_until, but every 20 ms.
-poll() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.02
-  done
-}
+poll() { E2E_POLL_SECONDS=0.02 wait_until "$@"; }
 rss() { awk '/^VmRSS/ { printf "%.1f MB", $2 / 1024 }' "/proc/$VANTREL_PID/status"; }
 stop_vantrel() {
   kill "$VANTREL_PID" 2>/dev/null || true

@@ -32,13 +32,14 @@ fail() {
   exit 1
 }
 
-# wait_until SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
+# wait_until SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS;
+# it looks every E2E_POLL_SECONDS (default 0.2).
 wait_until() {
   local deadline=$((SECONDS + $1))
   shift
   until "$@"; do
     ((SECONDS < deadline)) || return 1
-    sleep 0.2
+    sleep "${E2E_POLL_SECONDS:-0.2}"
   done
 }
 
