@@ -2,6 +2,7 @@
 #include "app/RunMode.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,11 +44,19 @@ struct Holder {
             close(hold[1]);
             struct Report { GuardResult result; pid_t child; } report{AcquireInstanceGuard(), -1};
             if (startChildProgram) {
+                // The pipe closes when the child program has replaced itself:
+                // until then the child still holds every descriptor.
+                int execd[2];
+                if (pipe2(execd, O_CLOEXEC) != 0) _exit(2);
                 report.child = fork();
                 if (report.child == 0) {
                     execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
                     _exit(127);
                 }
+                close(execd[1]);
+                char c;
+                while (read(execd[0], &c, 1) > 0) {}
+                close(execd[0]);
             }
             if (write(ready[1], &report, sizeof report) != sizeof report) _exit(2);
             char c;
