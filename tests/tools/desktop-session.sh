@@ -31,15 +31,23 @@ stop_pid() {  # file
 start_tray() {
   # shellcheck disable=SC1091
   source "$dir/env"
-  trayer --edge bottom --align right --widthtype request --height 24 \
-    --SetDockType true --transparent false --tint 0x404080 \
-    </dev/null >>"$dir/trayer.log" 2>&1 &
-  echo $! >"$dir/trayer.pid"
-  # Ready when its window is up (it owns the tray selection by then).
-  for _ in $(seq 100); do
-    xdotool search --classname trayer >/dev/null 2>&1 && return 0
-    kill -0 "$(cat "$dir/trayer.pid")" 2>/dev/null || break
-    sleep 0.1
+  # trayer now and then exits at once on a fresh display: try again.
+  local attempt
+  for attempt in 1 2 3; do
+    trayer --edge bottom --align right --widthtype request --height 24 \
+      --SetDockType true --transparent false --tint 0x404080 \
+      </dev/null >>"$dir/trayer.log" 2>&1 &
+    echo $! >"$dir/trayer.pid"
+    # Ready when its window is up (it owns the tray selection by then).
+    for _ in $(seq 100); do
+      xdotool search --classname trayer >/dev/null 2>&1 && return 0
+      kill -0 "$(cat "$dir/trayer.pid")" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_pid "$dir/trayer.pid"
+    echo "desktop-session.sh: the tray host ended (attempt $attempt):" >&2
+    tail -n 5 "$dir/trayer.log" >&2
+    sleep 0.5
   done
   echo "desktop-session.sh: the tray host did not start (see $dir/trayer.log)" >&2
   return 1
