@@ -155,9 +155,9 @@ private slots:
         QTest::addColumn<QString>("savedAs");
         QTest::addColumn<bool>("recordKept");
 
-        const QString spec = QStringLiteral("Please Specify a File Name Here");
-        QTest::newRow("prompt text refused") << "save" << spec << "" << "" << QStringList{Unspecified} << false << "" << true;
-        QTest::newRow("prompt words in lower case") << "save" << spec.toLower() << "" << "" << QStringList{} << true
+        const QString placeholder = QStringLiteral("Please Specify a File Name Here");
+        QTest::newRow("prompt text refused") << "save" << placeholder << "" << "" << QStringList{Unspecified} << false << "" << true;
+        QTest::newRow("prompt words in lower case") << "save" << placeholder.toLower() << "" << "" << QStringList{} << true
                                                     << "please specify a file name here.mp3" << false;
         QTest::newRow("no extension") << "save" << "take one" << "" << "" << QStringList{} << true << "take one.mp3" << false;
         QTest::newRow("other extension kept") << "save" << "take.wav" << "" << "" << QStringList{} << true << "take.wav" << false;
