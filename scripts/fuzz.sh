@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz and runs each for the given
-# number of seconds (default 30). Findings land in build-fuzz/findings; the
-# corpus grows in build-fuzz/corpus from one run to the next.
-#   scripts/fuzz.sh [seconds]
+# number of seconds (default 30), or, with --runs, for a fixed number of
+# inputs from a fixed seed, so that a run is repeatable (CI does this).
+# Findings land in build-fuzz/findings; the corpus grows in build-fuzz/corpus
+# from one run to the next.
+#   scripts/fuzz.sh [seconds | --runs N]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-30}
-[[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || { echo "usage: $0 [seconds]" >&2; exit 2; }
+usage() { echo "usage: $0 [seconds | --runs N]" >&2; exit 2; }
+if [[ ${1:-} == --runs ]]; then
+  [[ ${2:-} =~ ^[0-9]+$ && $2 -gt 0 ]] || usage
+  limit=(-runs="$2" -seed=1)
+  what="$2 inputs"
+else
+  seconds=${1:-30}
+  [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || usage
+  limit=(-max_total_time="$seconds")
+  what="${seconds}s"
+fi
 build=$root/build-fuzz
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -35,10 +46,10 @@ PY
 export TMPDIR=/dev/shm  # the settings writer syncs every file it replaces
 status=0
 for target in settings tag; do
-  echo "== fuzz $target for ${seconds}s"
+  echo "== fuzz $target for $what"
   seeds=()
   [[ -d $root/fuzz/corpus/$target ]] && seeds+=("$root/fuzz/corpus/$target")
-  if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+  if ! "$build/fuzz/${target}_fuzz" "${limit[@]}" -timeout=10 -rss_limit_mb=1024 \
       -dict="$root/fuzz/$target.dict" -artifact_prefix="$build/findings/$target-" \
       -print_final_stats=1 "$build/corpus/$target" "${seeds[@]}" 2>"$build/$target.log"; then
     status=1

@@ -23,5 +23,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stage "thread sanitizer"
 "$root/scripts/tsan.sh"
 stage "fuzz"
-"$root/scripts/fuzz.sh" 20
+"$root/scripts/fuzz.sh" --runs 100000
 stage "done"

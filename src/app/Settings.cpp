@@ -148,6 +148,11 @@ bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>
     if (ok) {
         change(ini);
         ok = ini.Save(out, hadBom) >= 0;
+        // A key of the unnamed section whose name starts with the BOM's bytes
+        // would, at the start of the file, read back as a BOM and a section
+        // line. A blank line ahead keeps it a key.
+        if (!hadBom && std::string_view(out).starts_with(kUtf8Bom))
+            out.insert(0, "\n");
         const std::string lost = LostComments(data, out);
         if (!lost.empty())
             out.append("\n").append(lost);

@@ -213,4 +213,22 @@ TEST(Settings, LineBreaksNeverBecomeEntries) {
     ExpectSame(ReadSettings(path), s);
 }
 
+// Rewriting a file must not change what its other lines mean: here a stray
+// BOM inside the file starts a key of the unnamed section, which would read
+// back as a BOM and a [Recorder] line once written at the very start.
+TEST(Settings, WritingKeepsWhatOtherLinesMean) {
+    TempFolder folder;
+    const std::string path = folder.File("vantrel.ini");
+    WriteFileText(path, "junk\n\xEF\xBB\xBF[Recorder]x=1\nQuality=4\n");
+    ExpectSame(ReadSettings(path), RecorderSettings{});
+
+    RecorderSettings s;
+    s.quality = 5;
+    std::string error;
+    ASSERT_TRUE(WriteSettings(path, s, &error));
+    ExpectSame(ReadSettings(path), s);
+    ASSERT_TRUE(WriteSettings(path, s, &error));
+    ExpectSame(ReadSettings(path), s);
+}
+
 }  // namespace
