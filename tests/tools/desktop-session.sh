@@ -14,19 +14,8 @@ if [[ -z "$cmd" || -z "$dir" ]]; then
 fi
 tools=$(cd "$(dirname "$0")" && pwd)
 
-stop_pid() {  # file
-  [[ -f $1 ]] || return 0
-  local pid
-  pid=$(cat "$1")
-  if [[ -n $pid ]] && kill "$pid" 2>/dev/null; then
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null
-  fi
-  rm -f "$1"
-}
+# shellcheck source=stop-pid.sh
+source "$tools/stop-pid.sh"
 
 start_tray() {
   # shellcheck disable=SC1091

@@ -14,20 +14,9 @@ if [[ -z "$cmd" || -z "$dir" ]]; then
   exit 2
 fi
 
-stop() {
-  [[ -f "$dir/pid" ]] || return 0
-  local pid
-  pid=$(cat "$dir/pid")
-  if [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; then
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null
-  fi
-  rm -f "$dir/pid"
-  return 0
-}
+# shellcheck source=stop-pid.sh
+source "$(dirname "$0")/stop-pid.sh"
+stop() { stop_pid "$dir/pid"; }
 
 start() {
   mkdir -p "$dir/runtime" "$dir/state" "$dir/config"
