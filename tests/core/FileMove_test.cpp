@@ -10,13 +10,11 @@
 
 namespace fs = std::filesystem;
 using vantrel::app::MoveFileReplacing;
+using vantrel::test::ReadFileText;
+using vantrel::test::WriteFileText;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    vantrel::test::WriteFileText(path.string(), text);
-}
-std::string ReadFile(const fs::path& path) { return vantrel::test::ReadFileText(path.string()); }
 
 // Folders on two file systems: the test's own and a tmpfs.
 class FileMoveTest : public testing::Test {
@@ -44,20 +42,20 @@ TEST_F(FileMoveTest, MovesAndReplaces) {
         const fs::path from = here_ / "rec.mp3";
         const fs::path to = folder / "out.mp3";
         const std::string data(200000, 'r');
-        WriteFile(from, data);
+        WriteFileText(from, data);
         fs::permissions(from, fs::perms(0640));
-        if (c.targetExists) WriteFile(to, "older");
+        if (c.targetExists) WriteFileText(to, "older");
         std::string error;
         EXPECT_TRUE(MoveFileReplacing(from, to, &error)) << c.name << ": " << error;
         EXPECT_FALSE(fs::exists(from)) << c.name;
-        EXPECT_EQ(ReadFile(to), data) << c.name;
+        EXPECT_EQ(ReadFileText(to), data) << c.name;
         EXPECT_EQ(fs::status(to).permissions(), fs::perms(0640)) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << c.name << ": leftovers";
     }
 }
 
 TEST_F(FileMoveTest, FailuresKeepSourceAndTarget) {
-    WriteFile(here_ / "plain", "a file, not a folder");
+    WriteFileText(here_ / "plain", "a file, not a folder");
     fs::create_directories(there_ / "folder.mp3");
     fs::create_directories(here_ / "folder.mp3");
     struct Case { fs::path to; int code; };
@@ -69,12 +67,12 @@ TEST_F(FileMoveTest, FailuresKeepSourceAndTarget) {
         {here_ / (std::string(300, 'n') + ".mp3"), ENAMETOOLONG},
     };
     const fs::path from = here_ / "rec.mp3";
-    WriteFile(from, "recording");
+    WriteFileText(from, "recording");
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(MoveFileReplacing(from, c.to, &error)) << c.to;
         EXPECT_EQ(error, std::strerror(c.code)) << c.to;
-        EXPECT_EQ(ReadFile(from), "recording");
+        EXPECT_EQ(ReadFileText(from), "recording");
     }
     EXPECT_TRUE(fs::is_empty(there_ / "folder.mp3"));
     EXPECT_TRUE(fs::is_empty(here_ / "folder.mp3"));
@@ -89,16 +87,16 @@ TEST_F(FileMoveTest, FullDiskAcrossFileSystemsLeavesNoHalfWrittenTarget) {
     const fs::path from = here_ / "big.mp3";
     const fs::path to = there_ / "saved.mp3";
     const std::string data(300000, 'r');
-    WriteFile(from, data);
-    WriteFile(to, "the earlier save");
+    WriteFileText(from, data);
+    WriteFileText(to, "the earlier save");
 
     const bool failedWithReason = vantrel::test::RunWithFileSizeLimit(100000, [&] {
         std::string error;
         return !MoveFileReplacing(from, to, &error) && error == std::strerror(EFBIG);
     });
     EXPECT_TRUE(failedWithReason);
-    EXPECT_EQ(ReadFile(to), "the earlier save");
-    EXPECT_EQ(ReadFile(from), data);
+    EXPECT_EQ(ReadFileText(to), "the earlier save");
+    EXPECT_EQ(ReadFileText(from), data);
     EXPECT_EQ(std::distance(fs::directory_iterator(there_), {}), 1);
 }
 

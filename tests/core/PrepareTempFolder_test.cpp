@@ -12,13 +12,11 @@ namespace fs = std::filesystem;
 using vantrel::app::AppFolder;
 using vantrel::app::PrepareTempFolder;
 using vantrel::app::TempFolder;
+using vantrel::test::ReadFileText;
+using vantrel::test::WriteFileText;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    vantrel::test::WriteFileText(path.string(), text);
-}
-std::string ReadFile(const fs::path& path) { return vantrel::test::ReadFileText(path.string()); }
 
 class PrepareTempFolderTest : public testing::Test {
 protected:
@@ -27,7 +25,7 @@ protected:
         root_ = fs::path(saved_) / "case";
         fs::create_directories(root_ / "app");
         fs::create_directories(root_ / "outside");
-        WriteFile(root_ / "outside/keep.txt", "keep");
+        WriteFileText(root_ / "outside/keep.txt", "keep");
         setenv("VANTREL_APP_DIR", (root_ / "app/").c_str(), 1);
     }
     void TearDown() override {
@@ -37,7 +35,7 @@ protected:
     }
     fs::path Temp() const { return TempFolder(); }
     void ExpectOutsideUntouched() {
-        EXPECT_EQ(ReadFile(root_ / "outside/keep.txt"), "keep");
+        EXPECT_EQ(ReadFileText(root_ / "outside/keep.txt"), "keep");
         EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "outside"), {}), 1);
     }
 
@@ -48,10 +46,10 @@ protected:
 TEST_F(PrepareTempFolderTest, LeftoverTreeIsEmptiedAndLinksGoAsLinks) {
     const fs::path t = Temp();
     fs::create_directories(t / "sub/deeper");
-    WriteFile(t / "tmpfile1.mp3", "old recording");
-    WriteFile(t / ".hidden", "hidden");
-    WriteFile(t / "sub/deeper/.also-hidden", "x");
-    WriteFile(t / "sub/readonly.mp3", "ro");
+    WriteFileText(t / "tmpfile1.mp3", "old recording");
+    WriteFileText(t / ".hidden", "hidden");
+    WriteFileText(t / "sub/deeper/.also-hidden", "x");
+    WriteFileText(t / "sub/readonly.mp3", "ro");
     chmod((t / "sub/readonly.mp3").c_str(), 0444);
     chmod((t / "tmpfile1.mp3").c_str(), 0400);
     chmod((t / "sub/deeper").c_str(), 0500);
@@ -75,14 +73,14 @@ TEST_F(PrepareTempFolderTest, WhatStandsAtTheTemporaryPath) {
                          Case{Kind::LinkToFolder, false}}) {
         const fs::path t = Temp();
         fs::remove_all(t);
-        if (c.kind == Kind::File) WriteFile(t, "not a folder");
+        if (c.kind == Kind::File) WriteFileText(t, "not a folder");
         if (c.kind == Kind::LinkToFolder) fs::create_symlink(root_ / "outside", t);
 
         PrepareTempFolder();
 
         EXPECT_EQ(fs::is_directory(fs::symlink_status(t)), c.folderAfter) << int(c.kind);
         if (c.kind == Kind::File) {
-            EXPECT_EQ(ReadFile(t), "not a folder");
+            EXPECT_EQ(ReadFileText(t), "not a folder");
         }
         ExpectOutsideUntouched();
     }

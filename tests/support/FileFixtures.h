@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@ private:
     std::string path_;
 };
 
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-void WriteFileText(const std::string& path, const std::string& text);
-std::string ReadFileText(const std::string& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void WriteFileText(const std::filesystem::path& path, const std::string& text);
+std::string ReadFileText(const std::filesystem::path& path);
 
 // Runs body in a forked child whose files cannot grow past limit bytes
 // (SIGXFSZ ignored, so a write fails with EFBIG). Returns body's result, or
