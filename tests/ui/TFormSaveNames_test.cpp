@@ -130,12 +130,16 @@ private slots:
     void wildcardBecomesTheFilter() {
         QFETCH(QString, name);
         QFETCH(QStringList, listed);
-        WriteAll(Music(QStringLiteral("take1.wav")), "w");
-        WriteAll(Music(QStringLiteral("other.mp3")), "m");
-        WriteAll(Music(QStringLiteral("my take 2.mp3")), "t");
-        const QStringList before = Entries(music_);
+        // A folder the panel has not listed yet: files added to one it has
+        // listed show only once the file watcher reports them, which a busy
+        // machine may not do in time.
+        const QString folder = Music(QStringLiteral("wild"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"take1.wav", "other.mp3", "my take 2.mp3"})
+            WriteAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
+        const QStringList before = Entries(folder);
         SavePanel* panel = form_->PanelSaveDlg;
-        panel->SetInitialDir(music_);
+        panel->SetInitialDir(folder);
         QTRY_COMPARE(panel->ListedNames(),
                      (QStringList{QStringLiteral("my take 2.mp3"), QStringLiteral("other.mp3")}));
 
@@ -144,7 +148,7 @@ private slots:
         QTRY_COMPARE(panel->ListedNames(), listed);
         QCOMPARE(panel->FileNameEdit()->text(), name);
         QCOMPARE(Shown(), QStringList{});
-        QCOMPARE(Entries(music_), before);
+        QCOMPARE(Entries(folder), before);
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
         VerifyKeptOpen();
     }
