@@ -128,6 +128,15 @@ balloon_window() {
   return 1
 }
 balloon_shown() { balloon_window >/dev/null; }
+# The balloon's tip is at the icon: the icon's middle is within its width and
+# no more than 40 pixels above or below it.
+balloon_at_icon() {
+  local x y w h bx by bw bh cx cy
+  read -r x y w h <<<"$(geometry "$(tray_icon_window)")"
+  read -r bx by bw bh <<<"$(geometry "$(balloon_window)")"
+  cx=$((x + w / 2)) cy=$((y + h / 2))
+  ((cx >= bx && cx <= bx + bw && cy >= by - 40 && cy <= by + bh + 40))
+}
 balloon_gone() { ! balloon_window >/dev/null; }
 
 # click_tray BUTTON [REPEAT]: a click on the middle of the tray icon.
@@ -151,14 +160,28 @@ new_popup() {  # windows-before
   done
   return 1
 }
+# near_pointer WINDOW: the pointer is on the window or within 30 pixels of it.
+near_pointer() {
+  local x y w h px py
+  read -r x y w h <<<"$(geometry "$1")"
+  eval "$(xdotool getmouselocation --shell)"
+  px=$X py=$Y
+  ((px >= x - 30 && px <= x + w + 30 && py >= y - 30 && py <= y + h + 30))
+}
 open_menu() {
-  local before
+  local before popups=0 id
   before=$(visible_windows | tr '\n' ' ')
   MENU_ID=""
   click_tray 3
   wait_until 10 new_popup "$before" || fail "the right click opened no menu"
   # The menu takes the keyboard just after it shows.
   sleep 0.3
+  # Once, at the pointer.
+  for id in $(visible_windows); do
+    [[ " $before " == *" $id "* ]] || ! override_redirect "$id" || popups=$((popups + 1))
+  done
+  ((popups == 1)) || fail "the right click opened $popups menus"
+  near_pointer "$MENU_ID" || fail "the menu opened away from the pointer: $(geometry "$MENU_ID")"
 }
 menu_open() { [[ -n $MENU_ID ]] && xwininfo -id "$MENU_ID" 2>/dev/null | grep -q IsViewable; }
 menu_closed() { ! menu_open; }
