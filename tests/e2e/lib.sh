@@ -7,6 +7,9 @@ VANTREL_EXE=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_TOOLS=$E2E_ROOT/tests/tools
 E2E_NAME=$(basename "$0" _test.sh)
+# The sound server the session runs (desktop-session.sh).
+E2E_SOUND=${VANTREL_SOUND_SERVER:-pulseaudio}
+[[ $E2E_SOUND == pulseaudio ]] || E2E_NAME+=_$E2E_SOUND
 E2E_WORK=${VANTREL_TEST_DIR:?run through tests/tools/isolate.sh}/e2e
 # Screenshots land in the build folder, beside the executable.
 E2E_SHOTS=$(dirname "$VANTREL_EXE")/screenshots
@@ -52,7 +55,7 @@ e2e_session() {
   # The X11 tray protocol, not a desktop bus, and a real display.
   export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
   unset WAYLAND_DISPLAY
-  e2e_log "display $DISPLAY, sound server $PULSE_SERVER"
+  e2e_log "display $DISPLAY, $E2E_SOUND at $PULSE_SERVER"
 }
 
 # e2e_recording_session: the session, a 440 Hz tone playing, and a settings
@@ -253,6 +256,10 @@ recording_grows() {
 # at low latency underruns on a busy machine, and the gaps it leaves in the
 # mix would read as sound lost by the recorder.
 play_tone() {
+  if [[ $E2E_SOUND == pipewire ]]; then
+    "$E2E_TOOLS/pipewire-server.sh" play "$E2E_WORK/session/sound" "$E2E_SINK" "$1" || fail "no tone"
+    return 0
+  fi
   E2E_TONE=$(pactl load-module module-sine sink="$E2E_SINK" frequency="$1") || fail "no tone"
 }
 

@@ -5,6 +5,8 @@
 #                                              (DISPLAY, PULSE_SERVER) to source
 #   desktop-session.sh tray DIR                starts the tray host (later)
 #   desktop-session.sh stop DIR                stops everything started in DIR
+# VANTREL_SOUND_SERVER=pipewire runs PipeWire's PulseAudio service instead of
+# PulseAudio (pipewire-server.sh); DIR/sound is the server's folder.
 set -u
 cmd=${1:-}
 dir=${2:-}
@@ -42,6 +44,14 @@ start_tray() {
   return 1
 }
 
+# The sound server's script.
+sound_server() {
+  case ${VANTREL_SOUND_SERVER:-pulseaudio} in
+    pipewire) echo pipewire-server.sh ;;
+    *) echo pulse-server.sh ;;
+  esac
+}
+
 start_display() {
   # Xvfb picks a free display number itself and writes it once it is ready.
   rm -f "$dir/display"
@@ -75,7 +85,8 @@ start() {
     return 1
   fi
   local pulse
-  if ! pulse=$("$tools/pulse-server.sh" start "$dir/pulse"); then
+  sound_server >"$dir/sound.tool"
+  if ! pulse=$("$tools/$(cat "$dir/sound.tool")" start "$dir/sound"); then
     stop
     return 1
   fi
@@ -90,7 +101,7 @@ start() {
 stop() {
   stop_pid "$dir/trayer.pid"
   stop_pid "$dir/xvfb.pid"
-  [[ -d $dir/pulse ]] && "$tools/pulse-server.sh" stop "$dir/pulse"
+  [[ -f $dir/sound.tool ]] && "$tools/$(cat "$dir/sound.tool")" stop "$dir/sound"
   return 0
 }
 
