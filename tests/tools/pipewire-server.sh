@@ -62,7 +62,7 @@ devices() {
     pactl_ load-module module-null-sink sink_name=vantrel_mic_feed rate=48000 format=s16le channels=2 \
       sink_properties=device.description=Microphone_Feed &&
     pactl_ load-module module-remap-source source_name=vantrel_mic master=vantrel_mic_feed.monitor \
-      source_properties="device.description=Microphone device.form_factor=microphone" &&
+      'source_properties="device.description=Microphone device.form_factor=microphone"' &&
     pactl_ load-module module-pipe-source source_name=vantrel_tone file="$dir/tone.fifo" \
       rate=48000 format=s16le channels=2 source_properties=device.description=Test_Tone &&
     pactl_ set-default-sink vantrel_out &&
