@@ -21,7 +21,8 @@ namespace {
 std::string Script() {
     const char* server = std::getenv("VANTREL_SOUND_SERVER");
     const bool pipewire = server && std::string_view(server) == "pipewire";
-    return std::string(VANTREL_TEST_TOOLS) + (pipewire ? "/pipewire-server.sh" : "/pulse-server.sh");
+    return std::string(VANTREL_TEST_TOOLS) +
+           (pipewire ? "/pipewire-server.sh" : "/pulse-server.sh");
 }
 
 // Starts a program; its standard output goes to outFd (or stays ours).
