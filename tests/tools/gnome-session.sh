@@ -12,7 +12,11 @@
 #   gnome-session.sh click DIR X Y [BUTTON [COUNT]]
 #                                     clicks at X,Y with the shell's own seat,
 #                                     so the shell's handlers run as for a mouse
+#   gnome-session.sh key DIR KEYNAME...   presses keys (Clutter's names:
+#                                     Return, Escape, Control_L+a ...)
+#   gnome-session.sh type DIR TEXT    types text on the shell's own keyboard
 #   gnome-session.sh screenshot DIR FILE [X Y W H]
+# eval prints a string value as it is, anything else as JSON.
 set -u
 cmd=${1:-}
 dir=${2:-}
@@ -56,7 +60,14 @@ const {Gio, GLib} = imports.gi;
 const [ok, value] = Gio.DBus.session.call_sync("org.gnome.Shell", "/org/gnome/Shell",
     "org.gnome.Shell", "Eval", new GLib.Variant("(s)", [ARGV[0]]), null, 0, 10000,
     null).deepUnpack();
-print(value);
+let text = value;
+try {
+    const parsed = JSON.parse(value);
+    if (typeof parsed === "string")
+        text = parsed;
+} catch (e) {
+}
+print(text);
 imports.system.exit(ok ? 0 : 1);
 ' "$1")
 }
@@ -125,23 +136,61 @@ start() {
   return 0
 }
 
+# A virtual device of the shell's own seat, made once: POINTER or KEYBOARD.
+device_js() {
+  echo "const {Clutter, GLib} = imports.gi;
+if (!global._vantrel$1)
+    global._vantrel$1 = Clutter.get_default_backend().get_default_seat()
+        .create_virtual_device(Clutter.InputDeviceType.$1_DEVICE);
+const device = global._vantrel$1;
+let t = GLib.get_monotonic_time();"
+}
+
+# keys KEYVAL-EXPRESSION...: each pressed and released, 20 ms apart; one
+# written A+B holds A while B is pressed.
+keys() {
+  local js k part parts
+  js=$(device_js KEYBOARD)
+  for k in "$@"; do
+    IFS=+ read -ra parts <<<"$k"
+    for part in "${parts[@]}"; do
+      js+="
+t += 20000; device.notify_keyval(t, $part, Clutter.KeyState.PRESSED);"
+    done
+    for ((part = ${#parts[@]} - 1; part >= 0; part--)); do
+      js+="
+t += 20000; device.notify_keyval(t, ${parts[part]}, Clutter.KeyState.RELEASED);"
+    done
+  done
+  shell_eval "$js" >/dev/null
+}
+
+# key NAME...: keys by Clutter's names; Control_L+a for a combination.
+key() {
+  local names=() k
+  for k in "$@"; do names+=("Clutter.KEY_${k//+/+Clutter.KEY_}"); done
+  keys "${names[@]}"
+}
+
+type_text() {
+  local codes=() i
+  for ((i = 0; i < ${#1}; i++)); do
+    codes+=("Clutter.unicode_to_keysym($(printf '%d' "'${1:i:1}"))")
+  done
+  keys "${codes[@]}"
+}
+
 # click X Y BUTTON COUNT: presses and releases, COUNT times 60 ms apart (a
 # double-click for the shell when COUNT is 2).
 click() {
-  shell_eval '
-const {Clutter, GLib} = imports.gi;
-if (!global._vantrelPointer)
-    global._vantrelPointer = Clutter.get_default_backend().get_default_seat()
-        .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-const pointer = global._vantrelPointer;
-let t = GLib.get_monotonic_time();
-pointer.notify_absolute_motion(t, '"$1, $2"');
-for (let i = 0; i < '"$4"'; i++) {
+  shell_eval "$(device_js POINTER)
+device.notify_absolute_motion(t, $1, $2);
+for (let i = 0; i < $4; i++) {
     t += 30000;
-    pointer.notify_button(t, '"$3"', Clutter.ButtonState.PRESSED);
+    device.notify_button(t, $3, Clutter.ButtonState.PRESSED);
     t += 30000;
-    pointer.notify_button(t, '"$3"', Clutter.ButtonState.RELEASED);
-}' >/dev/null
+    device.notify_button(t, $3, Clutter.ButtonState.RELEASED);
+}" >/dev/null
 }
 
 screenshot() {
@@ -163,6 +212,8 @@ case $cmd in
   stop) stop ;;
   eval) shell_eval "$3" ;;
   click) click "$3" "$4" "${5:-1}" "${6:-1}" ;;
+  key) shift 2; key "$@" ;;
+  type) type_text "$3" ;;
   screenshot) shift 2; screenshot "$@" ;;
   *) usage ;;
 esac
