@@ -2,8 +2,9 @@
 # The tray on GNOME Shell with the AppIndicator extension, on Wayland and
 # PipeWire, driven with the mouse through the shell's own seat: the start-up
 # hint is a banner while the icon stays ours; the host's click opens our menu,
-# which follows the state; a double-click records and the next stops; Config
-# opens the settings window; Exit ends the program.
+# which follows the state; a double-click records, Pause and Resume in the
+# menu hold it, the next double-click stops and "Save as" takes the keyboard;
+# Config opens the settings window; Exit ends the program.
 source "$(dirname "$0")/lib.sh"
 e2e_gnome_session
 
@@ -38,11 +39,29 @@ t0=$(now)
 wait_until 20 recording_grows || fail "the double-click started no recording"
 wait_until 10 gnome_window_gone '^Vantrel 2004$' || fail "the settings window stays while recording"
 gnome_menu_closed || fail "the double-click opened the menu"
-sni_menu_is "while recording" "_Record off" "_Pause on" "_Stop  [Tray Click] on" \
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
-sleep 2
+recording=("_Record off" "_Pause on" "_Stop  [Tray Click] on"
+  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
+sni_menu_is "while recording" "${recording[@]}"
+sleep 1
 read -r x y w h <<<"$(gnome_icon)"
-gnome_screenshot gnome-tray-recording $((x - 40)) 0 $((w + 80)) $((h))
+gnome_screenshot gnome-tray-recording $((x - 40)) 0 $((w + 80)) "$h"
+convert "$E2E_SHOTS/gnome-tray-recording.png" -scale 400% "$E2E_SHOTS/gnome-tray-recording-large.png"
+
+# Pause in the host's menu holds the recording; Resume goes on.
+gnome_open_menu
+gnome_choose "Pause"
+tp0=$(now)
+sni_menu_is "while paused" "_Record off" "_Resume on" "_Stop  [Tray Click] on" \
+  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
+sleep 1
+size=$(recording_size)
+sleep 1.5
+[[ $(recording_size) == "$size" ]] || fail "the recording grows while paused"
+gnome_open_menu
+gnome_choose "Resume"
+tp1=$(now)
+wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
+sni_menu_is "resumed" "${recording[@]}"
 sleep 2
 
 # The next double-click stops: "Save as", which takes the keyboard.
@@ -59,7 +78,9 @@ gnome_type "gnome"
 gnome_key Return
 wait_until 30 gnome_window_gone '^Save as$' || fail "the Save as window stays after Enter"
 wait_until 10 test -s "$MUSIC/gnome.mp3" || fail "no $MUSIC/gnome.mp3 (found: $(find "$HOME" -name '*.mp3'))"
-check_mp3 "$MUSIC/gnome.mp3" 44100 2 440 "$(elapsed "$t0" "$t1")"
+secs=$(awk -v all="$(elapsed "$t0" "$t1")" -v paused="$(elapsed "$tp0" "$tp1")" \
+  'BEGIN { printf "%.2f", all - paused }')
+check_mp3 "$MUSIC/gnome.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume
 
 # Exit in the host's menu ends the program and its icon.
 gnome_open_menu

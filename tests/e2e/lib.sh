@@ -559,10 +559,11 @@ gnome_choose() {
 gnome_windows() { gnome_ours 'windows.map(w => w.get_title()).join("\n")'; }
 gnome_window_shown() { gnome_windows | grep -qE "$1"; }
 gnome_window_gone() { ! gnome_window_shown "$1"; }
-# gnome_window NAME-REGEX: "X Y W H" of that window's frame.
+# gnome_window NAME-REGEX: "X Y W H" of that window as drawn (with the
+# decoration the program draws itself on Wayland).
 gnome_window() {
   gnome_ours "(r => r ? [r.x, r.y, r.width, r.height].join(' ') : '')(windows
-    .filter(w => /$1/.test(w.get_title())).map(w => w.get_frame_rect())[0])"
+    .filter(w => /$1/.test(w.get_title())).map(w => w.get_buffer_rect())[0])"
 }
 # The focused window's title.
 gnome_focus() { gnome_eval 'global.display.focus_window ? global.display.focus_window.get_title() : ""'; }

@@ -33,10 +33,15 @@ stop() {
 }
 
 # sine HZ: endless 48000 Hz 16-bit stereo at half of full scale. One second
-# holds a whole number of periods, so it repeats without a seam.
+# holds a whole number of periods, so it repeats without a seam. The pipe it
+# fills holds seconds of sound: a busy machine may not run it for a while.
 sine() {
   exec /usr/bin/python3 -c '
-import math, struct, sys
+import fcntl, math, struct, sys
+try:
+    fcntl.fcntl(1, fcntl.F_SETPIPE_SZ, 1 << 20)
+except OSError:
+    pass
 hz, amp = int(sys.argv[1]), 0.5 * 32767
 second = b"".join(struct.pack("<hh", v, v)
                   for v in (round(amp * math.sin(2 * math.pi * hz * i / 48000)) for i in range(48000)))
@@ -70,13 +75,14 @@ devices() {
 }
 
 # play SINK HZ: the service has no sine player module; a client with a long
-# buffer fed by the generator does not run dry on a busy machine.
+# buffer (about two seconds) fed by the generator does not run dry on a busy
+# machine.
 play() {
   local n=$RANDOM
   mkfifo "$dir/play-$n.fifo"
   (sine "$2" >"$dir/play-$n.fifo") </dev/null 2>>"$dir/tone.log" &
   echo $! >"$dir/play-$n-sine.pid"
-  PULSE_SERVER="unix:$dir/native" pacat --latency-msec=300 --raw --format=s16le --rate=48000 \
+  PULSE_SERVER="unix:$dir/native" pacat --latency-msec=2000 --raw --format=s16le --rate=48000 \
     --channels=2 -d "$1" "$dir/play-$n.fifo" </dev/null >>"$dir/tone.log" 2>&1 &
   echo $! >"$dir/play-$n-pacat.pid"
 }
