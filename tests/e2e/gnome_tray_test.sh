@@ -51,12 +51,8 @@ convert "$E2E_SHOTS/gnome-tray-recording.png" -scale 400% "$E2E_SHOTS/gnome-tray
 gnome_open_menu
 gnome_choose "Pause"
 tp0=$(now)
-sni_menu_is "while paused" "_Record off" "_Resume on" "_Stop  [Tray Click] on" \
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
-sleep 1
+paused_holds
 size=$(recording_size)
-sleep 1.5
-[[ $(recording_size) == "$size" ]] || fail "the recording grows while paused"
 gnome_open_menu
 gnome_choose "Resume"
 tp1=$(now)

@@ -416,6 +416,18 @@ instead of:
 $want"
 }
 
+# paused_holds: the exported menu offers Resume and the recording stays as
+# long as it is.
+paused_holds() {
+  sni_menu_is "while paused" "_Record off" "_Resume on" "_Stop  [Tray Click] on" \
+    "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
+  sleep 1
+  local size
+  size=$(recording_size)
+  sleep 1.5
+  [[ $(recording_size) == "$size" ]] || fail "the recording grows while paused"
+}
+
 # The Xfce panel and its systray button, which holds our icon alone.
 xfce_panel() { xdotool search --onlyvisible --classname '^xfce4-panel$' 2>/dev/null | head -1; }
 # click_sni BUTTON [REPEAT]: a click on the middle of the icon as the host
