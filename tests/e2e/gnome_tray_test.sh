@@ -4,12 +4,25 @@
 # hint is a banner while the icon stays ours; the host's click opens our menu,
 # which follows the state; a double-click records, Pause and Resume in the
 # menu hold it, the next double-click stops and "Save as" takes the keyboard;
-# Config opens the settings window; Exit ends the program.
+# Config opens the settings window; Exit ends the program. The extension comes
+# up after the program.
 source "$(dirname "$0")/lib.sh"
 e2e_gnome_session
 
+# The host comes up a second after the program, as when the extension is
+# switched on late: the program waits for it and gives no no-tray message.
+watcher_up() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher | grep -q true
+}
+watcher_gone() { ! watcher_up; }
+gnome_extension Disable || fail "the extension cannot be switched off"
+wait_until 10 watcher_gone || fail "the watcher stays"
 start_vantrel
+sleep 1.5
+gnome_extension Enable || fail "the extension cannot be switched on"
 wait_until 30 gnome_icon_shown || fail "no icon in the panel"
+[[ -z $(gnome_windows) ]] || fail "windows at the start: $(gnome_windows)"
 [[ $(sni_prop Id) == Vantrel && $(sni_prop Title) == Vantrel ]] ||
   fail "the item is '$(sni_prop Id)', titled '$(sni_prop Title)'"
 banner_up() { [[ $(gnome_banner) == Vantrel\|* ]]; }

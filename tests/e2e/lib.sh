@@ -481,6 +481,7 @@ notification_shown() { [[ -n $(notification_window) ]]; }
 # AppIndicator extension. What the shell shows is read through the shell
 # itself, and clicks and keys come from its own seat.
 E2E_GNOME=$E2E_WORK/gnome
+GNOME_EXTENSION=ubuntu-appindicators@ubuntu.com
 
 e2e_gnome_cleanup() {
   local pid
@@ -505,6 +506,13 @@ e2e_gnome_session() {
   MUSIC="$HOME/Music"
   ini_last_dir "$MUSIC"
   play_tone 440
+}
+
+# gnome_extension Enable|Disable: the AppIndicator extension switched as the
+# Extensions app asks the shell.
+gnome_extension() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method "org.gnome.Shell.Extensions.$1Extension" "$GNOME_EXTENSION" | grep -q true
 }
 
 gnome_eval() { "$E2E_TOOLS/gnome-session.sh" eval "$E2E_GNOME" "$1"; }
