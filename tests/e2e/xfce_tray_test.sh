@@ -21,7 +21,7 @@ wait_until 30 sni_registered || fail "no item registered with the watcher: $(sni
 [[ $(sni_prop Menu) == /MenuBar ]] || fail "no exported menu: '$(sni_prop Menu)'"
 wait_until 15 notification_shown || fail "no start-up banner"
 e2e_log "start-up banner: $(xdotool getwindowname "$(notification_window)")"
-screenshot xfce-startup-banner
+screenshot xfce-startup-banner "$(notification_window)"
 # Qt's own balloon would turn the icon into an attention icon meanwhile.
 [[ $(sni_prop Status) == Active ]] || fail "the icon needs attention: $(sni_prop Status)"
 [[ -z $(sni_prop AttentionIconName) ]] || fail "an attention icon: $(sni_prop AttentionIconName)"
