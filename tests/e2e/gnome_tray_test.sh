@@ -28,7 +28,7 @@ wait_until 30 gnome_icon_shown || fail "no icon in the panel"
 banner_up() { [[ $(gnome_banner) == Vantrel\|* ]]; }
 wait_until 15 banner_up || fail "no start-up banner (banner: '$(gnome_banner)')"
 e2e_log "start-up banner: $(gnome_banner)"
-gnome_screenshot gnome-startup-banner
+gnome_screenshot gnome-startup-banner 0 0 1024 120
 # The host would draw its own attention icon meanwhile.
 [[ $(sni_prop Status) == Active ]] || fail "the icon needs attention: $(sni_prop Status)"
 [[ -z $(sni_prop AttentionIconName) ]] || fail "an attention icon: $(sni_prop AttentionIconName)"
