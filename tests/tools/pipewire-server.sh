@@ -108,6 +108,11 @@ start() {
   dir=$(cd "$dir" && pwd)
   local bus
   bus=$("$tools/session-bus.sh" start "$dir/bus" --services "$dir/services") || { stop; return 1; }
+  # Graph cycles of 43 ms rather than 21: on a busy test machine a client
+  # that misses its cycle leaves a gap in every stream it feeds.
+  mkdir -p "$dir/config/pipewire/pipewire.conf.d"
+  echo 'context.properties = { default.clock.quantum = 2048 default.clock.min-quantum = 2048 }' \
+    >"$dir/config/pipewire/pipewire.conf.d/vantrel-test.conf"
   rm -f "$dir/tone.fifo"
   mkfifo "$dir/tone.fifo"
   ln -sfn "$dir/runtime/pulse/native" "$dir/native"
