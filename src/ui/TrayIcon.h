@@ -74,7 +74,7 @@ public:
 private:
     void PendingClickTimeout();
     void ShowBalloonWhenDocked();
-    bool RegisteredWithWatcher() const;
+    bool ShownByStatusNotifierHost() const;
 
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::vector<QIcon> icons_;
