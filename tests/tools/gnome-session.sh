@@ -72,8 +72,8 @@ imports.system.exit(ok ? 0 : 1);
 ' "$1")
 }
 
-# Up when the start-up animation is over and the extension's watcher is on
-# the bus.
+# Up when the start-up animation is over and the extension is on (its
+# watcher is then on the bus).
 shell_ready() {
   [[ $(shell_eval '!Main.layoutManager._startingUp &&
     Main.extensionManager.lookup("'$EXTENSION'")?.state === 1' 2>/dev/null) == true ]]
