@@ -28,7 +28,7 @@ wait_until 30 gnome_icon_shown || fail "no icon in the panel"
 banner_up() { [[ $(gnome_banner) == Vantrel\|* ]]; }
 wait_until 15 banner_up || fail "no start-up banner (banner: '$(gnome_banner)')"
 e2e_log "start-up banner: $(gnome_banner)"
-gnome_screenshot gnome-startup-banner 0 0 1024 120
+gnome_screenshot "$GNOME_SHOT"-startup-banner 0 0 1024 120
 # The host would draw its own attention icon meanwhile.
 [[ $(sni_prop Status) == Active ]] || fail "the icon needs attention: $(sni_prop Status)"
 [[ -z $(sni_prop AttentionIconName) ]] || fail "an attention icon: $(sni_prop AttentionIconName)"
@@ -40,11 +40,11 @@ gnome_open_menu
 [[ $(gnome_menu) == "$(printf '%s\n' "${idle[@]}")" ]] || fail "the menu in Idle reads:
 $(gnome_menu)"
 read -r x y w h <<<"$(gnome_ours 'box(icon.menu.box)')"
-gnome_screenshot gnome-tray-menu-idle $((x - 8)) 0 $((w + 16)) $((y + h + 8))
+gnome_screenshot "$GNOME_SHOT"-tray-menu-idle $((x - 8)) 0 $((w + 16)) $((y + h + 8))
 gnome_choose "Config...  [Tray Doulble-Click]"
 wait_until 10 gnome_window_shown '^Vantrel 2004$' || fail "Config opened no settings window"
 read -r x y w h <<<"$(gnome_window '^Vantrel 2004$')"
-gnome_screenshot gnome-settings-window "$x" "$y" "$w" "$h"
+gnome_screenshot "$GNOME_SHOT"-settings-window "$x" "$y" "$w" "$h"
 
 # A double-click records; the settings window goes.
 gnome_click_icon 1 2
@@ -57,8 +57,8 @@ recording=("_Record off" "_Pause on" "_Stop  [Tray Click] on"
 sni_menu_is "while recording" "${recording[@]}"
 sleep 1
 read -r x y w h <<<"$(gnome_icon)"
-gnome_screenshot gnome-tray-recording $((x - 40)) 0 $((w + 80)) "$h"
-convert "$E2E_SHOTS/gnome-tray-recording.png" -scale 400% "$E2E_SHOTS/gnome-tray-recording-large.png"
+gnome_screenshot "$GNOME_SHOT"-tray-recording $((x - 40)) 0 $((w + 80)) "$h"
+convert "$E2E_SHOTS/$GNOME_SHOT-tray-recording.png" -scale 400% "$E2E_SHOTS/$GNOME_SHOT-tray-recording-large.png"
 
 # Pause in the host's menu holds the recording; Resume goes on.
 gnome_open_menu
@@ -81,7 +81,7 @@ sni_menu_is "while saving" "_Record off" "_Pause off" "_Stop  [Tray Click] off" 
   "_Config...  [Tray Doulble-Click] off" "_Help... off" "E_xit off"
 focused() { [[ $(gnome_focus) == "Save as" ]]; }
 wait_until 10 focused || fail "the Save as window has not the keyboard (focus: '$(gnome_focus)')"
-gnome_screenshot gnome-save-dialog
+gnome_screenshot "$GNOME_SHOT"-save-dialog
 gnome_key Control_L+a
 gnome_type "gnome"
 gnome_key Return

@@ -491,18 +491,27 @@ e2e_gnome_cleanup() {
 
 # e2e_gnome_session: the shell and its sound server (PipeWire unless
 # VANTREL_SOUND_SERVER says otherwise), a 440 Hz tone playing, and a settings
-# file that makes the save dialog open in $MUSIC. The program runs on Wayland.
+# file that makes the save dialog open in $MUSIC. The program runs on
+# Wayland, or on Xwayland when GNOME_XWAYLAND is 1. Screenshots are named
+# $GNOME_SHOT-....
 e2e_gnome_session() {
   trap e2e_gnome_cleanup EXIT
   E2E_SOUND=${VANTREL_SOUND_SERVER:-pipewire}
   E2E_SOUND_DIR=$E2E_GNOME/sound
   VANTREL_SOUND_SERVER=$E2E_SOUND "$E2E_TOOLS/gnome-session.sh" start "$E2E_GNOME" ||
     fail "no GNOME session"
+  unset DISPLAY
   # shellcheck disable=SC1091
   source "$E2E_GNOME/env"
-  export QT_QPA_PLATFORM=wayland
-  unset DISPLAY
-  e2e_log "GNOME Shell on $WAYLAND_DISPLAY, $E2E_SOUND at $PULSE_SERVER"
+  if [[ ${GNOME_XWAYLAND:-} == 1 ]]; then
+    export QT_QPA_PLATFORM=xcb
+    GNOME_SHOT=gnome-xwayland
+    E2E_NAME+=_xwayland
+  else
+    export QT_QPA_PLATFORM=wayland
+    GNOME_SHOT=gnome
+  fi
+  e2e_log "GNOME Shell on $WAYLAND_DISPLAY ${DISPLAY:-}, $QT_QPA_PLATFORM, $E2E_SOUND at $PULSE_SERVER"
   MUSIC="$HOME/Music"
   ini_last_dir "$MUSIC"
   play_tone 440

@@ -3,7 +3,9 @@
 # Wayland with the AppIndicator extension (the StatusNotifierItem host GNOME
 # users install), its own session bus, a system bus that allows everything,
 # and a sound server (PipeWire, as GNOME runs it, unless VANTREL_SOUND_SERVER
-# says otherwise). Everything is stopped by its process id.
+# says otherwise). Everything is stopped by its process id. Xwayland runs too,
+# for X11 programs, when GNOME_XWAYLAND is 1; DIR/env then has its DISPLAY
+# and XAUTHORITY.
 #   gnome-session.sh start DIR        starts it; writes DIR/env to source
 #                                     (XDG_RUNTIME_DIR, the buses,
 #                                     WAYLAND_DISPLAY, PULSE_SERVER)
@@ -103,13 +105,15 @@ start() {
     echo "export XDG_RUNTIME_DIR=$dir/runtime WAYLAND_DISPLAY=wayland-0"
     echo "export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME"
   } >"$dir/env"
+  local x11=(--no-x11)
+  [[ ${GNOME_XWAYLAND:-} == 1 ]] && x11=()
   shell_env
   "${SHELL_ENV[@]}" gsettings set org.gnome.shell enabled-extensions "['$EXTENSION']"
   "${SHELL_ENV[@]}" gsettings set org.gnome.desktop.interface enable-animations false
   (
     # shellcheck disable=SC2046
     export $(grep -o 'DBUS_[A-Z_]*=[^ ]*' "$dir/env")
-    exec "${SHELL_ENV[@]}" "$sound" gnome-shell --headless --wayland --no-x11 \
+    exec "${SHELL_ENV[@]}" "$sound" gnome-shell --headless --wayland "${x11[@]}" \
       --virtual-monitor 1024x768 --unsafe-mode
   ) </dev/null >>"$dir/shell.log" 2>&1 &
   echo $! >"$dir/shell.pid"
@@ -129,6 +133,10 @@ start() {
     echo "gnome-session.sh: no sound server" >&2
     stop
     return 1
+  fi
+  if ((!${#x11[@]})); then
+    shell_eval '["DISPLAY", "XAUTHORITY"].map(v => `export ${v}=${imports.gi.GLib.getenv(v)}`)
+      .join("\n")' >>"$dir/env"
   fi
   # The desktop as a user sees it after logging in: no overview, and no
   # notice from the start (a session as root gets one) in the banner's place.
