@@ -135,6 +135,7 @@ start() {
     return 1
   fi
   if ((!${#x11[@]})); then
+    # shellcheck disable=SC2016
     shell_eval '["DISPLAY", "XAUTHORITY"].map(v => `export ${v}=${imports.gi.GLib.getenv(v)}`)
       .join("\n")' >>"$dir/env"
   fi
