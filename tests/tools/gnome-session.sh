@@ -124,7 +124,8 @@ start() {
     sleep 0.2
   done
   if ((!up)); then
-    echo "gnome-session.sh: the shell did not start (see $dir/shell.log)" >&2
+    echo "gnome-session.sh: the shell did not start; the end of its log:" >&2
+    tail -n 20 "$dir/shell.log" >&2
     wait "$sound_job"
     stop
     return 1
