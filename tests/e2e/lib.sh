@@ -404,14 +404,15 @@ sni_menu() {
   gdbus call --session --dest "$(sni_service)" --object-path "$(sni_prop Menu)" \
     --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []' | "$E2E_TOOLS/dbusmenu-items.py"
 }
-# sni_menu_is STATE "LABEL on|off"...: the exported menu reads exactly so.
+# sni_menu_is STATE "LABEL on|off"...: the exported menu reads exactly so
+# (within 5 seconds: a choice in the host's menu reaches us after it closes).
+sni_menu_reads() { [[ $(sni_menu) == "$1" ]]; }
 sni_menu_is() {
-  local state=$1 got want
+  local state=$1 want
   shift
   want=$(printf '%s\n' "$@")
-  got=$(sni_menu)
-  [[ $got == "$want" ]] || fail "the exported menu $state reads:
-$got
+  wait_until 5 sni_menu_reads "$want" || fail "the exported menu $state reads:
+$(sni_menu)
 instead of:
 $want"
 }
