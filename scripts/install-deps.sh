@@ -11,6 +11,7 @@ packages=(
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
   xvfb xauth xdotool trayer x11-utils imagemagick desktop-file-utils
   valgrind fonts-dejavu-core
+  fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file
   clang libclang-rt-14-dev
 )
 missing=()
