@@ -176,6 +176,16 @@ TEST_F(SystemInstallTest, TemporaryFolderInTheStateFolderOffersLeftoversThenIsEm
     EXPECT_EQ(AppFolder(), (root_ / "usr/bin/").string());
 }
 
+TEST_F(SystemInstallTest, FolderInstallTheUserCannotWriteUsesTheUsersFolders) {
+    // Root may write anywhere, so the folder is made unwritable by a file
+    // standing where one of its parents should be.
+    WriteFileText(root_ / "opt", "not a folder");
+    SetExecutableFolder((root_ / "opt/vantrel").string());
+    EXPECT_EQ(SettingsFilePath(), (root_ / "config/vantrel/vantrel.ini").string());
+    EXPECT_EQ(TempFolder(), (root_ / "home/.local/state/vantrel/tmp").string());
+    EXPECT_EQ(CurrentFolders().data, (root_ / "opt/vantrel/").string());
+}
+
 TEST_F(SystemInstallTest, WritableFolderInstallKeepsTodaysPlaces) {
     const fs::path app = root_ / "opt/vantrel";
     fs::create_directories(app);
