@@ -5,11 +5,12 @@
 # a page. Settings and the temporary folder are in the test HOME's XDG
 # folders and nothing is written under /usr. Purging the package (always, even
 # after a failure) leaves the user's files.
+# Every step is bounded so that the purge runs within the test's time limit.
 source "$(dirname "$0")/lib.sh"
 build=$(dirname "$VANTREL_EXE")
 SUDO=()
 [[ $(id -u) -ne 0 ]] && SUDO=(sudo -n)
-apt_get() { timeout 300 "${SUDO[@]}" apt-get -y -q -o DPkg::Lock::Timeout=240 "$@"; }
+apt_get() { timeout 200 "${SUDO[@]}" apt-get -y -q -o DPkg::Lock::Timeout=150 "$@"; }
 
 # The test installs and purges its own copy; it never replaces one.
 if dpkg-query -W vantrel >/dev/null 2>&1 || [[ -e /usr/bin/vantrel ]]; then
@@ -23,7 +24,7 @@ done
 
 e2e_log "building the package"
 pack=$VANTREL_TEST_DIR/deb
-(cd "$build" && timeout 600 cpack -G DEB -B "$pack" >"$pack.log" 2>&1) || fail "cpack: $(tail "$pack.log")"
+(cd "$build" && timeout 300 cpack -G DEB -B "$pack" >"$pack.log" 2>&1) || fail "cpack: $(tail "$pack.log")"
 deb=$(ls "$pack"/vantrel_*.deb)
 
 installed=""
