@@ -15,9 +15,15 @@ namespace {
 
 // How long we wait for the server before giving up on it.
 constexpr pa_usec_t ServerTimeout = 2 * PA_USEC_PER_SEC;
-// The server sends fragments of about this length; we hand on at most the
-// longer one per callback.
-constexpr pa_usec_t FragmentTime = 30 * PA_USEC_PER_MSEC;
+// Fragment size (pa_buffer_attr.fragsize): the server wakes us once per
+// fragment. The level meter wants a fresh peak at least every 100 ms and at
+// most 150 ms behind the sound, and its icon changes at most ten times a
+// second, so two fragments per icon change are enough: 50 ms. Smaller
+// fragments only cost wake-ups (the encoding is batched by the recording
+// anyway); larger ones make the meter lag. A fragment that arrives longer
+// (after a stall) is handed on in pieces of at most LongestBlockTime, so each
+// piece still gets its own peak.
+constexpr pa_usec_t FragmentTime = 50 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t LongestBlockTime = 50 * PA_USEC_PER_MSEC;
 
 struct Source {
@@ -308,6 +314,10 @@ struct PulseCapture::Impl {
 
         const std::size_t frame = pa_frame_size(&spec);
         longestBlock = std::max(frame, pa_usec_to_bytes(LongestBlockTime, &spec) / frame * frame);
+        // maxlength: the server's default (about 4 MB), what it keeps for us
+        // while we do not read; our callback no longer waits for the disk, so
+        // it only matters when the whole process is stopped. The playback
+        // fields do not apply to a record stream.
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
