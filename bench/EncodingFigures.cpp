@@ -159,6 +159,7 @@ Figures EncodePipeline(Workload& work) {
     std::string file;
     {
         recording::RecordingControl control(capture, events);
+        control.WaitForRoom = true;  // the capture runs at full speed
         if (control.Start(options) != recording::StartResult::Started)
             Fail("the recording did not start");
         capture.WaitDelivered();

@@ -103,13 +103,9 @@ struct RecordingControl::State {
     }
 
     bool Put(const void* block, std::size_t length) {
+        if (waitForRoom && !AwaitRoom(length)) return false;
         if (!ring.Put(block, length)) {
-            std::unique_lock lock(mutex);
-            if (waitForRoom && length <= ring.Capacity()) {
-                wake.notify_one();
-                room.wait(lock, [&] { return failed || ring.Put(block, length); });
-                return !failed;
-            }
+            std::lock_guard lock(mutex);
             overflowed = true;
             wake.notify_one();
             return false;
@@ -122,6 +118,19 @@ struct RecordingControl::State {
         return true;
     }
 
+    // For a capture faster than real time: keeps the buffer as full as real
+    // time would (two batches), so that the writer works as it does then.
+    bool AwaitRoom(std::size_t length) {
+        const std::size_t limit = std::max(2 * BatchBytes(), length);
+        if (ring.Used() + length <= limit) return true;
+        std::unique_lock lock(mutex);
+        awaitingRoom = true;
+        wake.notify_one();
+        room.wait(lock, [&] { return failed || ring.Used() + length <= limit; });
+        awaitingRoom = false;
+        return !failed;
+    }
+
     std::size_t BatchBytes() const { return bytesPerSecond / BatchesPerSecond; }
 
     // Writer thread, until Stop.
@@ -129,7 +138,8 @@ struct RecordingControl::State {
         std::unique_lock lock(mutex);
         for (;;) {
             const auto ready = [this] {
-                return stopping || (overflowed && !overflowTold) || ring.Used() >= BatchBytes();
+                return stopping || awaitingRoom || (overflowed && !overflowTold) ||
+                       ring.Used() >= BatchBytes();
             };
             bool timedOut = false;
             if (ring.Used() > 0)
@@ -193,11 +203,14 @@ struct RecordingControl::State {
 
     void Fail() {
         if (failed.exchange(true)) return;
-        {
-            std::lock_guard lock(mutex);  // a callback waiting for room gives up
-            room.notify_all();
-        }
+        ReleaseWaitingCallback();
         events.EncodingFailed(id);
+    }
+
+    // After failed is set: a callback waiting for room gives up.
+    void ReleaseWaitingCallback() {
+        std::lock_guard lock(mutex);
+        room.notify_all();
     }
 
     audio::AudioCapture& capture;
@@ -220,6 +233,7 @@ struct RecordingControl::State {
     std::condition_variable room;  // a callback waiting for room
     bool stopping = false;         // guarded by mutex
     bool overflowed = false;       // guarded by mutex
+    bool awaitingRoom = false;     // guarded by mutex
     std::thread writer;
 
     // Set up before the writer starts; the writer's alone afterwards.
@@ -269,7 +283,9 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
     }
     // From here the capture runs and may call back with state.get(); the
     // buffer keeps its blocks until the writer starts.
-    const auto abandon = [this] {
+    const auto abandon = [this, &state] {
+        state->failed = true;
+        state->ReleaseWaitingCallback();
         capture_.ChannelStop(audio::RecordChannel);
         activeId_ = 0;
         recordFileName_.clear();

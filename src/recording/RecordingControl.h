@@ -112,8 +112,9 @@ public:
     std::function<encoder::BE_ERR(encoder::TLameCoder&)> PrepareEncoder;
     // Used by the recordings started from now on.
     DiskCalls Disk = DiskCalls::System();
-    // Tests and benchmarks whose capture runs faster than real time: a full
-    // buffer makes the callback wait for room instead of ending the recording.
+    // Tests and benchmarks whose capture runs faster than real time: the
+    // callback waits while two batches wait for the writer, as they would at
+    // most in real time, instead of filling the buffer and ending the recording.
     bool WaitForRoom = false;
 
 private:
