@@ -142,7 +142,8 @@ struct RecordingControl::State {
                        ring.Used() >= BatchBytes();
             };
             bool timedOut = false;
-            if (ring.Used() > 0)
+            // Sound not yet durable waits at most StragglerDelay.
+            if (ring.Used() > 0 || batchPcm > 0 || unsyncedMp3 > 0)
                 timedOut = !wake.wait_for(lock, StragglerDelay, ready);
             else
                 wake.wait(lock, ready);
