@@ -31,7 +31,7 @@ constexpr std::size_t BufferBytes = 12 * 48000 * 2 * 2;
 // The writer wakes once this much sound waits: long enough that the encoder
 // works through many chunks with warm caches, short enough that little is
 // lost to a crash.
-constexpr std::uint32_t BatchesPerSecond = 4;
+constexpr std::uint32_t BatchesPerSecond = 2;
 // The file reaches the disk at least this often (in seconds of sound).
 constexpr std::uint32_t SyncSeconds = 2;
 // Sound left below a batch (a pause, the end of a stall) is written after this.

@@ -68,7 +68,7 @@ struct StopResult {
 //
 // The capture callback only copies each block into a bounded buffer and picks
 // the level icon. A writer thread of the recording's own takes the sound out
-// in batches of a quarter of a second, cuts it into encoder chunks, encodes
+// in batches of half a second, cuts it into encoder chunks, encodes
 // and appends to the file, and makes the file durable every two seconds of
 // sound; a slow disk stalls that thread, never the capture. The buffer holds
 // 12 s of the largest preset; when it is full the recording ends

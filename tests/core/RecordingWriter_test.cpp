@@ -74,9 +74,8 @@ public:
     template <class Pred>
     bool WaitForEntry(Pred pred, std::chrono::seconds limit = 10s) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] {
-            return std::any_of(log_.begin(), log_.end(), pred);
-        });
+        return changed_.wait_for(lock, limit,
+                                 [&] { return std::any_of(log_.begin(), log_.end(), pred); });
     }
 
 private:
@@ -125,7 +124,11 @@ protected:
     audio::SimulatedOptions CardOptions() {
         audio::SimulatedOptions options;
         options.pace = audio::SimulatedOptions::Pace::Manual;
-        options.inputs.at(SignalInput).signal = {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0,
+        options.inputs.at(SignalInput).signal = {audio::SignalSpec::Kind::WavFile,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
                                                  WriteSteppedLevels(folder_.File("levels.wav"))};
         return options;
     }
@@ -242,7 +245,7 @@ TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtSto
     EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
     EXPECT_EQ(log.back().thread, std::this_thread::get_id());
     // While it ran: at least every 2 s of sound (a batch late at most).
-    const double mostBytes = 2.25 * maxBitrate * 1000 / 8 + 2000;
+    const double mostBytes = 2.5 * maxBitrate * 1000 / 8 + 2000;
     std::uint64_t syncedAt = 0;
     int syncs = 0;
     for (const auto& entry : log) {
@@ -269,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(RecordingWriter, Durability,
 
 TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
     ASSERT_EQ(control_.Start(Options()), StartResult::Started);
-    Capture(0.6);  // two batches and a part of one
+    Capture(0.7);  // a batch and a part of one
     ASSERT_TRUE(card_.ChannelPause(audio::RecordChannel));
     const auto start = std::chrono::steady_clock::now();
     // The part batch is written and synced by itself, within about a second.
@@ -309,16 +312,12 @@ TEST(IconCoalescer, OnlyChangesAndOnePerTenthOfASecond) {
         bool shown;
     };
     const Offer offers[] = {
-        {5, 20, true},    // the first icon
-        {5, 120, false},  // no change
-        {6, 140, true},   // a change in a new window
-        {7, 160, false},  // the same window
-        {7, 199, false},
-        {7, 200, true},  // the next window shows the latest
-        {6, 300, true},
-        {6, 450, false},
-        {7, 460, true},
-        {7, 470, false},
+        {5, 20, true},                    // the first icon
+        {5, 120, false},                  // no change
+        {6, 140, true},                   // a change in a new window
+        {7, 160, false},                  // the same window
+        {7, 199, false}, {7, 200, true},  // the next window shows the latest
+        {6, 300, true},  {6, 450, false}, {7, 460, true}, {7, 470, false},
     };
     recording::IconCoalescer icons(1000);
     for (const Offer& o : offers)
