@@ -16,15 +16,16 @@ namespace {
 // How long we wait for the server before giving up on it.
 constexpr pa_usec_t ServerTimeout = 2 * PA_USEC_PER_SEC;
 // Fragment size (pa_buffer_attr.fragsize): the server wakes us once per
-// fragment. The level meter wants a fresh peak at least every 100 ms and at
-// most 150 ms behind the sound, and its icon changes at most ten times a
-// second, so two fragments per icon change are enough: 50 ms. Smaller
-// fragments only cost wake-ups (the encoding is batched by the recording
-// anyway); larger ones make the meter lag. A fragment that arrives longer
-// (after a stall) is handed on in pieces of at most LongestBlockTime, so each
-// piece still gets its own peak.
-constexpr pa_usec_t FragmentTime = 50 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t LongestBlockTime = 50 * PA_USEC_PER_MSEC;
+// fragment, and each wake-up costs far more than copying the sound. The level
+// meter shows at most one icon per tenth of a second of sound and must move
+// ten times a second, at most 150 ms behind the sound: a peak waits at most
+// one block to be measured and one more block to be shown, so blocks of
+// 75 ms keep it within 150 ms while waking us only 13 times a second (at
+// 30 ms it was 33). The encoding does not care: the recording batches it.
+// A fragment that arrives longer (after a stall) is handed on in pieces of
+// at most LongestBlockTime, so each piece still gets its own peak.
+constexpr pa_usec_t FragmentTime = 75 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t LongestBlockTime = 75 * PA_USEC_PER_MSEC;
 
 struct Source {
     std::string name;
