@@ -251,6 +251,9 @@ private slots:
             [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.TrayIconClick();
         card.Pump(100);
+        // The writer writes the last part batch a second after the sound
+        // stops coming: then only the flush is left for the stop.
+        QTest::qWait(1500);
         const std::string temp = app::TempFolder() + "/tmpfile1.mp3";
         const auto written = test::fs::file_size(temp);
         {
