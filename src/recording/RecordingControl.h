@@ -33,6 +33,12 @@ public:
     virtual void EncodingFailed(std::uint64_t recordingId) = 0;
     // Capture ended by itself (the server or the input went away).
     virtual void CaptureEnded(std::uint64_t recordingId) = 0;
+    // The server dropped this much sound before we took it; the recording
+    // holds silence in its place.
+    virtual void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
+        (void)recordingId;
+        (void)milliseconds;
+    }
 };
 
 enum class StartResult {
