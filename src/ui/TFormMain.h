@@ -105,6 +105,7 @@ private:
     void LevelIconChanged(std::uint64_t recordingId, int iconIndex) override;
     void EncodingFailed(std::uint64_t recordingId) override;
     void CaptureEnded(std::uint64_t recordingId) override;
+    void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
     // On the user-interface thread: whether an effect of that recording still applies.
     bool Current(std::uint64_t recordingId) const;
 
