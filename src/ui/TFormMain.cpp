@@ -635,8 +635,8 @@ void TFormMain::SoundDropped(std::uint64_t recordingId, std::uint32_t millisecon
         [this, recordingId, milliseconds] {
             if (!Current(recordingId)) return;
             MSNPopUp->ShowNotice(
-                QStringLiteral("The sound server dropped %1 s of sound while recording.\r"
-                               "The recording holds silence in its place.")
+                QStringLiteral("The sound server dropped %1 s\rof the recording: silence is in\r"
+                               "its place.")
                     .arg(milliseconds / 1000.0, 0, 'f', 1),
                 QString());
         },

@@ -239,8 +239,8 @@ private slots:
         const std::uint64_t frames = card.BytesDelivered() / 4;
         QTRY_VERIFY(test::NoticeTexts(*form.MSNPopUp)
                         .contains(test::Shown(QStringLiteral(
-                            "The sound server dropped 1.5 s of sound while recording.\r"
-                            "The recording holds silence in its place."))));
+                            "The sound server dropped 1.5 s\rof the recording: silence is in\r"
+                            "its place."))));
 
         const std::string path = SavedDir() + "dropped.mp3";
         test::SaveDialogWatch watch(
