@@ -121,6 +121,30 @@ private slots:
         QCOMPARE(card.SelectedInput(), IndexOf(card, "USB Microphone"));
         form.Recording().Stop();
     }
+
+    // The input picked in the wizard goes away before it listens: the wizard
+    // says so rather than listen to whatever took its place.
+    void wizardRefusesAnInputThatWentAway() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        form.TrayIcon->ShowMainForm(&form);
+        QStringList texts;
+        std::uint32_t active = 99;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = form.findChild<ui::TFormWizard*>();
+            if (!wizard) return;
+            wizard->ComboRecChannel->setCurrentIndex(
+                wizard->ComboRecChannel->findText(QStringLiteral("Line In")));
+            card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
+            wizard->ComboRecChannelChange();
+            texts = test::PromptTexts();
+            active = card.ChannelIsActive(audio::RecordChannel);
+            wizard->BtnFinish->click();
+        });
+        QTest::mouseClick(form.BtnVolOpt, Qt::LeftButton);
+        QCOMPARE(texts, QStringList{QStringLiteral("Unable to start the selected channel.")});
+        QCOMPARE(active, audio::ActiveStopped);
+    }
 };
 
 QTEST_MAIN(TFormMainInputs)
