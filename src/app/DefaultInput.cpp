@@ -29,4 +29,11 @@ int SelectDefaultInput(audio::AudioCapture& capture) {
     return capture.RecordGetInput(0) == audio::NoInput ? -1 : 0;
 }
 
+int FindInputById(audio::AudioCapture& capture, const std::string& id) {
+    if (id.empty()) return -1;
+    for (int i = 0; capture.RecordGetInputName(i); ++i)
+        if (capture.RecordGetInputId(i) == id) return i;
+    return -1;
+}
+
 }  // namespace vantrel::app

@@ -9,4 +9,7 @@ namespace vantrel::app {
 // else 0; -1 when the card has no inputs.
 int SelectDefaultInput(audio::AudioCapture& capture);
 
+// The input whose identity is id (RecordGetInputId), or -1.
+int FindInputById(audio::AudioCapture& capture, const std::string& id);
+
 }  // namespace vantrel::app

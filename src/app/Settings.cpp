@@ -222,6 +222,7 @@ RecorderSettings ReadSettings(const std::string& path, bool* exists) {
     if (!read)
         return settings;
     settings.channel = ReadInteger(ini, "Channel", settings.channel);
+    settings.channelName = ini.GetValue(kSection, "ChannelName", "");
     settings.quality = std::clamp(ReadInteger(ini, "Quality", settings.quality), 0, 19);
     settings.volume = std::clamp(ReadInteger(ini, "Volume", settings.volume), 1, 100);
     settings.stereo = ReadBool(ini, "Stereo", settings.stereo);
@@ -236,6 +237,8 @@ bool WriteSettings(const std::string& path, const RecorderSettings& settings, st
         path,
         [&](CSimpleIniA& ini) {
             SetInteger(ini, "Channel", settings.channel);
+            ini.SetValue(kSection, "ChannelName", settings.channelName.c_str(), nullptr,
+                         /*forceReplace*/ true);
             SetInteger(ini, "Quality", settings.quality);
             SetInteger(ini, "Volume", settings.volume);
             SetInteger(ini, "Stereo", settings.stereo ? 1 : 0);

@@ -7,6 +7,7 @@ namespace vantrel::app {
 // The settings file's values, with the built-in defaults.
 struct RecorderSettings {
     int channel = -1;
+    std::string channelName;  // the input's identity; found before channel
     int quality = 12;
     int volume = 10;
     bool stereo = true;
@@ -22,7 +23,7 @@ std::string SettingsFilePath();
 // gives the defaults. exists is set to whether the file was read.
 RecorderSettings ReadSettings(const std::string& path, bool* exists = nullptr);
 
-// Writes Channel, Quality, Volume, Stereo, VBR and HideWiz1 (not LastDir),
+// Writes Channel, ChannelName, Quality, Volume, Stereo, VBR and HideWiz1 (not LastDir),
 // keeping every other line of the file. The file is replaced atomically; on
 // failure it is left as it was and error holds "Unable to write to <path>".
 bool WriteSettings(const std::string& path, const RecorderSettings& settings, std::string* error);

@@ -51,11 +51,19 @@ public:
     virtual ~AudioCapture() = default;
 
     virtual std::uint32_t GetVersion() = 0;
+    // Opens the device and lists its inputs. Called again while open (and no
+    // capture runs) it lists them afresh: an input listed before keeps its
+    // place, new ones come after, gone ones leave.
     virtual bool RecordInit(int device) = 0;
     virtual bool Init(int device, std::uint32_t freq, std::uint32_t flags, void* window) = 0;
 
     // The input's name, or nothing past the last input.
     virtual std::optional<std::string> RecordGetInputName(int input) = 0;
+    // What stays the same for an input while its name or place may not (the
+    // server's name of a source); empty past the last input.
+    virtual std::string RecordGetInputId(int input) {
+        return RecordGetInputName(input).value_or("");
+    }
     // The input's type in the top byte, or NoInput past the last input.
     virtual std::uint32_t RecordGetInput(int input) = 0;
     virtual bool RecordSetInput(int input, std::uint32_t setting) = 0;
@@ -81,6 +89,13 @@ public:
     // callback that returned false.
     using CaptureEndedHandler = std::function<void()>;
     virtual void SetCaptureEndedHandler(CaptureEndedHandler handler) = 0;
+
+    // Told on a backend thread when sound was lost before we took it (the
+    // server's buffer overflowed while we were stalled); the lost stretch is
+    // delivered as silence where it was, so the recording keeps its timing.
+    // Same rules as the capture-ended handler.
+    using SoundDroppedHandler = std::function<void(std::uint32_t milliseconds)>;
+    virtual void SetSoundDroppedHandler(SoundDroppedHandler) {}
 };
 
 // Peak of one channel as the interface reports it.

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <utility>
 
 namespace vantrel::audio {
 
@@ -186,6 +187,8 @@ struct SimulatedSoundCard::Impl {
     std::vector<int> level;
     int selected = -1;
     CaptureEndedHandler handler;
+    SoundDroppedHandler droppedHandler;
+    std::uint32_t loseMilliseconds = 0;
 
     // The running capture. The options it runs with are copied at its start.
     std::atomic<std::uint32_t> state{ActiveStopped};
@@ -271,10 +274,19 @@ struct SimulatedSoundCard::Impl {
             if (stopRequested) return;
             if (endRequested) return EndByItself(lk);
 
+            const std::uint32_t lost = std::exchange(loseMilliseconds, 0);
+            if (lost) frames = std::size_t(std::uint64_t(rate) * lost / 1000);
             buffer.resize(frames * channels);
             generator.Render(buffer.data(), frames);
-            const std::int32_t gain = input >= 0 ? GainFromLevel(level[input]) : 0;
+            const std::int32_t gain = input >= 0 && !lost ? GainFromLevel(level[input]) : 0;
             for (auto& s : buffer) s = ApplyGain(s, gain);
+            if (lost && droppedHandler) {
+                const SoundDroppedHandler told = droppedHandler;
+                lk.unlock();
+                told(lost);
+                lk.lock();
+                if (stopRequested) return;
+            }
             levels = LevelOfBlock(buffer.data(), buffer.size() * 2, channels);
 
             inCallback = true;
@@ -461,6 +473,16 @@ bool SimulatedSoundCard::Free() {
 void SimulatedSoundCard::SetCaptureEndedHandler(CaptureEndedHandler handler) {
     std::lock_guard lk(impl_->m);
     impl_->handler = std::move(handler);
+}
+
+void SimulatedSoundCard::SetSoundDroppedHandler(SoundDroppedHandler handler) {
+    std::lock_guard lk(impl_->m);
+    impl_->droppedHandler = std::move(handler);
+}
+
+void SimulatedSoundCard::LoseSound(std::uint32_t milliseconds) {
+    std::lock_guard lk(impl_->m);
+    impl_->loseMilliseconds = milliseconds;
 }
 
 void SimulatedSoundCard::Pump(int blocks) {

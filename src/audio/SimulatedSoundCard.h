@@ -96,6 +96,7 @@ public:
     bool Stop() override;
     bool Free() override;
     void SetCaptureEndedHandler(CaptureEndedHandler handler) override;
+    void SetSoundDroppedHandler(SoundDroppedHandler handler) override;
 
     // Manual pace: delivers n blocks on the card's thread and returns once
     // they were handed to the callback (or capture ended).
@@ -103,6 +104,10 @@ public:
     // Capture ends by itself now, as if the device went away; returns once the
     // channel is inactive (the handler may still be running).
     void EndCapture();
+    // The next block is lost as a server drops sound nobody took: the
+    // dropped handler is told, the block is silence of that length and the
+    // generator moves on past it.
+    void LoseSound(std::uint32_t milliseconds);
 
     // What the test can look at.
     bool IsRecordInitialised() const;

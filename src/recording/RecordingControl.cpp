@@ -257,6 +257,7 @@ RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents
 RecordingControl::~RecordingControl() {
     if (state_) Stop();
     capture_.SetCaptureEndedHandler({});
+    capture_.SetSoundDroppedHandler({});
 }
 
 StartResult RecordingControl::Start(const RecordingOptions& options) {
@@ -275,6 +276,9 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
     activeId_ = state->id;
     capture_.SetCaptureEndedHandler([this] {
         if (const std::uint64_t id = activeId_.load()) events_.CaptureEnded(id);
+    });
+    capture_.SetSoundDroppedHandler([this](std::uint32_t milliseconds) {
+        if (const std::uint64_t id = activeId_.load()) events_.SoundDropped(id, milliseconds);
     });
     if (!capture_.RecordStart(preset.sampleRate,
                               options.stereo ? audio::RecordStereo : audio::RecordMono,

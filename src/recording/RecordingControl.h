@@ -39,6 +39,12 @@ public:
     // buffer: capture has ended, and everything captured until then is in
     // the file now.
     virtual void DiskFellBehind(std::uint64_t recordingId) = 0;
+    // The server dropped this much sound before we took it; the recording
+    // holds silence in its place.
+    virtual void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
+        (void)recordingId;
+        (void)milliseconds;
+    }
 };
 
 // The file calls a recording makes; replaceable so that tests can stall the

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/DefaultInput.h"
 #include "ui/EndProgram.h"
+#include "ui/InputList.h"
 #include "ui/Prompt.h"
 #include "ui/TFormWizard.h"
 #include "ui/WizardPages.h"
@@ -23,6 +25,7 @@ constexpr int HandedInLevel = 100;
 OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWindow, int input,
                                   bool hideWizardWelcome) {
     OptimizerResult result{input, HandedInLevel, hideWizardWelcome, false};
+    std::string inputId = capture.RecordGetInputId(input);
     capture.RecordFree();
     capture.Free();
 
@@ -35,7 +38,10 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWin
     // Whatever escapes the run, the main window still gets its values and its devices back.
     std::optional<QString> escaped;
     try {
-        wizard->ComboRecChannel->setCurrentIndex(input);
+        // By identity; by place when the capture names none (not opened).
+        wizard->ComboRecChannel->setCurrentIndex(
+            inputId.empty() ? input
+                            : wizard->ComboRecChannel->findData(QString::fromStdString(inputId)));
         wizard->SliderVOL->setValue(HandedInLevel);
         wizard->CheckW1->setChecked(hideWizardWelcome);
         // Listening starts before the window shows when the welcome page is skipped.
@@ -48,7 +54,7 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWin
     }
 
     result.level = wizard->SliderVOL->value();
-    result.input = wizard->ComboRecChannel->currentIndex();
+    inputId = SelectedInputId(*wizard->ComboRecChannel);
     result.hideWizardWelcome = wizard->CheckW1->isChecked();
     capture.RecordFree();
     capture.Free();
@@ -62,7 +68,9 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWin
         Prompt::Error(mainWindow, QStringLiteral("Can not re-initiate defualt recording device."));
         EndProgram();
         result.ended = true;
+        return result;
     }
+    result.input = app::FindInputById(capture, inputId);
     return result;
 }
 

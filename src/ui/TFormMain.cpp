@@ -31,6 +31,7 @@
 #include "recording/TrayIconSet.h"
 #include "recording/TrayMenuState.h"
 #include "ui/EndProgram.h"
+#include "ui/InputList.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
@@ -309,11 +310,7 @@ bool TFormMain::FormCreate() {
         return false;
     }
 
-    for (int i = 0;; ++i) {
-        const std::optional<std::string> name = capture_.RecordGetInputName(i);
-        if (!name) break;
-        ComboChannels->addItem(QString::fromStdString(*name));
-    }
+    FillInputList(*ComboChannels, capture_, {});
     LoadSettings();
 
     SliderQuality->setToolTip(app::WithLineBreaks(app::StartupQualityTip(SliderQuality->value())));
@@ -337,8 +334,12 @@ bool TFormMain::FormCreate() {
 void TFormMain::LoadSettings() {
     // A missing file reads as the built-in defaults, Channel -1 among them.
     const app::RecorderSettings settings = app::ReadSettings(app::SettingsFilePath());
-    const bool named = settings.channel >= 0 && settings.channel < ComboChannels->count();
-    ComboChannels->setCurrentIndex(named ? settings.channel : -1);
+    // The input by its identity; by its place only in a file that names none.
+    int input = ComboChannels->findData(QString::fromStdString(settings.channelName));
+    if (settings.channelName.empty() && settings.channel >= 0 &&
+        settings.channel < ComboChannels->count())
+        input = settings.channel;
+    ComboChannels->setCurrentIndex(input);
     if (ComboChannels->currentIndex() < 0) SelectDefaultInput();
     SliderQuality->setValue(settings.quality);
     SliderVolume->setValue(settings.volume);
@@ -358,6 +359,9 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
+    // Inputs that came or went since the list was last read.
+    if (!RecordingInProgress() && capture_.RecordInit(-1))
+        FillInputList(*ComboChannels, capture_, SelectedInputId(*ComboChannels));
     SliderQuality->setFocus();
     raise();
     activateWindow();
@@ -432,6 +436,7 @@ void TFormMain::BtnOKClick() {
     Guarded([this] {
         app::RecorderSettings settings;
         settings.channel = ComboChannels->currentIndex();
+        settings.channelName = SelectedInputId(*ComboChannels);
         settings.quality = SliderQuality->value();
         settings.volume = SliderVolume->value();
         settings.stereo = CheckStereo->isChecked();
@@ -473,15 +478,16 @@ void TFormMain::BtnVolOptClick() {
         TrayIcon->SetEnabled(false);
         OptimizerResult result{};
         try {
-            result =
-                RunLevelOptimizer(capture_, this, ComboChannels->currentIndex(), HideWizardWelcome);
+            result = RunLevelOptimizer(
+                capture_, this, app::FindInputById(capture_, SelectedInputId(*ComboChannels)),
+                HideWizardWelcome);
         } catch (...) {
             TrayIcon->SetEnabled(true);
             throw;
         }
         if (result.ended) return;  // the devices could not be opened again
         TrayIcon->SetEnabled(true);
-        ComboChannels->setCurrentIndex(result.input);
+        FillInputList(*ComboChannels, capture_, capture_.RecordGetInputId(result.input));
         SliderVolume->setValue(result.level);
         HideWizardWelcome = result.hideWizardWelcome;
     });
@@ -510,8 +516,18 @@ void TFormMain::TrayIconClick() {
 
 void TFormMain::StartRecording() {
     TrayIcon->SetIconIndex(0);
+    // A server that went away (restarted, updated) is connected afresh, and
+    // the chosen input is looked up there by its identity.
+    const int input = capture_.RecordInit(-1)
+                          ? app::FindInputById(capture_, SelectedInputId(*ComboChannels))
+                          : -1;
+    if (input < 0) {
+        TrayIcon->SetIconIndex(recording::IconIdle);
+        Prompt::Error(this, QStringLiteral("Unable to start recording."));
+        return;
+    }
     recording::RecordingOptions options;
-    options.inputIndex = ComboChannels->currentIndex();
+    options.inputIndex = input;
     options.level = SliderVolume->value();
     options.preset = SliderQuality->value();
     options.stereo = CheckStereo->isChecked();
@@ -521,6 +537,7 @@ void TFormMain::StartRecording() {
         case recording::StartResult::Started:
             break;
         case recording::StartResult::CaptureFailed:
+            TrayIcon->SetIconIndex(recording::IconIdle);
             Prompt::Error(this, QStringLiteral("Unable to start recording."));
             break;
         case recording::StartResult::FileFailed:
@@ -637,6 +654,20 @@ void TFormMain::CaptureEnded(std::uint64_t recordingId) {
                     QStringLiteral("Recording stopped: the sound input went away."), QString());
                 StopRecording();
             });
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormMain::SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, recordingId, milliseconds] {
+            if (!Current(recordingId)) return;
+            MSNPopUp->ShowNotice(
+                QStringLiteral("The sound server dropped %1 s\rof the recording: silence is in\r"
+                               "its place.")
+                    .arg(milliseconds / 1000.0, 0, 'f', 1),
+                QString());
         },
         Qt::QueuedConnection);
 }

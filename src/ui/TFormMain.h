@@ -114,6 +114,7 @@ private:
     void DiskFellBehind(std::uint64_t recordingId) override;
     // A notice, then the stop sequence if that recording is still the current one.
     void EndedWithNotice(std::uint64_t recordingId, const QString& notice);
+    void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
     // On the user-interface thread: whether an effect of that recording still applies.
     bool Current(std::uint64_t recordingId) const;
 

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/DefaultInput.h"
 #include "ui/EndProgram.h"
+#include "ui/InputList.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
 
@@ -305,13 +307,7 @@ bool TFormWizard::FormCreate() {
         EndProgram();
         return false;
     }
-    ComboRecChannel->clear();
-    for (int i = 0;; ++i) {
-        const std::optional<std::string> name = capture_.RecordGetInputName(i);
-        if (!name) break;
-        ComboRecChannel->addItem(QString::fromStdString(*name));
-    }
-    ComboRecChannel->setCurrentIndex(-1);
+    FillInputList(*ComboRecChannel, capture_, {});
     return true;
 }
 
@@ -331,7 +327,15 @@ void TFormWizard::ComboRecChannelChange() {
     }
     for (int i = 0; capture_.RecordSetInput(i, audio::InputOff); ++i) {
     }
-    listenInput_ = ComboRecChannel->currentIndex();
+    // Listed afresh: the picked input is found by its identity; one that
+    // went away is not replaced by whatever took its place.
+    const std::string picked = SelectedInputId(*ComboRecChannel);
+    listenInput_ = app::FindInputById(capture_, picked);
+    if (!picked.empty() && listenInput_ < 0) {
+        Prompt::Ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
+                    Prompt::Icon::Error, Prompt::Buttons::Ok);
+        return;
+    }
     capture_.RecordSetInput(listenInput_, audio::InputOn | audio::InputLevel | StartLevel);
     // Before the capture starts, so that the first block finds the level at 100.
     GaugeVOL->setValue(StartLevel);

@@ -33,6 +33,7 @@ RecorderSettings WithLastDir(const std::string& dir) {
 
 void ExpectSame(const RecorderSettings& got, const RecorderSettings& want) {
     EXPECT_EQ(got.channel, want.channel);
+    EXPECT_EQ(got.channelName, want.channelName);
     EXPECT_EQ(got.quality, want.quality);
     EXPECT_EQ(got.volume, want.volume);
     EXPECT_EQ(got.stereo, want.stereo);
@@ -108,6 +109,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
 
     RecorderSettings s;
     s.channel = 3;
+    s.channelName = "alsa_input.usb-mic.mono-fallback";
     s.quality = 7;
     s.volume = 55;
     s.stereo = false;
@@ -119,10 +121,11 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     EXPECT_EQ(error, "");
 
     const std::string text = ReadFileText(path);
-    for (const char* line : {"; written by hand\n", "[Other]\n", "# about foo\n", "foo=bar baz\n",
-                             "; the old preset\n", "Extra=keep me\n", "LastDir=/old/\n",
-                             "; closing note\n", "Channel=3\n", "Quality=7\n", "Volume=55\n",
-                             "Stereo=0\n", "VBR=1\n", "HideWiz1=1\n"})
+    for (const char* line :
+         {"; written by hand\n", "[Other]\n", "# about foo\n", "foo=bar baz\n",
+          "; the old preset\n", "Extra=keep me\n", "LastDir=/old/\n", "; closing note\n",
+          "Channel=3\n", "ChannelName=alsa_input.usb-mic.mono-fallback\n", "Quality=7\n",
+          "Volume=55\n", "Stereo=0\n", "VBR=1\n", "HideWiz1=1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
     EXPECT_EQ(text.find("Quality=5"), std::string::npos);
     EXPECT_EQ(text.find(" = "), std::string::npos);

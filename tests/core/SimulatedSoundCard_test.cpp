@@ -160,6 +160,37 @@ TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
     EXPECT_EQ(told, 1);  // a stop is not an end by itself
 }
 
+// Lost sound: told on the card's thread, delivered as silence of its length,
+// and the signal goes on where it would have been.
+TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
+    SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::Manual, {400}));
+    CaptureProbe probe(card, 2);
+    std::atomic<std::uint32_t> told{0};
+    std::atomic<std::thread::id> toldOn;
+    card.SetSoundDroppedHandler([&](std::uint32_t milliseconds) {
+        toldOn = std::this_thread::get_id();
+        told = milliseconds;
+    });
+    ASSERT_TRUE(card.RecordInit(-1));
+    card.RecordSetInput(0, InputOn | InputLevel | 100);
+    ASSERT_TRUE(card.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    card.Pump(2);
+    card.LoseSound(100);
+    card.Pump(2);
+    card.ChannelStop(RecordChannel);
+    EXPECT_EQ(told, 100u);
+    EXPECT_NE(toldOn.load(), std::this_thread::get_id());
+    const auto lengths = probe.BlockLengths();
+    ASSERT_EQ(lengths.size(), 4u);
+    EXPECT_EQ(lengths[2], 4410u * 4);
+    const auto samples = probe.Samples();
+    const std::size_t before = 2 * 400 / 2, silent = 4410 * 2;
+    for (std::size_t i = before; i < before + silent; ++i) ASSERT_EQ(samples[i], 0) << i;
+    // The counter ran on through the lost stretch.
+    EXPECT_EQ(std::uint16_t(samples[before + silent]),
+              std::uint16_t(samples[before - 1] + 1 + silent));
+}
+
 TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
     SimulatedOptions o = CounterCard(SimulatedOptions::Pace::Fast, {1000});
     o.endAfterBytes = 2502;  // cut down to whole stereo frames: 2500

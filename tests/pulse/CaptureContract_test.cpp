@@ -362,6 +362,35 @@ TEST_P(CaptureContract, StopFromInsideTheCallback) {
     capture_->ChannelStop(RecordChannel);
 }
 
+// A mono capture stopped from inside its callback leaves nothing behind: the
+// stereo one after it starts on a whole frame, left first, and loses nothing.
+TEST_P(CaptureContract, StopFromInsideTheCallbackLeavesNothingForTheNext) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    AudioCapture* capture = capture_.get();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CaptureProbe mono(*capture_, 1);
+        mono.keep = false;
+        mono.onBlock = [capture](CaptureProbe& p) {
+            if (p.calls == 2) capture->ChannelStop(RecordChannel);
+            return true;
+        };
+        ASSERT_TRUE(capture_->RecordStart(44100, RecordMono, &CaptureProbe::Proc, &mono));
+        ASSERT_TRUE(
+            WaitUntil([&] { return capture_->ChannelIsActive(RecordChannel) == ActiveStopped; }));
+
+        // At the server's own rate, so that nothing but a shift can break the sine.
+        CaptureProbe stereo(*capture_, 2);
+        ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &stereo));
+        ASSERT_TRUE(WaitUntil([&] { return stereo.Samples().size() >= 48000 / 2 * 2; }));
+        capture_->ChannelStop(RecordChannel);
+        EXPECT_EQ(stereo.oddLengths, 0);
+        const auto samples = stereo.Samples();
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(PhaseBreaks(Channel(samples, 2, c), SteadyToneHz, 48000), 0) << c;
+    }
+}
+
 TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);

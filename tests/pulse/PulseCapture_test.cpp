@@ -1,19 +1,23 @@
 // What only the sound-server backend does: how it lists the server's sources,
 // what a level does to a source, and how it behaves when the server is
 // missing, mute or loses the source under a capture.
-#include <gtest/gtest.h>
+#include "audio/pulse/PulseCapture.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/AudioBackend.h"
 #include "audio/SimulatedSoundCard.h"
-#include "audio/pulse/PulseCapture.h"
 #include "support/CaptureProbe.h"
 #include "support/PulseServer.h"
 
@@ -93,9 +97,131 @@ TEST_F(PulseCaptureTest, LevelSetsTheSourceVolumeLinearlyAndOffNeverMutes) {
     for (int i = 0; capture_.RecordSetInput(i, InputOff); ++i) {
     }
     EXPECT_NE(Pactl({"get-source-mute", "vantrel_mic"}).find("no"), std::string::npos);
-    // The source keeps its level after the capture layer is gone.
+    // The user's volume comes back when the capture layer lets the source go.
     capture_.RecordFree();
-    EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find("-6.02 dB"), std::string::npos);
+    EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find("0.00 dB"), std::string::npos);
+}
+
+// How a capture ends, and whether the user moved the volume meanwhile.
+struct RestoreCase {
+    const char* name;
+    void (*end)(PulseCapture&, std::atomic<bool>& refuse);
+    bool changedElsewhere;
+};
+
+TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
+    const RestoreCase cases[] = {
+        {"stop", [](PulseCapture& c, std::atomic<bool>&) { c.ChannelStop(RecordChannel); }, false},
+        {"stop after a change",
+         [](PulseCapture& c, std::atomic<bool>&) { c.ChannelStop(RecordChannel); }, true},
+        {"the callback ends it", [](PulseCapture&, std::atomic<bool>& refuse) { refuse = true; },
+         false},
+        {"the layer is released", [](PulseCapture& c, std::atomic<bool>&) { c.RecordFree(); },
+         false},
+    };
+    for (const RestoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(capture_.RecordInit(-1));
+        Pactl({"set-source-volume", "vantrel_tone", "70%"});
+        const int tone = FindInput(capture_, "Test_Tone");
+        ASSERT_TRUE(capture_.RecordSetInput(tone, InputOn | InputLevel | 25));
+        std::atomic<bool> refuse{false};
+        CaptureProbe probe(capture_, 2);
+        probe.keep = false;
+        probe.onBlock = [&refuse](CaptureProbe&) { return !refuse.load(); };
+        ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+        ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
+        EXPECT_NE(Pactl({"get-source-volume", "vantrel_tone"}).find("-12.04 dB"),
+                  std::string::npos);
+        if (c.changedElsewhere) Pactl({"set-source-volume", "vantrel_tone", "55%"});
+        c.end(capture_, refuse);
+        const char* expected = c.changedElsewhere ? " 55% " : " 70% ";
+        EXPECT_TRUE(WaitUntil([&] {
+            return Pactl({"get-source-volume", "vantrel_tone"}).find(expected) != std::string::npos;
+        })) << Pactl({"get-source-volume", "vantrel_tone"});
+        capture_.ChannelStop(RecordChannel);
+    }
+}
+
+// Record streams of clients (the server's own modules have theirs).
+int ClientStreams(const std::string& listing) {
+    int count = 0;
+    for (std::size_t at = 0; (at = listing.find("protocol-native", at)) != std::string::npos; ++at)
+        ++count;
+    return count;
+}
+
+// The server stalls past the start's wait: the stream it makes afterwards
+// must not go on recording for nobody.
+TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
+    capture_.RecordSetInput(FindInput(capture_, "Test_Tone"), InputOn | InputLevel | 100);
+    CaptureProbe probe(capture_, 2);
+    server_.Signal(SIGSTOP);
+    const bool started = capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe);
+    server_.Signal(SIGCONT);
+    ASSERT_FALSE(started);
+    // Once the server has caught up (pactl is answered after it), no record stream is left.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ClientStreams(Pactl({"list", "short", "source-outputs"})) == 0;
+        },
+        5.0))
+        << Pactl({"list", "short", "source-outputs"});
+    EXPECT_EQ(probe.calls, 0);
+
+    // The connection is still good.
+    CaptureProbe again(capture_, 2);
+    ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &again));
+    EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
+    capture_.ChannelStop(RecordChannel);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ClientStreams(Pactl({"list", "short", "source-outputs"})) == 0;
+        },
+        5.0));
+}
+
+// Restarted on the same socket, the server is reached again by the next
+// RecordInit, which lists the inputs afresh.
+TEST_F(PulseCaptureTest, RecordInitConnectsAfreshAfterTheServerRestarted) {
+    ASSERT_TRUE(server_.Restart());
+    ASSERT_TRUE(WaitUntil([&] { return !capture_.RecordSetInput(0, InputOff); }));
+    CaptureProbe probe(capture_, 2);
+    EXPECT_FALSE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(capture_.RecordInit(-1));
+    const int tone = FindInput(capture_, "Test_Tone");
+    ASSERT_GE(tone, 0);
+    capture_.RecordSetInput(tone, InputOn | InputLevel | 100);
+    ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    EXPECT_TRUE(WaitUntil([&] { return probe.nonSilent > 2; }));
+    capture_.ChannelStop(RecordChannel);
+}
+
+// Listed again while running, an input keeps its place whatever became the
+// default; a new source comes last and a removed one leaves.
+TEST_F(PulseCaptureTest, ListedAgainInputsKeepTheirPlaces) {
+    std::vector<std::string> before;
+    for (int i = 0; capture_.RecordGetInputName(i); ++i)
+        before.push_back(capture_.RecordGetInputId(i));
+    Pactl({"set-default-source", "vantrel_tone"});
+    Pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
+           "sink_properties=device.description=USB"});
+    ASSERT_TRUE(capture_.RecordInit(-1));
+    std::vector<std::string> after;
+    for (int i = 0; capture_.RecordGetInputName(i); ++i)
+        after.push_back(capture_.RecordGetInputId(i));
+    std::vector<std::string> expected = before;
+    expected.push_back("vantrel_usb.monitor");
+    EXPECT_EQ(after, expected);
+
+    Pactl({"unload-module", "module-virtual-source"});
+    ASSERT_TRUE(capture_.RecordInit(-1));
+    after.clear();
+    for (int i = 0; capture_.RecordGetInputName(i); ++i)
+        after.push_back(capture_.RecordGetInputId(i));
+    expected.erase(std::find(expected.begin(), expected.end(), "vantrel_mic"));
+    EXPECT_EQ(after, expected);
 }
 
 TEST_F(PulseCaptureTest, RecordsFromTheSelectedInputElseTheDefaultSource) {

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "audio/pulse/PulseCapture.h"
 #include "recording/RecordingControl.h"
+#include "support/CaptureProbe.h"
 #include "support/FileFixtures.h"
+#include "support/ForwardingCapture.h"
 #include "support/Mp3Decode.h"
 #include "support/PulseServer.h"
 #include "support/RecordingEventLog.h"
@@ -77,4 +81,117 @@ TEST_F(ServerRecording, ServerKilledMidRecordingKeepsWhatWasRecorded) {
     ASSERT_TRUE(mp3.ok);
     EXPECT_GT(mp3.seconds(), 1.0);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
+}
+
+namespace {
+
+// Stalls the capture's consumer once, as a stopped or swapped-out process
+// would: the callback does not return for a while.
+class StallingCapture : public test::ForwardingCapture {
+public:
+    using ForwardingCapture::ForwardingCapture;
+
+    bool RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
+                     void* user) override {
+        proc_ = proc;
+        user_ = user;
+        return inner_.RecordStart(freq, flags, &StallingCapture::Proc, this);
+    }
+    void StallOnce(std::chrono::milliseconds time) { stall_ = time; }
+    bool Stalled() const { return stalled_; }
+    bool Called() const { return called_; }
+    // When the first sound arrived.
+    std::chrono::steady_clock::time_point FirstCall() const { return firstCall_; }
+
+private:
+    static bool Proc(const void* buffer, std::uint32_t length, void* user) {
+        auto* self = static_cast<StallingCapture*>(user);
+        if (!self->called_.exchange(true)) self->firstCall_ = std::chrono::steady_clock::now();
+        if (const auto time = self->stall_.exchange(std::chrono::milliseconds(0));
+            time.count() > 0) {
+            std::this_thread::sleep_for(time);
+            self->stalled_ = true;
+        }
+        return self->proc_(buffer, length, self->user_);
+    }
+
+    audio::RecordProc proc_ = nullptr;
+    void* user_ = nullptr;
+    std::atomic<std::chrono::milliseconds> stall_{std::chrono::milliseconds(0)};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> called_{false};
+    std::chrono::steady_clock::time_point firstCall_;
+};
+
+// The longest run of near-silent frames in one channel, in seconds, and where it starts.
+struct QuietRun {
+    double seconds = 0;
+    double startsAt = 0;
+};
+QuietRun LongestQuiet(const test::DecodedMp3& mp3) {
+    QuietRun best;
+    std::size_t runStart = 0, run = 0;
+    for (std::size_t f = 0; f < mp3.frames(); ++f) {
+        if (std::abs(int(mp3.samples[f * mp3.channels])) < 300) {
+            if (run++ == 0) runStart = f;
+            if (double(run) / mp3.sampleRate > best.seconds)
+                best = {double(run) / mp3.sampleRate, double(runStart) / mp3.sampleRate};
+        } else {
+            run = 0;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// The consumer stalls four times as long as the server keeps sound for it:
+// the recording tells what was dropped and keeps its timing with silence in
+// the gap, so the file is as long as the time it was recording.
+TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
+    test::PulseServer server;
+    ASSERT_TRUE(server.Start());
+    audio::PulseCapture pulse(/*serverBufferMs*/ 1000);
+    ASSERT_TRUE(pulse.RecordInit(-1));
+    StallingCapture capture(pulse);
+    test::TempFolder folder;
+    test::RecordingEventLog events;
+    recording::RecordingControl control(capture, events);
+    recording::RecordingOptions options;
+    // The mix of what is playing keeps the clock's time; the tone source
+    // falls behind it on a busy machine.
+    ASSERT_TRUE(server.PlayTone("vantrel_out", 1000, 0.5));
+    options.inputIndex = test::FindInput(capture, "Monitor of Speakers");
+    options.level = 100;
+    options.tempFolder = folder.Path();
+    ASSERT_GE(options.inputIndex, 0);
+
+    using Clock = std::chrono::steady_clock;
+    ASSERT_EQ(control.Start(options), recording::StartResult::Started);
+    // Sound flows for a while first.
+    ASSERT_TRUE(test::WaitUntil([&] { return capture.Called(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    capture.StallOnce(std::chrono::milliseconds(4000));
+    ASSERT_TRUE(test::WaitUntil([&] { return capture.Stalled(); }));
+    ASSERT_TRUE(events.WaitFor(test::RecordingEventLog::Kind::SoundDropped));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double wall = std::chrono::duration<double>(Clock::now() - capture.FirstCall()).count();
+    const std::uint64_t id = control.CurrentId();
+    ASSERT_TRUE(control.Stop().ok);
+
+    const auto dropped = events.Events(test::RecordingEventLog::Kind::SoundDropped, id);
+    ASSERT_EQ(dropped.size(), 1u);
+    // Four seconds stalled, one kept by the server and some more in transit.
+    EXPECT_GT(dropped[0].icon, 1500);
+    EXPECT_LT(dropped[0].icon, 3100);
+
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(control.RecordFileName());
+    ASSERT_TRUE(mp3.ok);
+    // From the first sound to the stop, give or take what was still on its way.
+    EXPECT_NEAR(mp3.seconds(), wall, 0.5);
+    // The silence sits after the sound the server kept, between tones.
+    const QuietRun quiet = LongestQuiet(mp3);
+    EXPECT_NEAR(quiet.seconds, dropped[0].icon / 1000.0, 0.2);
+    EXPECT_GT(quiet.startsAt, 1.0);
+    EXPECT_LT(quiet.startsAt + quiet.seconds, mp3.seconds() - 1.0);
 }

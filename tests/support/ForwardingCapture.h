@@ -19,6 +19,7 @@ public:
     std::optional<std::string> RecordGetInputName(int input) override {
         return inner_.RecordGetInputName(input);
     }
+    std::string RecordGetInputId(int input) override { return inner_.RecordGetInputId(input); }
     std::uint32_t RecordGetInput(int input) override { return inner_.RecordGetInput(input); }
     bool RecordSetInput(int input, std::uint32_t setting) override {
         return inner_.RecordSetInput(input, setting);
@@ -37,6 +38,9 @@ public:
     bool Free() override { return inner_.Free(); }
     void SetCaptureEndedHandler(CaptureEndedHandler handler) override {
         inner_.SetCaptureEndedHandler(std::move(handler));
+    }
+    void SetSoundDroppedHandler(SoundDroppedHandler handler) override {
+        inner_.SetSoundDroppedHandler(std::move(handler));
     }
 
 protected:

@@ -85,6 +85,20 @@ void PulseServer::Stop() {
     RunProgram({"bash", Script(), "stop", dir_});
 }
 
+bool PulseServer::Restart() {
+    StopTones();
+    if (dir_.empty()) return false;
+    RunProgram({"bash", Script, "stop", dir_});
+    std::string said;
+    return RunProgram({"bash", Script, "start", dir_}, &said);
+}
+
+void PulseServer::Signal(int signal) {
+    std::ifstream in(dir_ + "/pid");
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) kill(pid, signal);
+}
+
 void PulseServer::Kill() {
     std::ifstream in(dir_ + "/pid");
     pid_t pid = 0;

@@ -26,6 +26,11 @@ public:
     void Stop();
     // The server dies at once, as when it crashes.
     void Kill();
+    // Stops the server and starts it again on the same socket, as an update
+    // or a restart of the user's sound service does.
+    bool Restart();
+    // Sends the server a signal (SIGSTOP and SIGCONT to freeze it for a while).
+    void Signal(int signal);
 
     const std::string& Dir() const { return dir_; }
     std::string Address() const { return "unix:" + dir_ + "/native"; }

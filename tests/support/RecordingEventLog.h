@@ -13,17 +13,20 @@ namespace vantrel::test {
 // Keeps every effect a recording sends, from any thread.
 class RecordingEventLog : public recording::RecordingEvents {
 public:
-    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind };
+    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind, SoundDropped };
     struct Event {
         Kind kind;
         std::uint64_t id;
-        int icon;
+        int icon;  // the level icon; milliseconds dropped for SoundDropped
     };
 
     void LevelIconChanged(std::uint64_t id, int icon) override { Add({Kind::Level, id, icon}); }
     void EncodingFailed(std::uint64_t id) override { Add({Kind::EncodingFailed, id, -1}); }
     void CaptureEnded(std::uint64_t id) override { Add({Kind::CaptureEnded, id, -1}); }
     void DiskFellBehind(std::uint64_t id) override { Add({Kind::DiskFellBehind, id, -1}); }
+    void SoundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
+        Add({Kind::SoundDropped, id, int(milliseconds)});
+    }
 
     std::vector<Event> Events() const;
     std::vector<Event> Events(Kind kind, std::uint64_t id) const;

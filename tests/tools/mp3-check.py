@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""mp3-check.py FILE RATE CHANNELS HZ SECONDS [SLACK [JOINS]]
+"""mp3-check.py FILE RATE CHANNELS HZ SECONDS [SLACK [JOINS [HOLE]]]
 
 Checks a recording as a player sees it: ffprobe's sample rate and channel
 count, mp3val with no error and no warning but a missing tag, a length of
@@ -8,7 +8,8 @@ and a decoded signal that is the HZ tone all through, with no silent hole.
 A piece counts as the tone when the tone holds most of its energy. JOINS
 (default 0) is how many places may join two stretches of the tone out of
 phase, as a pause and resume does: the pieces around such a join are not
-pure tone."""
+pure tone. HOLE (default none) allows one silent hole of at least HOLE
+seconds, as sound the server dropped leaves; its edges count as joins."""
 import array
 import json
 import math
@@ -63,6 +64,7 @@ def main():
         float(sys.argv[4]), float(sys.argv[5])
     slack = float(sys.argv[6]) if len(sys.argv) > 6 else 2.5
     joins = int(sys.argv[7]) if len(sys.argv) > 7 else 0
+    hole = float(sys.argv[8]) if len(sys.argv) > 8 else None
     faults = []
     got_rate, got_channels, duration = probe(path)
     print(f"{path}: {got_rate} Hz, {got_channels} channels, {duration:.2f} s "
@@ -87,8 +89,18 @@ def main():
         if level < 30:
             faults.append(f"no sound: median level {level:.0f}")
         impure = []
+        quiet = [i for i, (_, rms) in enumerate(results) if rms < level / 4]
+        allowed = set()
+        if hole is not None:
+            if quiet and quiet[-1] - quiet[0] + 1 == len(quiet) and len(quiet) * WINDOW >= hole - WINDOW:
+                allowed = set(quiet)
+                print(f"one hole of {len(quiet) * WINDOW:.1f} s at {(quiet[0] + 5) * WINDOW:.1f} s")
+            else:
+                faults.append(f"not one hole of {hole} s or more")
         for i, (share, rms) in enumerate(results):
             t = (i + 5) * WINDOW
+            if i in allowed:
+                continue
             if rms < level / 4:
                 faults.append(f"a hole at {t:.1f} s (level {rms:.0f})")
             elif share < 0.5:

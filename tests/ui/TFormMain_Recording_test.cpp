@@ -140,9 +140,15 @@ private slots:
         QTest::newRow("no input selected")
             << 0 << QStringLiteral("Recording Channel not specified.") << recording::IconIdle;
         QTest::newRow("capture cannot start")
-            << 1 << QStringLiteral("Unable to start recording.") << 0;
+            << 1 << QStringLiteral("Unable to start recording.") << recording::IconIdle;
         QTest::newRow("temporary folder unusable")
             << 2 << QStringLiteral("Unable to create MP3 file.") << recording::IconIdle;
+        // The sound server is gone and cannot be reached again.
+        QTest::newRow("device cannot be opened again")
+            << 3 << QStringLiteral("Unable to start recording.") << recording::IconIdle;
+        // Unplugged: another input in its place is not recorded instead.
+        QTest::newRow("the chosen input went away")
+            << 4 << QStringLiteral("Unable to start recording.") << recording::IconIdle;
     }
     void startRefused() {
         QFETCH(int, cause);
@@ -153,6 +159,11 @@ private slots:
         form.TrayIcon->ShowMainForm(&form);
         if (cause == 0) form.ComboChannels->setCurrentIndex(-1);
         if (cause == 1) card.options().failRecordStart = true;
+        if (cause == 3) card.options().failRecordInit = true;
+        const std::vector<audio::SimulatedInput> inputs = card.options().inputs;
+        if (cause == 4)
+            card.options().inputs.erase(card.options().inputs.begin() +
+                                        form.ComboChannels->currentIndex());
         if (cause == 2) {
             test::fs::remove_all(app::TempFolder());
             test::WriteTextFile(app::TempFolder(), "a file where the folder belongs");
@@ -169,6 +180,8 @@ private slots:
         if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
         // Nothing was left half started: the next click works once the cause is gone.
         card.options().failRecordStart = false;
+        card.options().failRecordInit = false;
+        card.options().inputs = inputs;
         if (cause == 0) form.ComboChannels->setCurrentIndex(0);
         if (cause == 2) {
             test::fs::remove(app::TempFolder());
@@ -212,6 +225,40 @@ private slots:
                  !clickFirst);
         CheckRecording(path, 1000, frames);
         QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.MSNPopUp);
+    }
+
+    // Sound the server dropped: a notice while recording, and silence of that
+    // length where it was, so the file keeps its timing.
+    void droppedSoundIsToldAndKeptAsSilence() {
+        audio::SimulatedSoundCard card(ToneCard(1000));
+        TFormMain form(card);
+        form.SliderVolume->setValue(100);
+        form.TrayIconClick();
+        card.Pump(60);
+        card.LoseSound(1500);
+        card.Pump(61);
+        const std::uint64_t frames = card.BytesDelivered() / 4;
+        QTRY_VERIFY(test::NoticeTexts(*form.MSNPopUp)
+                        .contains(test::Shown(QStringLiteral(
+                            "The sound server dropped 1.5 s\rof the recording: silence is in\r"
+                            "its place."))));
+
+        const std::string path = SavedDir() + "dropped.mp3";
+        test::SaveDialogWatch watch(
+            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+        form.TrayIconClick();
+        QTRY_COMPARE(watch.Seen(), 1);
+        const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
+        QVERIFY(mp3.ok);
+        QVERIFY(std::abs(double(mp3.frames()) - double(frames)) < 3 * 1152);
+        std::size_t run = 0, longest = 0;
+        for (std::size_t f = 0; f < mp3.frames(); ++f) {
+            run = std::abs(int(mp3.samples[2 * f])) < 300 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        QVERIFY2(std::abs(double(longest) / 44100 - 1.5) < 0.03,
+                 qPrintable(QString::number(longest)));
         test::CloseNotices(*form.MSNPopUp);
     }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,13 @@ constexpr pa_usec_t ServerTimeout = 2 * PA_USEC_PER_SEC;
 // at most LongestBlockTime, so each piece still gets its own peak.
 constexpr pa_usec_t FragmentTime = 75 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t LongestBlockTime = 75 * PA_USEC_PER_MSEC;
+// How often the server's count of captured sound is held against the clock,
+// and how far it may fall behind, beyond two fragments of jitter, before we
+// take it for sound the server dropped.
+constexpr pa_usec_t GapCheckInterval = PA_USEC_PER_SEC;
+constexpr pa_usec_t GapSlack = 250 * PA_USEC_PER_MSEC;
+// A volume read back may differ from the one set by rounding.
+constexpr pa_volume_t VolumeSlack = PA_VOLUME_NORM / 1000;
 
 struct Source {
     std::string name;
@@ -36,6 +44,21 @@ struct Source {
     bool monitor = false;
     bool leading = false;  // the default source, or the default output's monitor
 };
+
+// A source's volume before we set it, and the one we set last.
+struct SavedVolume {
+    bool known = false;  // the server has told us the user's volume
+    pa_cvolume user{};
+    pa_cvolume ours{};
+};
+
+bool SameVolume(const pa_cvolume& a, const pa_cvolume& b) {
+    if (a.channels != b.channels) return false;
+    for (std::uint8_t c = 0; c < a.channels; ++c)
+        if (std::max(a.values[c], b.values[c]) - std::min(a.values[c], b.values[c]) > VolumeSlack)
+            return false;
+    return true;
+}
 
 std::uint32_t TypeOfSource(const pa_source_info& info) {
     if (info.monitor_of_sink != PA_INVALID_INDEX) return InputTypeWhatYouHear;
@@ -81,6 +104,9 @@ struct PulseCapture::Impl {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     std::vector<Source> sources;
+    // Every source listed in this run, in the order first seen: a source
+    // keeps its place when the list is read again.
+    std::vector<std::string> seen;
     // Guarded by the loop's lock.
     std::vector<bool> on;
     int selected = -1;
@@ -92,12 +118,34 @@ struct PulseCapture::Impl {
     std::size_t longestBlock = 0;
     std::size_t chunkOffset = 0;  // bytes of the peeked fragment already handed on
     std::vector<char> silence;
+    pa_sample_spec spec{};
+    pa_usec_t serverBuffer = 0;  // 0: the server's choice
+
+    // Sound the server dropped: where in the stream (bytes from its start)
+    // and how much silence stands in for it there.
+    std::uint64_t position = 0;  // bytes of the stream taken so far
+    std::uint64_t gapAt = 0;
+    std::uint64_t gapBytes = 0;
+    bool checking = false;  // a timing request is on its way
+    bool anchored = false;  // lastCheck and lastWriteIndex hold a reading
+    bool overflowTold = false;
+    pa_usec_t lastAsk = 0;    // our clock
+    pa_usec_t lastCheck = 0;  // the timing reports' clock
+    std::int64_t lastWriteIndex = 0;
+    std::uint64_t gapSlackBytes = 0;
+    std::uint64_t fullBytes = 0;  // the server's buffer for us, less a fragment
+
+    // Guarded by the loop's lock.
+    std::map<std::string, SavedVolume> savedVolumes;
+    std::map<std::string, SavedVolume> restoringVolumes;
+    int restoring = 0;  // requests of a restore still unanswered
 
     std::atomic<std::uint32_t> state{ActiveStopped};
     std::atomic<std::uint32_t> levels{0};
 
     std::mutex handlerMutex;
     CaptureEndedHandler handler;
+    SoundDroppedHandler droppedHandler;
 
     bool Connected() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
 
@@ -190,12 +238,20 @@ struct PulseCapture::Impl {
             &listing));
         if (!listed) return false;
 
-        // Real inputs first, then monitors; the default of each group leads.
-        std::sort(listing.found.begin(), listing.found.end(), [](const Source& a, const Source& b) {
-            if (a.monitor != b.monitor) return !a.monitor;
-            if (a.leading != b.leading) return a.leading;
-            return a.index < b.index;
-        });
+        // Sources listed before keep their places; new ones follow: real
+        // inputs first, then monitors, the default of each group leading.
+        const auto place = [this](const Source& s) {
+            return std::size_t(std::find(seen.begin(), seen.end(), s.name) - seen.begin());
+        };
+        std::sort(listing.found.begin(), listing.found.end(),
+                  [&place](const Source& a, const Source& b) {
+                      if (place(a) != place(b)) return place(a) < place(b);
+                      if (a.monitor != b.monitor) return !a.monitor;
+                      if (a.leading != b.leading) return a.leading;
+                      return a.index < b.index;
+                  });
+        for (const Source& s : listing.found)
+            if (place(s) == seen.size()) seen.push_back(s.name);
         sources = std::move(listing.found);
         on.assign(sources.size(), false);
         selected = -1;
@@ -207,6 +263,7 @@ struct PulseCapture::Impl {
             {
                 LoopLock lock(loop);
                 TeardownStream();
+                RestoreVolumes(true);
                 if (context) {
                     pa_context_set_state_callback(context, nullptr, nullptr);
                     pa_context_disconnect(context);
@@ -222,6 +279,87 @@ struct PulseCapture::Impl {
         on.clear();
         selected = -1;
         state = ActiveStopped;
+        savedVolumes.clear();
+        restoringVolumes.clear();
+        restoring = 0;
+    }
+
+    // Before our first level on a source, ask for the user's volume; the
+    // answer comes before that of any later request.
+    void SetVolume(const std::string& name, const pa_cvolume& volume) {
+        WaitRestores();
+        auto [saved, fresh] = savedVolumes.try_emplace(name);
+        saved->second.ours = volume;
+        if (fresh) {
+            pa_operation* op = pa_context_get_source_info_by_name(
+                context, name.c_str(),
+                [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+                    auto* d = static_cast<Impl*>(userdata);
+                    if (eol || !info || !info->name) return;
+                    const auto it = d->savedVolumes.find(info->name);
+                    if (it == d->savedVolumes.end() || it->second.known) return;
+                    it->second.user = info->volume;
+                    it->second.known = true;
+                },
+                this);
+            if (op) pa_operation_unref(op);
+        }
+        // The server applies requests in order, so a capture started after
+        // this already hears the new level; no need to wait for the answer.
+        if (pa_operation* op = pa_context_set_source_volume_by_name(context, name.c_str(), &volume,
+                                                                    nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+
+    // Puts the user's volume back on every source we set one on, unless it
+    // was changed elsewhere meanwhile. With wait (not on the loop thread),
+    // returns once the server has done it.
+    void RestoreVolumes(bool wait) {
+        std::map<std::string, SavedVolume> saved;
+        saved.swap(savedVolumes);
+        if (!Connected()) return;
+        for (auto& [name, volume] : saved) {
+            if (!volume.known) continue;
+            pa_operation* op = pa_context_get_source_info_by_name(context, name.c_str(),
+                                                                  &Impl::RestoreAnswer, this);
+            if (!op) continue;
+            pa_operation_unref(op);
+            ++restoring;
+            restoringVolumes[name] = volume;
+        }
+        if (wait) WaitRestores();
+    }
+
+    void WaitRestores() {
+        if (restoring > 0)
+            WaitFor([this] { return restoring == 0 || !Connected(); }, ServerTimeout);
+    }
+
+    void RestoreDone() {
+        if (--restoring == 0) restoringVolumes.clear();
+        pa_threaded_mainloop_signal(loop, 0);
+    }
+
+    static void RestoreAnswer(pa_context* c, const pa_source_info* info, int eol, void* userdata) {
+        auto* d = static_cast<Impl*>(userdata);
+        if (!eol && info && info->name) {
+            const auto it = d->restoringVolumes.find(info->name);
+            if (it == d->restoringVolumes.end() || !SameVolume(info->volume, it->second.ours))
+                return;
+            ++d->restoring;
+            pa_operation* op = pa_context_set_source_volume_by_name(
+                c, info->name, &it->second.user,
+                [](pa_context*, int, void* userdata) {
+                    static_cast<Impl*>(userdata)->RestoreDone();
+                },
+                d);
+            if (op)
+                pa_operation_unref(op);
+            else
+                --d->restoring;
+            return;
+        }
+        d->RestoreDone();
     }
 
     // Loop lock held (or on the loop thread). After this no callback of the
@@ -230,16 +368,32 @@ struct PulseCapture::Impl {
         state = ActiveStopped;
         if (!stream) return;
         pa_stream_set_read_callback(stream, nullptr, nullptr);
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
+        pa_stream_set_overflow_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
+            // A start that gave up waiting: the server may still make the
+            // stream, and would record into it. End it when it appears (the
+            // connection holds it until then).
+            pa_stream_set_state_callback(
+                stream,
+                [](pa_stream* s, void*) {
+                    if (pa_stream_get_state(s) == PA_STREAM_READY) pa_stream_disconnect(s);
+                },
+                nullptr);
+        } else {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
+        }
         pa_stream_unref(stream);
         stream = nullptr;
         chunkOffset = 0;
+        gapBytes = 0;
     }
 
     void EndedByItself() {
         if (state == ActiveStopped) return;
         TeardownStream();
+        RestoreVolumes(false);
         CaptureEndedHandler told;
         {
             std::lock_guard lock(handlerMutex);
@@ -262,34 +416,116 @@ struct PulseCapture::Impl {
 
     static void StreamRead(pa_stream* s, std::size_t, void* userdata) { static_cast<Impl*>(userdata)->Deliver(s); }
 
+    // The server tells of an overflow: look at once how much it dropped.
+    static void StreamOverflow(pa_stream* s, void* userdata) {
+        auto* d = static_cast<Impl*>(userdata);
+        if (s != d->stream) return;
+        d->overflowTold = true;
+        d->CheckForGap(s, true);
+    }
+
+    // Hands one block to the callback; false when delivering must end here
+    // (stopped, refused or paused).
+    bool Hand(pa_stream* s, const void* block, std::size_t bytes) {
+        levels = LevelOfBlock(block, bytes, channels);
+        const bool goOn = proc(block, static_cast<std::uint32_t>(bytes), user);
+        if (s != stream) return false;  // stopped from inside the callback
+        if (!goOn) {
+            TeardownStream();
+            RestoreVolumes(false);
+            return false;
+        }
+        return state == ActivePlaying;
+    }
+
+    const void* Silence(std::size_t bytes) {
+        if (silence.size() < bytes) silence.assign(bytes, 0);
+        return silence.data();
+    }
+
+    // The silence standing in for dropped sound, once the stream has reached it.
+    bool FillGap(pa_stream* s) {
+        while (gapBytes > 0 && position >= gapAt) {
+            const std::size_t piece = std::size_t(std::min<std::uint64_t>(longestBlock, gapBytes));
+            gapBytes -= piece;
+            if (!Hand(s, Silence(piece), piece)) return false;
+        }
+        return true;
+    }
+
     void Deliver(pa_stream* s) {
+        CheckForGap(s, false);
         while (s == stream && state == ActivePlaying) {
+            if (!FillGap(s)) return;
             const void* data = nullptr;
             std::size_t length = 0;
             if (pa_stream_peek(s, &data, &length) < 0 || length == 0) return;
             while (chunkOffset < length) {
-                const std::size_t piece = std::min(longestBlock, length - chunkOffset);
-                const void* block;
-                if (data) {
-                    block = static_cast<const char*>(data) + chunkOffset;
-                } else {
-                    // A hole: what the server lost is delivered as silence.
-                    if (silence.size() < piece) silence.assign(piece, 0);
-                    block = silence.data();
-                }
-                levels = LevelOfBlock(block, piece, channels);
-                const bool goOn = proc(block, static_cast<std::uint32_t>(piece), user);
+                std::size_t piece = std::min(longestBlock, length - chunkOffset);
+                if (gapBytes > 0 && gapAt > position)
+                    piece = std::size_t(std::min<std::uint64_t>(piece, gapAt - position));
+                // A hole: what the server lost is delivered as silence.
+                const void* block =
+                    data ? static_cast<const char*>(data) + chunkOffset : Silence(piece);
+                // Counted before the call: a stop from inside it starts the next capture afresh.
                 chunkOffset += piece;
-                if (s != stream) return;  // stopped from inside the callback
-                if (!goOn) {
-                    TeardownStream();
-                    return;
-                }
-                if (state != ActivePlaying) return;  // paused: the rest waits in the fragment
+                position += piece;
+                if (!Hand(s, block, piece) || !FillGap(s)) return;
             }
             pa_stream_drop(s);
             chunkOffset = 0;
         }
+    }
+
+    // Every GapCheckInterval (or at once), asks the server how far its
+    // capture got and how much of it waits for us.
+    void CheckForGap(pa_stream* s, bool now) {
+        if (checking || state != ActivePlaying) return;
+        if (anchored && !now && pa_rtclock_now() - lastAsk < GapCheckInterval) return;
+        pa_operation* op = pa_stream_update_timing_info(s, &Impl::TimingAnswer, this);
+        if (!op) return;
+        pa_operation_unref(op);
+        checking = true;
+        lastAsk = pa_rtclock_now();
+    }
+
+    // The server drops what its full buffer cannot take and never counts it:
+    // when the buffer was full, the time that passed beyond what it counted
+    // is the gap.
+    static void TimingAnswer(pa_stream* s, int success, void* userdata) {
+        auto* d = static_cast<Impl*>(userdata);
+        if (s != d->stream) return;
+        d->checking = false;
+        const pa_timing_info* info = success ? pa_stream_get_timing_info(s) : nullptr;
+        if (!info || info->write_index_corrupt || info->read_index_corrupt ||
+            d->state != ActivePlaying)
+            return;
+        const pa_usec_t now = pa_timeval_load(&info->timestamp);
+        const bool full =
+            d->overflowTold || info->write_index - info->read_index >= std::int64_t(d->fullBytes);
+        if (d->anchored && full && now > d->lastCheck) {
+            const std::uint64_t due = pa_usec_to_bytes(now - d->lastCheck, &d->spec);
+            const std::uint64_t came =
+                std::uint64_t(std::max<std::int64_t>(0, info->write_index - d->lastWriteIndex));
+            if (due > came + d->gapSlackBytes) {
+                const std::size_t frame = pa_frame_size(&d->spec);
+                const std::uint64_t lost = (due - came) / frame * frame;
+                // What follows the gap is what the server took in last.
+                d->gapAt = std::max<std::uint64_t>(
+                    d->position, std::uint64_t(std::max<std::int64_t>(0, info->write_index)));
+                d->gapBytes += lost;
+                SoundDroppedHandler told;
+                {
+                    std::lock_guard lock(d->handlerMutex);
+                    told = d->droppedHandler;
+                }
+                if (told) told(std::uint32_t(pa_bytes_to_usec(lost, &d->spec) / PA_USEC_PER_MSEC));
+            }
+        }
+        d->overflowTold = false;
+        d->lastCheck = now;
+        d->lastWriteIndex = info->write_index;
+        d->anchored = true;
     }
 
     // Pause or resume: the flag stops deliveries at once, corking stops the
@@ -301,17 +537,24 @@ struct PulseCapture::Impl {
         const std::uint32_t wanted = pause ? ActivePaused : ActivePlaying;
         if (state == wanted) return true;
         state = wanted;
+        // Time spent paused is no gap: the next reading starts afresh.
+        anchored = false;
         if (pa_operation* op = pa_stream_cork(stream, pause ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
         return true;
     }
 
     bool StartStream(std::uint32_t freq, std::uint32_t flags) {
         channels = (flags & RecordMono) ? 1 : 2;
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, freq, static_cast<std::uint8_t>(channels)};
+        spec = {PA_SAMPLE_S16LE, freq, static_cast<std::uint8_t>(channels)};
         stream = pa_stream_new(context, "Recording", &spec, nullptr);
         if (!stream) return false;
+        chunkOffset = 0;
+        position = gapAt = gapBytes = 0;
+        checking = anchored = overflowTold = false;
         pa_stream_set_state_callback(stream, &Impl::StreamState, this);
         pa_stream_set_read_callback(stream, &Impl::StreamRead, this);
+        pa_stream_set_overflow_callback(stream, &Impl::StreamOverflow, this);
+        pa_stream_set_underflow_callback(stream, &Impl::StreamOverflow, this);
 
         const std::size_t frame = pa_frame_size(&spec);
         longestBlock = std::max(frame, pa_usec_to_bytes(LongestBlockTime, &spec) / frame * frame);
@@ -320,7 +563,9 @@ struct PulseCapture::Impl {
         // it only matters when the whole process is stopped. The playback
         // fields do not apply to a record stream.
         pa_buffer_attr attr;
-        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.maxlength = serverBuffer
+                             ? static_cast<std::uint32_t>(pa_usec_to_bytes(serverBuffer, &spec))
+                             : static_cast<std::uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentTime, &spec));
 
@@ -339,11 +584,19 @@ struct PulseCapture::Impl {
                 return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
             },
             ServerTimeout);
-        return pa_stream_get_state(stream) == PA_STREAM_READY;
+        if (pa_stream_get_state(stream) != PA_STREAM_READY) return false;
+        const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+        const std::uint64_t fragment = granted ? granted->fragsize : attr.fragsize;
+        const std::uint64_t buffer = granted ? granted->maxlength : attr.maxlength;
+        gapSlackBytes = 2 * fragment + pa_usec_to_bytes(GapSlack, &spec);
+        fullBytes = buffer > 2 * fragment ? buffer - 2 * fragment : buffer;
+        return true;
     }
 };
 
-PulseCapture::PulseCapture() : impl_(std::make_unique<Impl>()) {}
+PulseCapture::PulseCapture(std::uint32_t serverBufferMs) : impl_(std::make_unique<Impl>()) {
+    impl_->serverBuffer = pa_usec_t{serverBufferMs} * PA_USEC_PER_MSEC;
+}
 
 PulseCapture::~PulseCapture() { impl_->Disconnect(); }
 
@@ -354,7 +607,7 @@ bool PulseCapture::RecordInit(int device) {
     if (impl_->loop) {
         if (pa_threaded_mainloop_in_thread(impl_->loop)) return false;
         LoopLock lock(impl_->loop);
-        if (impl_->Connected()) return true;
+        if (impl_->Connected()) return impl_->state != ActiveStopped || impl_->ListSources();
     }
     impl_->Disconnect();
     if (impl_->Connect()) return true;
@@ -397,12 +650,7 @@ bool PulseCapture::RecordSetInput(int input, std::uint32_t setting) {
         const double gain = std::min<std::uint32_t>(setting & 0xFFFF, 100) / 100.0;
         pa_cvolume volume;
         pa_cvolume_set(&volume, source.channels, pa_sw_volume_from_linear(gain));
-        // The server applies requests in order, so a capture started after
-        // this already hears the new level; no need to wait for the answer.
-        pa_operation* op =
-            pa_context_set_source_volume_by_name(d.context, source.name.c_str(), &volume, nullptr, nullptr);
-        if (!op) return false;
-        pa_operation_unref(op);
+        d.SetVolume(source.name, volume);
     }
     return true;
 }
@@ -418,6 +666,7 @@ bool PulseCapture::RecordStart(std::uint32_t freq, std::uint32_t flags, RecordPr
     d.levels = 0;
     if (!d.StartStream(freq, flags)) {
         d.TeardownStream();
+        d.RestoreVolumes(true);
         return false;
     }
     d.state = ActivePlaying;
@@ -443,6 +692,7 @@ bool PulseCapture::ChannelStop(std::uint32_t handle) {
     if (!d.loop) return true;
     LoopLock lock(d.loop);
     d.TeardownStream();
+    d.RestoreVolumes(!pa_threaded_mainloop_in_thread(d.loop));
     return true;
 }
 
@@ -450,6 +700,7 @@ bool PulseCapture::RecordFree() {
     Impl& d = *impl_;
     if (d.loop && pa_threaded_mainloop_in_thread(d.loop)) {
         d.TeardownStream();  // the connection cannot be closed from its own thread
+        d.RestoreVolumes(false);
         return false;
     }
     d.Disconnect();
@@ -464,5 +715,12 @@ void PulseCapture::SetCaptureEndedHandler(CaptureEndedHandler handler) {
     std::lock_guard lock(impl_->handlerMutex);
     impl_->handler = std::move(handler);
 }
+
+void PulseCapture::SetSoundDroppedHandler(SoundDroppedHandler handler) {
+    std::lock_guard lock(impl_->handlerMutex);
+    impl_->droppedHandler = std::move(handler);
+}
+
+std::string PulseCapture::RecordGetInputId(int input) { return SourceName(input); }
 
 }  // namespace vantrel::audio

@@ -10,9 +10,12 @@ namespace vantrel::audio {
 //
 // Inputs are the server's sources as listed at RecordInit: the other sources
 // first (the default source leading), then the monitors (the default output's
-// monitor leading). "On" picks the source that RecordStart records from (the
-// default source when none is on), "off" only deselects; the level sets the
-// source's volume, linear in amplitude, and the source keeps it.
+// monitor leading); listed again, a source keeps its place and new ones
+// follow. "On" picks the source that RecordStart records from (the default
+// source when none is on), "off" only deselects; the level sets the source's
+// volume, linear in amplitude, until the capture stops or the connection
+// closes: then the user's volume comes back, unless it was changed elsewhere
+// meanwhile. Sound the server dropped is told and delivered as silence.
 //
 // Callbacks run on the server connection's own thread, one at a time, in
 // order; a hole in the stream is delivered as silence. The capture-ended
@@ -21,7 +24,9 @@ namespace vantrel::audio {
 // RecordFree and Free must not be called from that thread.
 class PulseCapture : public AudioCapture {
 public:
-    PulseCapture();
+    // serverBufferMs: how much sound the server keeps for us while we do not
+    // take it (0: as much as the server likes, tens of seconds).
+    explicit PulseCapture(std::uint32_t serverBufferMs = 0);
     ~PulseCapture() override;
 
     std::uint32_t GetVersion() override;
@@ -40,6 +45,8 @@ public:
     bool Stop() override;
     bool Free() override;
     void SetCaptureEndedHandler(CaptureEndedHandler handler) override;
+    void SetSoundDroppedHandler(SoundDroppedHandler handler) override;
+    std::string RecordGetInputId(int input) override;
 
     // The server's name of an input's source (empty past the last input).
     std::string SourceName(int input) const;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "audio/AudioCapture.h"
+
+class QComboBox;
+
+namespace vantrel::ui {
+
+// Fills list with the capture's inputs as listed now, each item carrying the
+// input's identity, and selects the one whose identity is selectId (none
+// when it is not there).
+void FillInputList(QComboBox& list, audio::AudioCapture& capture, const std::string& selectId);
+
+// The identity of the input selected in list; empty when none is.
+std::string SelectedInputId(const QComboBox& list);
+
+}  // namespace vantrel::ui
