@@ -88,9 +88,9 @@ void PulseServer::Stop() {
 bool PulseServer::Restart() {
     StopTones();
     if (dir_.empty()) return false;
-    RunProgram({"bash", Script, "stop", dir_});
+    RunProgram({"bash", Script(), "stop", dir_});
     std::string said;
-    return RunProgram({"bash", Script, "start", dir_}, &said);
+    return RunProgram({"bash", Script(), "start", dir_}, &said);
 }
 
 void PulseServer::Signal(int signal) {
