@@ -9,7 +9,7 @@ endif()
 # Application icons drawn at build time.
 set(VANTREL_ICON_SIZES 16 22 24 32 48 64 128 256)
 add_executable(vantrel_icongen ${PROJECT_SOURCE_DIR}/desktop/AppIconGenerator.cpp)
-target_link_libraries(vantrel_icongen PRIVATE Qt6::Gui)
+target_link_libraries(vantrel_icongen PRIVATE vantrel_core)
 set(VANTREL_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(icon_files)
 foreach(size ${VANTREL_ICON_SIZES})

@@ -1,52 +1,10 @@
 // Draws the application icon (menus, launchers) at the given sizes:
 // vantrel_icongen OUTDIR SIZE... writes OUTDIR/vantrel-SIZE.png.
-#include <QColor>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-QImage DrawAppIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 64.0, size / 64.0);  // drawn on a 64-unit grid
-
-    QLinearGradient face(0, 0, 0, 64);
-    face.setColorAt(0, QColor(128, 128, 192));
-    face.setColorAt(1, QColor(48, 48, 96));
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    p.fillPath(tile, face);
-
-    // The record button.
-    p.setPen(QPen(Qt::white, 4));
-    p.setBrush(QColor(220, 30, 30));
-    p.drawEllipse(QPointF(24, 32), 15, 15);
-
-    // Two level bars, left and right channel, as in the tray while recording.
-    p.setPen(Qt::NoPen);
-    const int heights[2] = {36, 26};
-    for (int i = 0; i < 2; ++i) {
-        QLinearGradient bar(0, 50, 0, 14);
-        bar.setColorAt(0, QColor(40, 200, 40));
-        bar.setColorAt(0.7, QColor(230, 220, 40));
-        bar.setColorAt(1, QColor(230, 60, 30));
-        p.setBrush(bar);
-        const qreal x = 44 + i * 9;
-        p.drawRect(QRectF(x, 50 - heights[i], 6, heights[i]));
-    }
-    p.end();
-    return image;
-}
-
-}  // namespace
+#include "app/AppIcon.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -57,7 +15,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         const QString path = dir + QStringLiteral("/vantrel-%1.png").arg(size);
-        if (size < 8 || !DrawAppIcon(size).save(path, "PNG")) {
+        if (size < 8 || !vantrel::app::DrawAppIcon(size).save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

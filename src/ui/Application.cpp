@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppIcon.h"
 #include "app/InstanceGuard.h"
 #include "app/RunMode.h"
 #include "audio/AudioBackend.h"
@@ -18,6 +19,12 @@ int RunVantrel(int argc, char** argv) {
     if (app::AcquireInstanceGuard() == app::GuardResult::AlreadyRunning) return 0;
 
     QApplication application(argc, argv);
+    // The StatusNotifierItem's Id and Title and the notifications' sender.
+    // No display name: Qt would append it to every window title.
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    // The installed desktop entry; Wayland compositors match windows by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setWindowIcon(app::AppIcon());
     // The toolkit has taken its own options out by now.
     const QStringList arguments = QCoreApplication::arguments();
     std::vector<std::string> args;
@@ -29,7 +36,7 @@ int RunVantrel(int argc, char** argv) {
     if (mode == app::RunMode::WizardOnly) return RunWizardOnly(*capture);
 
     // The tray icon is the program's only face: never run on invisible.
-    if (!WaitForSystemTray(TrayWaitSeconds)) {
+    if (WaitForSystemTray(TrayWaitSeconds) == TrayHost::None) {
         ShowNoTrayMessage();
         return 1;
     }

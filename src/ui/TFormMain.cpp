@@ -236,6 +236,8 @@ void TFormMain::BuildControls() {
 
 void TFormMain::BuildTray() {
     PopupMenu = new QMenu(this);
+    MenuRecord = PopupMenu->addAction(QStringLiteral("&Record"));
+    MenuRecord->setVisible(false);
     MenuPause = PopupMenu->addAction(QStringLiteral("&Pause"));
     MenuStop = PopupMenu->addAction(QStringLiteral("&Stop  [Tray Click]"));
     PopupMenu->addSeparator();
@@ -244,15 +246,25 @@ void TFormMain::BuildTray() {
     MenuHelp = PopupMenu->addAction(QStringLiteral("&Help..."));
     PopupMenu->addSeparator();
     MenuExit = PopupMenu->addAction(QStringLiteral("E&xit"));
-    connect(MenuPause, &QAction::triggered, this, [this] { MenuPauseClick(); });
-    connect(MenuStop, &QAction::triggered, this, [this] { TrayIconClick(); });
-    connect(MenuConfig, &QAction::triggered, this, [this] { MenuConfigClick(); });
-    connect(MenuHelp, &QAction::triggered, this, [this] { MenuHelpClick(); });
-    connect(MenuExit, &QAction::triggered, this, [this] { MenuExitClick(); });
+    // Hosts that draw their own copy of the menu pass its clicks on even
+    // while the tray is disabled (level optimizer, shutdown): drop them then.
+    const auto item = [this](QAction* action, void (TFormMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (TrayIcon->Enabled()) (this->*handler)();
+        });
+    };
+    item(MenuRecord, &TFormMain::TrayIconClick);
+    item(MenuPause, &TFormMain::MenuPauseClick);
+    item(MenuStop, &TFormMain::TrayIconClick);
+    item(MenuConfig, &TFormMain::MenuConfigClick);
+    item(MenuHelp, &TFormMain::MenuHelpClick);
+    item(MenuExit, &TFormMain::MenuExitClick);
 
     TrayIcon = new ui::TrayIcon(this);
     TrayIcon->SetIconList(recording::MakeTrayIcons());
     TrayIcon->SetHint(Title);
+    // Hosts that draw their own copy may show the menu before it first pops up.
+    ApplyMenuState(recording::MenuStateFor(audio::ActiveStopped));
     TrayIcon->SetPopupMenu(PopupMenu);
     TrayIcon->OnPopup = [this] { PopupMenuPopup(); };
     RestoreTrayHandlers();
@@ -278,6 +290,7 @@ bool TFormMain::FormCreate() {
     move(BottomRight(size()));
     TrayIcon->SetIconIndex(recording::IconIdle);
     TrayIcon->SetVisible(true);
+    MenuRecord->setVisible(TrayIcon->OnStatusNotifierHost());
 
     if (capture_.GetVersion() != audio::InterfaceVersion) {
         Prompt::Error(
@@ -308,7 +321,8 @@ bool TFormMain::FormCreate() {
     // the folder is emptied: offer each one for saving first.
     for (const std::string& path : app::FindLeftoverRecordings(app::TempFolder())) {
         MSNPopUp->ShowNotice(
-            QStringLiteral("A recording from an earlier run was recovered.\rSave it now or it is lost."),
+            QStringLiteral(
+                "A recording from an earlier run was recovered.\rSave it now or it is lost."),
             QString());
         OfferForSaving(QString::fromStdString(path));
     }
@@ -516,6 +530,7 @@ void TFormMain::StartRecording() {
             Prompt::Error(this, QStringLiteral("Unable to start recording."));
             break;
     }
+    UpdateTrayMenu();
 }
 
 void TFormMain::StopRecording() {
@@ -529,6 +544,8 @@ void TFormMain::StopRecording() {
 }
 
 void TFormMain::OfferForSaving(const QString& recordFileName) {
+    saving_ = true;
+    UpdateTrayMenu();
     TrayIcon->SetAutoPopup(false);
     TrayIcon->SetIconIndex(recording::IconSaving);
     TrayIcon->OnClick = [this] { PumpMessagesClick(); };
@@ -556,6 +573,8 @@ void TFormMain::OfferForSaving(const QString& recordFileName) {
     } catch (...) {
     }
     dialog.reset();
+    saving_ = false;
+    UpdateTrayMenu();
     TrayIcon->SetAutoPopup(true);
     RestoreTrayHandlers();
     TrayIcon->SetIconIndex(recording::IconIdle);
@@ -625,14 +644,23 @@ void TFormMain::TrayIconDblClick() {
 }
 
 void TFormMain::PopupMenuPopup() {
-    Guarded([this] {
-        const recording::TrayMenuState state =
-            recording::MenuStateFor(capture_.ChannelIsActive(audio::RecordChannel));
-        MenuStop->setEnabled(state.stopEnabled);
-        MenuPause->setEnabled(state.pauseEnabled);
-        if (state.pauseCaption) MenuPause->setText(QString::fromStdString(*state.pauseCaption));
-        MenuConfig->setEnabled(state.configEnabled);
-    });
+    Guarded([this] { UpdateTrayMenu(); });
+}
+
+void TFormMain::UpdateTrayMenu() {
+    ApplyMenuState(saving_
+                       ? recording::SavingMenuState()
+                       : recording::MenuStateFor(capture_.ChannelIsActive(audio::RecordChannel)));
+}
+
+void TFormMain::ApplyMenuState(const recording::TrayMenuState& state) {
+    MenuRecord->setEnabled(state.recordEnabled);
+    MenuStop->setEnabled(state.stopEnabled);
+    MenuPause->setEnabled(state.pauseEnabled);
+    if (state.pauseCaption) MenuPause->setText(QString::fromStdString(*state.pauseCaption));
+    MenuConfig->setEnabled(state.configEnabled);
+    MenuHelp->setEnabled(state.helpEnabled);
+    MenuExit->setEnabled(state.exitEnabled);
 }
 
 void TFormMain::MenuPauseClick() {
@@ -648,6 +676,7 @@ void TFormMain::MenuPauseClick() {
             default:
                 break;
         }
+        UpdateTrayMenu();
     });
 }
 

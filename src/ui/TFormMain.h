@@ -7,6 +7,7 @@
 
 #include "audio/AudioCapture.h"
 #include "recording/RecordingControl.h"
+#include "recording/TrayMenuState.h"
 
 class QAbstractButton;
 class QAction;
@@ -47,6 +48,9 @@ public:
     void TrayIconClick();
     void TrayIconDblClick();
     void PopupMenuPopup();
+    // Enables and captions the menu's items for the recorder's state; runs at
+    // every change of state, since some hosts draw the menu without asking.
+    void UpdateTrayMenu();
     void StartRecording();
     void StopRecording();
     // The save dialog for a finished recording, with the tray inert meanwhile.
@@ -82,6 +86,8 @@ public:
     QLabel* LabelWebsite = nullptr;
     QLabel* ImageHelp = nullptr;
     QMenu* PopupMenu = nullptr;
+    // Only on StatusNotifierItem hosts, whose click may open the menu.
+    QAction* MenuRecord = nullptr;
     QAction* MenuPause = nullptr;
     QAction* MenuStop = nullptr;
     QAction* MenuConfig = nullptr;
@@ -114,6 +120,7 @@ private:
     void LoadSettings();
     bool RecordingInProgress();
     void RestoreTrayHandlers();
+    void ApplyMenuState(const recording::TrayMenuState& state);
     template <class Handler>
     void Guarded(Handler&& handler);
 
@@ -121,6 +128,8 @@ private:
     std::unique_ptr<recording::RecordingControl> recording_;
     bool createFailed_ = false;
     bool shutDown_ = false;
+    // The save dialog is open.
+    bool saving_ = false;
     // The recording whose stop sequence has begun; its effects are dropped.
     std::uint64_t stopBegun_ = 0;
 };

@@ -6,9 +6,24 @@ namespace vantrel::ui {
 // login.
 inline constexpr int TrayWaitSeconds = 5;
 
-// True as soon as the desktop offers a system tray; polls for up to `seconds`
-// while the event loop runs. False when none appeared in that time.
-bool WaitForSystemTray(int seconds);
+// The kinds of tray a desktop offers: a StatusNotifierItem host on the session
+// bus (Plasma, Xfce, GNOME's AppIndicator extension, any Wayland desktop), or
+// an X11 tray that embeds icons (XEmbed).
+enum class TrayHost { None, XEmbed, StatusNotifier };
+
+// A StatusNotifierWatcher with a host registered on the session bus.
+bool StatusNotifierHostPresent();
+// An owner of the X11 tray selection (false when not on X11).
+bool XEmbedTrayPresent();
+// The tray a new icon would show in; a StatusNotifierItem host wins, as it
+// does in Qt.
+TrayHost CurrentTrayHost();
+
+// The tray host as soon as one is there, watching the session bus and the X11
+// tray selection for up to `seconds` while the event loop runs; None when no
+// host came in that time. Create the tray icon only after this: Qt decides
+// between the two protocols once, when it first looks.
+TrayHost WaitForSystemTray(int seconds);
 
 // Tells the user that Vantrel lives in the system tray, that none was found
 // and how to get one (caption "Vantrel"). Returns when the box is closed.

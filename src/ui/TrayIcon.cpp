@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "ui/DesktopNotification.h"
+#include "ui/TrayAvailability.h"
+
 namespace vantrel::ui {
 
 namespace {
@@ -16,6 +19,14 @@ void Call(const std::function<void()>& handler) {
     if (const std::function<void()> copy = handler) copy();
 }
 
+// How long a balloon waits for the tray to dock the icon, and how often it looks.
+constexpr int DockWaitMs = 5000;
+constexpr int DockPollMs = 50;
+
+bool simulateStatusNotifier = false;
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
 }  // namespace
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(std::make_unique<QSystemTrayIcon>()) {
@@ -23,6 +34,12 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(std::make_unique<QS
     clickTimer_.setInterval(QApplication::doubleClickInterval());
     connect(&clickTimer_, &QTimer::timeout, this, &TrayIcon::PendingClickTimeout);
     connect(tray_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
+    dockTimer_.setSingleShot(true);
+    dockTimer_.setInterval(DockPollMs);
+    connect(&dockTimer_, &QTimer::timeout, this, &TrayIcon::ShowBalloonWhenDocked);
+    SendNotification = [](const QString& title, const QString& text, int seconds) {
+        SendDesktopNotification(title, text, seconds);
+    };
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -40,9 +57,34 @@ void TrayIcon::SetIconIndex(int index) {
 
 void TrayIcon::SetHint(const QString& hint) { tray_->setToolTip(hint); }
 
-void TrayIcon::SetPopupMenu(QMenu* menu) { menu_ = menu; }
+void TrayIcon::SetPopupMenu(QMenu* menu) {
+    menu_ = menu;
+    if (statusNotifier_) tray_->setContextMenu(menu_);
+}
 
-void TrayIcon::SetVisible(bool visible) { tray_->setVisible(visible); }
+void TrayIcon::SetVisible(bool visible) {
+    // Hosts read the item's menu when it registers: export the menu first
+    // when a StatusNotifierItem host is there, as Qt will then use it.
+    if (visible && !tray_->isVisible() && menu_ && StatusNotifierHostPresent())
+        tray_->setContextMenu(menu_);
+    tray_->setVisible(visible);
+    if (!visible) return;
+    statusNotifier_ = simulateStatusNotifier || RegisteredWithWatcher();
+    // On an XEmbed tray Qt would open a menu set on the icon by itself, on
+    // top of ours, and even while AutoPopup is off.
+    QMenu* exported = statusNotifier_ ? menu_ : nullptr;
+    if (tray_->contextMenu() != exported) tray_->setContextMenu(exported);
+}
+
+void TrayIcon::SimulateStatusNotifierHost(bool on) { simulateStatusNotifier = on; }
+
+bool TrayIcon::RegisteredWithWatcher() const {
+    // Qt's XEmbed icon is a top-level widget of its own; its StatusNotifierItem
+    // is none, and Qt picks it whenever a watcher was there when it looked.
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) return false;
+    return StatusNotifierHostPresent();
+}
 
 void TrayIcon::ShowMainForm(QWidget* form) {
     if (form->isMinimized()) form->showNormal();
@@ -57,7 +99,31 @@ void TrayIcon::ShowBalloonHint(const QString& title, const QString& text, int ti
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    tray_->showMessage(title, lines, QSystemTrayIcon::Information, timeoutSeconds * 1000);
+    if (statusNotifier_) {
+        // Qt's balloon there sends a low-urgency notification (no banner on
+        // some desktops) and swaps our icon for an attention icon meanwhile.
+        if (SendNotification) SendNotification(title, lines, timeoutSeconds);
+        return;
+    }
+    balloonTitle_ = title;
+    balloonText_ = lines;
+    balloonSeconds_ = timeoutSeconds;
+    dockWaitedMs_ = 0;
+    ShowBalloonWhenDocked();
+}
+
+void TrayIcon::ShowBalloonWhenDocked() {
+    // Until the tray has taken the icon in, Qt places the balloon at the
+    // screen's corner.
+    const QRect icon = tray_->geometry();
+    const bool docked = !icon.isEmpty() && icon.topLeft() != QPoint(0, 0);
+    if (!docked && OnX11() && dockWaitedMs_ < DockWaitMs) {
+        dockWaitedMs_ += DockPollMs;
+        dockTimer_.start();
+        return;
+    }
+    tray_->showMessage(balloonTitle_, balloonText_, QSystemTrayIcon::Information,
+                       balloonSeconds_ * 1000);
 }
 
 void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
@@ -78,6 +144,10 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
             break;
         case QSystemTrayIcon::Context:
             if (!autoPopup_ || !menu_) break;
+            // A StatusNotifierItem host asking us for the menu: hosts draw the
+            // exported copy, and a menu of ours at the pointer can only place
+            // itself on X11.
+            if (statusNotifier_ && !OnX11()) break;
             Call(OnPopup);
             if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
                 menuRequested_ = true;

@@ -17,6 +17,11 @@ namespace vantrel::ui {
 // Enabled switch, show and hide of the main window, balloons, and the delayed
 // single click (a click reaches OnClick only after the double-click interval
 // without a second click; a double-click reaches OnDblClick alone).
+//
+// On an XEmbed tray the icon is our own window: we see the mouse and open the
+// menu ourselves. On a StatusNotifierItem host the host draws the icon and a
+// copy of the menu (exported over D-Bus) and reports a click as one
+// activation; two activations within the interval are its double-click.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -27,12 +32,16 @@ public:
     void SetIconIndex(int index);
     int IconIndex() const { return iconIndex_; }
     void SetHint(const QString& hint);
-    void SetPopupMenu(QMenu* menu);  // not owned
+    // Not owned. Exported to StatusNotifierItem hosts, which draw their own copy
+    // of it whenever they like: keep its items current.
+    void SetPopupMenu(QMenu* menu);
     void SetAutoPopup(bool on) { autoPopup_ = on; }
     bool AutoPopup() const { return autoPopup_; }
     void SetEnabled(bool on) { enabled_ = on; }
     bool Enabled() const { return enabled_; }
     void SetVisible(bool visible);
+    // The icon shows through a StatusNotifierItem host (known once visible).
+    bool OnStatusNotifierHost() const { return statusNotifier_; }
 
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
@@ -41,7 +50,9 @@ public:
 
     void ShowMainForm(QWidget* form);
     void HideMainForm(QWidget* form);
-    // Carriage returns break the line; timeout in seconds.
+    // Carriage returns break the line; timeout in seconds. A desktop
+    // notification on StatusNotifierItem hosts; on XEmbed trays a balloon,
+    // once the tray has docked the icon, so that it points at it.
     void ShowBalloonHint(const QString& title, const QString& text, int timeoutSeconds);
 
     // What the desktop delivers; public so that tests can drive it offscreen.
@@ -54,9 +65,16 @@ public:
     bool MenuRequested() const { return menuRequested_; }
     void ClearMenuRequested() { menuRequested_ = false; }
     QSystemTrayIcon* SystemTrayIcon() const { return tray_.get(); }
+    // Tests: icons shown from now on behave as on a StatusNotifierItem host.
+    static void SimulateStatusNotifierHost(bool on);
+    // Where notices go on a StatusNotifierItem host (title, text, seconds);
+    // tests replace it.
+    std::function<void(const QString&, const QString&, int)> SendNotification;
 
 private:
     void PendingClickTimeout();
+    void ShowBalloonWhenDocked();
+    bool RegisteredWithWatcher() const;
 
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::vector<QIcon> icons_;
@@ -65,7 +83,14 @@ private:
     bool autoPopup_ = true;
     bool enabled_ = true;
     bool menuRequested_ = false;
+    bool statusNotifier_ = false;
     QTimer clickTimer_;
+    // The balloon waiting for the icon to dock, and how long it has waited.
+    QTimer dockTimer_;
+    int dockWaitedMs_ = 0;
+    QString balloonTitle_;
+    QString balloonText_;
+    int balloonSeconds_ = 0;
 };
 
 }  // namespace vantrel::ui

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # A private desktop for end-to-end runs: a virtual X display, a tray host and
 # a private sound server, each stopped by its process id.
-#   desktop-session.sh start DIR [--no-tray]   starts them; writes DIR/env
-#                                              (DISPLAY, PULSE_SERVER) to source
-#   desktop-session.sh tray DIR                starts the tray host (later)
-#   desktop-session.sh stop DIR                stops everything started in DIR
+#   desktop-session.sh start DIR [--host xembed|xfce|none]
+#       starts them; writes DIR/env (DISPLAY, PULSE_SERVER, and for xfce
+#       DBUS_SESSION_BUS_ADDRESS) to source. Hosts: xembed, an X11 tray that
+#       embeds icons (trayer, the default); xfce, Xfce's panel with only its
+#       systray plugin, a StatusNotifierItem host, on a private session bus
+#       that activates Xfce's settings and notification services; none.
+#       --no-tray is --host none.
+#   desktop-session.sh tray DIR     starts the XEmbed tray host (later)
+#   desktop-session.sh stop DIR     stops everything started in DIR
 set -u
 cmd=${1:-}
 dir=${2:-}
+usage="usage: $0 start|tray|stop DIR [--host xembed|xfce|none]"
 if [[ -z "$cmd" || -z "$dir" ]]; then
-  echo "usage: $0 start|tray|stop DIR [--no-tray]" >&2
+  echo "$usage" >&2
   exit 2
 fi
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -40,6 +46,81 @@ start_tray() {
   done
   echo "desktop-session.sh: the tray host did not start (see $dir/trayer.log)" >&2
   return 1
+}
+
+# The panel's configuration, read by xfconfd from the session's
+# XDG_CONFIG_HOME: one panel at the bottom, as long as its one plugin, the
+# systray (StatusNotifierItem and XEmbed icons).
+xfce_panel_config() {
+  local xml=${XDG_CONFIG_HOME:-$HOME/.config}/xfce4/xfconf/xfce-perchannel-xml
+  mkdir -p "$xml"
+  cat >"$xml/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=1100;y=780"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="length" type="uint" value="1"/>
+      <property name="length-adjust" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray">
+      <property name="icon-size" type="int" value="22"/>
+    </property>
+  </property>
+</channel>
+XML
+}
+
+# The Xfce host: a session bus that activates only xfconfd and
+# xfce4-notifyd, and the panel, ready once its tray watches for items.
+start_xfce() {
+  # shellcheck disable=SC1091
+  source "$dir/env"
+  local services=$dir/xfce-services bus s
+  mkdir -p "$services"
+  for s in org.xfce.Xfconf org.xfce.xfce4-notifyd.Notifications; do
+    cp "/usr/share/dbus-1/services/$s.service" "$services/"
+  done
+  bus=$("$tools/session-bus.sh" start "$dir/bus" --services "$services") || return 1
+  echo "export $bus" >>"$dir/env"
+  export "${bus?}"
+  xfce_panel_config
+  xfce4-panel --disable-wm-check </dev/null >>"$dir/xfce4-panel.log" 2>&1 &
+  echo $! >"$dir/xfce4-panel.pid"
+  for _ in $(seq 150); do
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher 2>/dev/null |
+      grep -q true && return 0
+    kill -0 "$(cat "$dir/xfce4-panel.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "desktop-session.sh: the Xfce panel did not start (see $dir/xfce4-panel.log)" >&2
+  return 1
+}
+
+# Services the bus started for the panel end with their bus; stop them by id
+# first all the same.
+stop_xfce() {
+  stop_pid "$dir/xfce4-panel.pid"
+  [[ -d $dir/bus ]] || return 0
+  local name pid
+  for name in org.xfce.Xfconf org.freedesktop.Notifications; do
+    pid=$(DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus/session.socket gdbus call --session \
+      --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null |
+      tr -dc 0-9) || true
+    [[ -n $pid ]] && echo "$pid" >"$dir/activated.pid" && stop_pid "$dir/activated.pid"
+  done
+  "$tools/session-bus.sh" stop "$dir/bus"
 }
 
 start_display() {
@@ -80,7 +161,12 @@ start() {
     return 1
   fi
   printf 'export DISPLAY=:%s\nexport %s\n' "$n" "$pulse" >"$dir/env"
-  if [[ ${1:-} != --no-tray ]] && ! start_tray; then
+  local ok=0
+  case $host in
+    xembed) start_tray || ok=1 ;;
+    xfce) start_xfce || ok=1 ;;
+  esac
+  if ((ok)); then
     stop
     return 1
   fi
@@ -88,15 +174,31 @@ start() {
 }
 
 stop() {
+  stop_xfce
   stop_pid "$dir/trayer.pid"
   stop_pid "$dir/xvfb.pid"
   [[ -d $dir/pulse ]] && "$tools/pulse-server.sh" stop "$dir/pulse"
   return 0
 }
 
+host=xembed
+shift 2
+while (($#)); do
+  case $1 in
+    --host) host=${2:-}; shift ;;
+    --no-tray) host=none ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+  shift
+done
+case $host in
+  xembed | xfce | none) ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+
 case $cmd in
-  start) start "${3:-}" ;;
+  start) start ;;
   tray) start_tray ;;
   stop) stop ;;
-  *) echo "usage: $0 start|tray|stop DIR [--no-tray]" >&2; exit 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac

@@ -59,23 +59,98 @@ private slots:
     void cleanup() { ui::LinkOpener::SetHandler({}); }
 
     void menuItemsAndCaptions() {
+        for (const bool sni : {false, true}) {
+            ui::TrayIcon::SimulateStatusNotifierHost(sni);
+            audio::SimulatedSoundCard card(test::ManualToneCard());
+            TFormMain form(card);
+            ui::TrayIcon::SimulateStatusNotifierHost(false);
+            const QList<QAction*> items = form.PopupMenu->actions();
+            QCOMPARE(items.size(), 9);
+            // The Record item only where a click may open the menu.
+            QCOMPARE(items[0], form.MenuRecord);
+            QCOMPARE(form.MenuRecord->text(), QStringLiteral("&Record"));
+            QCOMPARE(form.MenuRecord->isVisible(), sni);
+            const QStringList captions = {QStringLiteral("&Pause"),
+                                          QStringLiteral("&Stop  [Tray Click]"),
+                                          QString(),
+                                          QStringLiteral("&Config...  [Tray Doulble-Click]"),
+                                          QString(),
+                                          QStringLiteral("&Help..."),
+                                          QString(),
+                                          QStringLiteral("E&xit")};
+            for (int i = 0; i < captions.size(); ++i) {
+                QCOMPARE(items[i + 1]->isSeparator(), captions[i].isEmpty());
+                if (!captions[i].isEmpty()) QCOMPARE(items[i + 1]->text(), captions[i]);
+                QVERIFY(items[i + 1]->isVisible());
+            }
+            QCOMPARE(form.PopupMenu->defaultAction(), nullptr);
+        }
+    }
+
+    // What a host that draws its own copy of the menu sees, without the menu
+    // ever popping up: the items follow every change of state.
+    void menuFollowsEveryChange() {
+        // The enabled items by access key, then the pause item's caption.
+        const auto look = [](TFormMain& form) {
+            QString keys;
+            const std::pair<QAction*, char> items[] = {
+                {form.MenuRecord, 'r'}, {form.MenuPause, 'p'}, {form.MenuStop, 's'},
+                {form.MenuConfig, 'c'}, {form.MenuHelp, 'h'},  {form.MenuExit, 'x'}};
+            for (const auto& [action, key] : items)
+                if (action->isEnabled()) keys += QLatin1Char(key);
+            return keys + QLatin1Char(' ') + form.MenuPause->text();
+        };
+        for (const bool sni : {false, true}) {
+            ui::TrayIcon::SimulateStatusNotifierHost(sni);
+            audio::SimulatedSoundCard card(test::ManualToneCard());
+            TFormMain form(card);
+            ui::TrayIcon::SimulateStatusNotifierHost(false);
+            QStringList seen;
+            seen << look(form);  // idle at start
+            form.TrayIconClick();
+            seen << look(form);  // recording
+            form.MenuPause->trigger();
+            seen << look(form);  // paused
+            form.MenuPause->trigger();
+            seen << look(form);  // recording again
+            form.MenuPause->trigger();
+            test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
+                seen << look(form);  // saving
+                Discard(dialog);
+            });
+            form.TrayIconClick();
+            QCOMPARE(watch.Seen(), 1);
+            seen << look(form);  // idle again
+            // A failed start stays idle, and so does the menu.
+            card.options().failRecordStart = true;
+            form.TrayIconClick();
+            QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+            seen << look(form);
+
+            // The Record item, hidden on XEmbed trays, is never enabled there.
+            const QString idle = sni ? QStringLiteral("rchx") : QStringLiteral("chx");
+            QCOMPARE(seen,
+                     (QStringList{idle + QStringLiteral(" &Pause"), QStringLiteral("pshx &Pause"),
+                                  QStringLiteral("pshx &Resume"), QStringLiteral("pshx &Pause"),
+                                  QStringLiteral(" &Resume"), idle + QStringLiteral(" &Resume"),
+                                  idle + QStringLiteral(" &Resume")}));
+        }
+    }
+
+    // Clicks from a host's copy of the menu while the tray is disabled (the
+    // level optimizer holds the device, or the program is closing) do nothing.
+    void menuIgnoredWhileTrayDisabled() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
         TFormMain form(card);
-        const QList<QAction*> items = form.PopupMenu->actions();
-        QCOMPARE(items.size(), 8);
-        const QStringList captions = {QStringLiteral("&Pause"),
-                                      QStringLiteral("&Stop  [Tray Click]"),
-                                      QString(),
-                                      QStringLiteral("&Config...  [Tray Doulble-Click]"),
-                                      QString(),
-                                      QStringLiteral("&Help..."),
-                                      QString(),
-                                      QStringLiteral("E&xit")};
-        for (int i = 0; i < items.size(); ++i) {
-            QCOMPARE(items[i]->isSeparator(), captions[i].isEmpty());
-            if (!captions[i].isEmpty()) QCOMPARE(items[i]->text(), captions[i]);
-        }
-        QCOMPARE(form.PopupMenu->defaultAction(), nullptr);
+        form.TrayIcon->SetEnabled(false);
+        form.MenuRecord->trigger();
+        form.MenuConfig->trigger();
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QVERIFY(!form.isVisible());
+        form.TrayIcon->SetEnabled(true);
+        form.MenuRecord->trigger();
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        form.Recording().Stop();
     }
 
     void menuByState() {

@@ -27,7 +27,11 @@ private:
     }
 
 private slots:
+    // The same mouse on both kinds of host: a StatusNotifierItem host reports
+    // a click as one activation (GNOME's extension: one per double-click) and
+    // draws the exported menu itself.
     void mouse_data() {
+        QTest::addColumn<bool>("statusNotifier");
         QTest::addColumn<QString>("steps");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("autoPopup");
@@ -35,19 +39,30 @@ private slots:
         QTest::addColumn<int>("dblClicks");
         QTest::addColumn<int>("popups");
         // Activations with no 'w' between them come within the interval.
-        QTest::newRow("single click") << "T" << true << true << 1 << 0 << 0;
-        QTest::newRow("double-click") << "TD" << true << true << 0 << 1 << 0;
-        QTest::newRow("double-click alone") << "D" << true << true << 0 << 1 << 0;
-        QTest::newRow("two activations") << "TT" << true << true << 0 << 1 << 0;
-        QTest::newRow("click after the interval") << "TwT" << true << true << 2 << 0 << 0;
-        QTest::newRow("three activations") << "TTT" << true << true << 1 << 1 << 0;
-        QTest::newRow("disabled") << "TwTDTTC" << false << true << 0 << 0 << 0;
-        QTest::newRow("disabled while a click waits") << "Tx" << true << true << 0 << 0 << 0;
-        QTest::newRow("right button") << "C" << true << true << 0 << 0 << 1;
-        QTest::newRow("right button, no auto popup") << "C" << true << false << 0 << 0 << 0;
+        for (const bool sni : {false, true}) {
+            const char* host = sni ? "status notifier: " : "xembed: ";
+            const auto row = [host](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QLatin1String(host) + QLatin1String(name)));
+            };
+            row("single click") << sni << "T" << true << true << 1 << 0 << 0;
+            row("double-click") << sni << "TD" << true << true << 0 << 1 << 0;
+            row("double-click alone") << sni << "D" << true << true << 0 << 1 << 0;
+            row("two activations") << sni << "TT" << true << true << 0 << 1 << 0;
+            row("click after the interval") << sni << "TwT" << true << true << 2 << 0 << 0;
+            row("three activations") << sni << "TTT" << true << true << 1 << 1 << 0;
+            row("disabled") << sni << "TwTDTTC" << false << true << 0 << 0 << 0;
+            row("disabled while a click waits") << sni << "Tx" << true << true << 0 << 0 << 0;
+            row("right button, no auto popup") << sni << "C" << true << false << 0 << 0 << 0;
+        }
+        QTest::newRow("xembed: right button") << false << "C" << true << true << 0 << 0 << 1;
+        // Off X11 a menu of ours cannot place itself at the pointer; the host
+        // has the exported copy.
+        QTest::newRow("status notifier: the host asks for the menu")
+            << true << "C" << true << true << 0 << 0 << 0;
     }
 
     void mouse() {
+        QFETCH(bool, statusNotifier);
         QFETCH(QString, steps);
         QFETCH(bool, enabled);
         QFETCH(bool, autoPopup);
@@ -55,9 +70,16 @@ private slots:
         QFETCH(int, dblClicks);
         QFETCH(int, popups);
 
+        TrayIcon::SimulateStatusNotifierHost(statusNotifier);
         TrayIcon tray;
         QMenu menu;
         tray.SetPopupMenu(&menu);
+        tray.SetVisible(true);
+        TrayIcon::SimulateStatusNotifierHost(false);
+        QCOMPARE(tray.OnStatusNotifierHost(), statusNotifier);
+        // Only a StatusNotifierItem host gets the menu: on XEmbed Qt would
+        // open it a second time by itself.
+        QCOMPARE(tray.SystemTrayIcon()->contextMenu(), statusNotifier ? &menu : nullptr);
         tray.SetDoubleClickInterval(20);
         tray.SetEnabled(enabled);
         tray.SetAutoPopup(autoPopup);
@@ -71,6 +93,29 @@ private slots:
         QCOMPARE(gotDbl, dblClicks);
         QCOMPARE(gotPopups, popups);
         QCOMPARE(tray.MenuRequested(), popups > 0);
+    }
+
+    // On a StatusNotifierItem host the balloon is a desktop notification of
+    // our own; Qt's would swap the icon for an attention icon.
+    void balloonOnEachHost() {
+        for (const bool sni : {false, true}) {
+            TrayIcon::SimulateStatusNotifierHost(sni);
+            TrayIcon tray;
+            tray.SetVisible(true);
+            TrayIcon::SimulateStatusNotifierHost(false);
+            QStringList sent;
+            tray.SendNotification = [&](const QString& title, const QString& text, int seconds) {
+                sent << title << text << QString::number(seconds);
+            };
+            tray.ShowBalloonHint(QStringLiteral("Vantrel 2004"),
+                                 QStringLiteral("one\rtwo\r\nthree"), 10);
+            if (sni)
+                QCOMPARE(sent,
+                         (QStringList{QStringLiteral("Vantrel 2004"),
+                                      QStringLiteral("one\ntwo\nthree"), QStringLiteral("10")}));
+            else
+                QVERIFY(sent.isEmpty());
+        }
     }
 
     void singleClickWaitsForTheInterval() {

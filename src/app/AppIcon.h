@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+namespace vantrel::app {
+
+// The program's own icon (launchers, windows, notifications): a record button
+// and two level bars on a rounded tile.
+QImage DrawAppIcon(int size);
+
+// The icon at the sizes desktops ask for.
+QIcon AppIcon();
+
+}  // namespace vantrel::app
