@@ -19,7 +19,7 @@ constexpr int MeterSize = 96;
 
 ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     : QWidget(parent, Qt::Window) {
-    setWindowTitle(ApplicationTitle);
+    setWindowTitle(QStringLiteral("Vantrel"));
 
     meter_ = new QLabel(this);
     meter_->setFixedSize(MeterSize, MeterSize);
@@ -89,6 +89,10 @@ void ControlWindow::setIconIndex(int index) {
 }
 
 void ControlWindow::closeEvent(QCloseEvent* event) {
+    if (closeAllowed_) {
+        event->accept();
+        return;
+    }
     event->ignore();
     if (exit_->isEnabled()) emit exitClicked();
 }

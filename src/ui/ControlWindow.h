@@ -24,6 +24,10 @@ public:
     void setIconIndex(int index);
     int iconIndex() const { return iconIndex_; }
 
+    // The program is ending: let the window close (Qt closes every window
+    // when it quits, and one that refuses stops the quit).
+    void allowClose() { closeAllowed_ = true; }
+
 signals:
     void recordOrStopClicked();
     void pauseClicked();
@@ -43,6 +47,7 @@ private:
     QPushButton* exit_;
     recording::RecorderState state_ = recording::RecorderState::Idle;
     int iconIndex_ = -1;
+    bool closeAllowed_ = false;
 };
 
 }  // namespace vantrel::ui

@@ -651,6 +651,21 @@ void TFormMain::UpdateTrayMenu() {
     ApplyMenuState(saving_
                        ? recording::SavingMenuState()
                        : recording::MenuStateFor(capture_.ChannelIsActive(audio::RecordChannel)));
+    emit StateChanged(State());
+}
+
+recording::RecorderState TFormMain::State() {
+    using recording::RecorderState;
+    if (saving_) return RecorderState::Saving;
+    switch (capture_.ChannelIsActive(audio::RecordChannel)) {
+        case audio::ActivePlaying:
+        case audio::ActiveStalled:
+            return RecorderState::Recording;
+        case audio::ActivePaused:
+            return RecorderState::Paused;
+        default:
+            return RecorderState::Idle;
+    }
 }
 
 void TFormMain::ApplyMenuState(const recording::TrayMenuState& state) {

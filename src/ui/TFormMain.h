@@ -7,6 +7,7 @@
 
 #include "audio/AudioCapture.h"
 #include "recording/RecordingControl.h"
+#include "recording/RecorderState.h"
 #include "recording/TrayMenuState.h"
 
 class QAbstractButton;
@@ -96,7 +97,12 @@ public:
     NoticePopup* MSNPopUp = nullptr;
     vantrel::ui::TrayIcon* TrayIcon = nullptr;
 
+    // What the tray and the control window show.
+    recording::RecorderState State();
+
 signals:
+    // After every change of state, with the new one.
+    void StateChanged(recording::RecorderState state);
     // FormClose ran: the program ends.
     void Closed();
 

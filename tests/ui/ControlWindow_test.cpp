@@ -97,6 +97,10 @@ private slots:
         w.close();
         QCOMPARE(exit.count(), 1);
         QVERIFY(w.isVisible());  // the program decides when it ends
+        w.allowClose();
+        w.close();
+        QCOMPARE(exit.count(), 1);
+        QVERIFY(!w.isVisible());
     }
 
     void meterShowsTheTrayIcon() {
