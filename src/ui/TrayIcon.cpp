@@ -71,7 +71,7 @@ void TrayIcon::SetVisible(bool visible) {
         tray_->setContextMenu(menu_);
     tray_->setVisible(visible);
     if (!visible) return;
-    statusNotifier_ = simulateStatusNotifier || RegisteredWithWatcher();
+    statusNotifier_ = simulateStatusNotifier || ShownByStatusNotifierHost();
     // On an XEmbed tray Qt would open a menu set on the icon by itself, on
     // top of ours, and even while AutoPopup is off.
     QMenu* exported = statusNotifier_ ? menu_ : nullptr;
@@ -80,7 +80,7 @@ void TrayIcon::SetVisible(bool visible) {
 
 void TrayIcon::SimulateStatusNotifierHost(bool on) { simulateStatusNotifier = on; }
 
-bool TrayIcon::RegisteredWithWatcher() const {
+bool TrayIcon::ShownByStatusNotifierHost() const {
     // Qt's XEmbed icon is a top-level widget of its own; its StatusNotifierItem
     // is none, and Qt picks it whenever a watcher was there when it looked.
     for (const QWidget* widget : QApplication::topLevelWidgets())

@@ -78,7 +78,7 @@ signals:
 private:
     void PendingClickTimeout();
     void ShowBalloonWhenDocked();
-    bool RegisteredWithWatcher() const;
+    bool ShownByStatusNotifierHost() const;
 
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::vector<QIcon> icons_;

@@ -43,22 +43,24 @@ wait_until() {
   done
 }
 
-# e2e_session [--no-tray]: starts the display, tray host and sound server.
+# e2e_session [--host xembed|xfce|none]: starts the display, tray host and
+# sound server (see desktop-session.sh).
 e2e_session() {
   trap e2e_cleanup EXIT
   "$E2E_TOOLS/desktop-session.sh" start "$E2E_WORK/session" "$@" || fail "no desktop session"
+  # No desktop bus unless the host brings its own: XEmbed trays are X11 only.
+  export DBUS_SESSION_BUS_ADDRESS=disabled:
   # shellcheck disable=SC1091
   source "$E2E_WORK/session/env"
-  # The X11 tray protocol, not a desktop bus, and a real display.
-  export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+  export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
-  e2e_log "display $DISPLAY, sound server $PULSE_SERVER"
+  e2e_log "display $DISPLAY, sound server $PULSE_SERVER, bus $DBUS_SESSION_BUS_ADDRESS"
 }
 
-# e2e_recording_session: the session, a 440 Hz tone playing, and a settings
-# file that makes the save dialog open in $MUSIC.
+# e2e_recording_session [--host HOST]: the session, a 440 Hz tone playing,
+# and a settings file that makes the save dialog open in $MUSIC.
 e2e_recording_session() {
-  e2e_session
+  e2e_session "$@"
   MUSIC="$HOME/Music"
   ini_last_dir "$MUSIC"
   play_tone 440
@@ -126,6 +128,15 @@ balloon_window() {
   return 1
 }
 balloon_shown() { balloon_window >/dev/null; }
+# The balloon's tip is at the icon: the icon's middle is within its width and
+# no more than 40 pixels above or below it.
+balloon_at_icon() {
+  local x y w h bx by bw bh cx cy
+  read -r x y w h <<<"$(geometry "$(tray_icon_window)")"
+  read -r bx by bw bh <<<"$(geometry "$(balloon_window)")"
+  cx=$((x + w / 2)) cy=$((y + h / 2))
+  ((cx >= bx && cx <= bx + bw && cy >= by - 40 && cy <= by + bh + 40))
+}
 balloon_gone() { ! balloon_window >/dev/null; }
 
 # click_tray BUTTON [REPEAT]: a click on the middle of the tray icon.
@@ -149,14 +160,28 @@ new_popup() {  # windows-before
   done
   return 1
 }
+# near_pointer WINDOW: the pointer is on the window or within 30 pixels of it.
+near_pointer() {
+  local x y w h px py
+  read -r x y w h <<<"$(geometry "$1")"
+  eval "$(xdotool getmouselocation --shell)"
+  px=$X py=$Y
+  ((px >= x - 30 && px <= x + w + 30 && py >= y - 30 && py <= y + h + 30))
+}
 open_menu() {
-  local before
+  local before popups=0 id
   before=$(visible_windows | tr '\n' ' ')
   MENU_ID=""
   click_tray 3
   wait_until 10 new_popup "$before" || fail "the right click opened no menu"
   # The menu takes the keyboard just after it shows.
   sleep 0.3
+  # Once, at the pointer.
+  for id in $(visible_windows); do
+    [[ " $before " == *" $id "* ]] || ! override_redirect "$id" || popups=$((popups + 1))
+  done
+  ((popups == 1)) || fail "the right click opened $popups menus"
+  near_pointer "$MENU_ID" || fail "the menu opened away from the pointer: $(geometry "$MENU_ID")"
 }
 menu_open() { [[ -n $MENU_ID ]] && xwininfo -id "$MENU_ID" 2>/dev/null | grep -q IsViewable; }
 menu_closed() { ! menu_open; }
@@ -339,3 +364,95 @@ fill_tag_and_save() {
 check_mp3() {
   "$E2E_TOOLS/mp3-check.py" "$@" || fail "$1 is not the recording expected"
 }
+
+# StatusNotifierItem hosts: what the host sees over D-Bus, and the icon as
+# the host draws it.
+
+# bus_get DEST PATH INTERFACE PROPERTY: a property as gdbus prints it.
+bus_get() {
+  gdbus call --session --dest "$1" --object-path "$2" \
+    --method org.freedesktop.DBus.Properties.Get "$3" "$4" 2>/dev/null
+}
+# The items registered with the watcher, as it lists them.
+sni_items() {
+  bus_get org.kde.StatusNotifierWatcher /StatusNotifierWatcher org.kde.StatusNotifierWatcher \
+    RegisteredStatusNotifierItems
+}
+# Our item's bus name (the program's only item); false while none is there.
+sni_service() {
+  local service
+  service=$(sni_items | grep -oE ':[0-9]+\.[0-9]+' | head -1)
+  [[ -n $service ]] && echo "$service"
+}
+sni_registered() { sni_service >/dev/null; }
+# sni_prop NAME: a property of our item, its value alone ('Vantrel' -> Vantrel).
+sni_prop() {
+  bus_get "$(sni_service)" /StatusNotifierItem org.kde.StatusNotifierItem "$1" |
+    sed -E "s/^\(<(objectpath )?'?//; s/'?>,\)$//"
+}
+# sni_menu: the items of our exported menu, "LABEL on|off" a line.
+sni_menu() {
+  gdbus call --session --dest "$(sni_service)" --object-path "$(sni_prop Menu)" \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []' | "$E2E_TOOLS/dbusmenu-items.py"
+}
+# sni_menu_is STATE "LABEL on|off"...: the exported menu reads exactly so
+# (within 5 seconds: a choice in the host's menu reaches us after it closes).
+sni_menu_reads() { [[ $(sni_menu) == "$1" ]]; }
+sni_menu_is() {
+  local state=$1 want
+  shift
+  want=$(printf '%s\n' "$@")
+  wait_until 5 sni_menu_reads "$want" || fail "the exported menu $state reads:
+$(sni_menu)
+instead of:
+$want"
+}
+
+# The Xfce panel and its systray button, which holds our icon alone.
+xfce_panel() { xdotool search --onlyvisible --classname '^xfce4-panel$' 2>/dev/null | head -1; }
+# click_sni BUTTON [REPEAT]: a click on the middle of the icon as the host
+# draws it.
+click_sni() {
+  local id x y w h
+  id=$(xfce_panel)
+  [[ -n $id ]] || fail "no panel to click"
+  read -r x y w h <<<"$(geometry "$id")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  sleep 0.2
+  xdotool click --repeat "${2:-1}" --delay 60 "$1"
+}
+# A menu the host opened: a new popup-menu window of any client.
+new_host_popup() {  # windows-before
+  local id
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    [[ " $1 " == *" $id "* ]] && continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && { MENU_ID=$id; return 0; }
+  done
+  return 1
+}
+# sni_open_menu: a right click on the icon; the menu the host built from ours
+# in MENU_ID (menu_choose and menu_refuses work on it as on ours).
+sni_open_menu() {
+  local before
+  before=$(xdotool search --onlyvisible --name '' 2>/dev/null | tr '\n' ' ')
+  MENU_ID=""
+  click_sni 3
+  wait_until 10 new_host_popup "$before" || fail "the right click opened no menu"
+  sleep 0.3
+}
+# screenshot_sni NAME [MENU]: the panel, with the open menu above it.
+screenshot_sni() {
+  local x y w h mx my mw mh
+  read -r x y w h <<<"$(geometry "$(xfce_panel)")"
+  if [[ -n ${2:-} ]]; then
+    read -r mx my mw mh <<<"$(geometry "$2")"
+    w=$((mx + mw > x + w ? mx + mw - x : w))
+    h=$((y + h - my))
+    y=$my
+  fi
+  screenshot "$1" "$x" "$y" $((w + 4)) "$h"
+}
+
+# The desktop's notification banner (xfce4-notifyd's window).
+notification_window() { xdotool search --onlyvisible --classname '^xfce4-notifyd$' 2>/dev/null | head -1; }
+notification_shown() { [[ -n $(notification_window) ]]; }

@@ -3,8 +3,9 @@
 # and Config opens the settings window; a click hides it and records; while
 # recording Config is disabled, a double-click opens nothing but a notice,
 # Pause holds the recording and Resume goes on; Exit while recording shows
-# the save dialog first, saves and ends. After a restart a
-# double-click in Idle opens the settings window and records nothing.
+# the save dialog first (the right button opens no menu meanwhile), saves and
+# ends. After a restart a double-click in Idle opens the settings window and
+# records nothing.
 source "$(dirname "$0")/lib.sh"
 e2e_recording_session
 start_ready
@@ -51,6 +52,11 @@ wait_until 30 window_shown '^Save as$' || fail "Exit while recording showed no S
 secs=$(awk -v all="$(elapsed "$t0" "$(now)")" -v paused="$(elapsed "$tp0" "$tp1")" \
   'BEGIN { printf "%.2f", all - paused }')
 running "$VANTREL_PID" || fail "Exit ended before the recording was saved"
+# While "Save as" is open the right button opens nothing.
+before=$(visible_windows | tr '\n' ' ')
+click_tray 3
+sleep 1.5
+! new_popup "$before" || fail "a menu opened while saving"
 save_as "on-exit"
 wait_until 30 exited "$VANTREL_PID" || fail "the program runs on after Exit and the save"
 wait_until 10 test -s "$MUSIC/on-exit.mp3" || fail "Exit lost the recording"

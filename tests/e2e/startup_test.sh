@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up on a desktop with a tray: the icon comes, the start-up balloon comes
-# and goes by itself, and a second start ends at once without a window.
+# at the icon and goes by itself, and a second start ends at once without a
+# window.
 source "$(dirname "$0")/lib.sh"
 e2e_session
 
@@ -9,6 +10,8 @@ first=$VANTREL_PID
 wait_until 30 tray_icon_shown || fail "no tray icon"
 wait_until 15 balloon_shown || fail "no start-up balloon"
 screenshot startup-balloon
+balloon_at_icon || fail "the balloon $(geometry "$(balloon_window)") is away from the icon \
+$(geometry "$(tray_icon_window)")"
 settings_gone || fail "the settings window shows at start"
 
 start_vantrel

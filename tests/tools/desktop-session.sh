@@ -7,13 +7,14 @@
 #       embeds icons (trayer, the default); xfce, Xfce's panel with only its
 #       systray plugin, a StatusNotifierItem host, on a private session bus
 #       that activates Xfce's settings and notification services; none.
-#       --no-tray is --host none.
-#   desktop-session.sh tray DIR     starts the XEmbed tray host (later)
+#       --no-tray is --host none. --panel-later: xfce's bus without the panel.
+#   desktop-session.sh tray DIR [--host xembed|xfce]
+#                                   starts the tray host later
 #   desktop-session.sh stop DIR     stops everything started in DIR
 set -u
 cmd=${1:-}
 dir=${2:-}
-usage="usage: $0 start|tray|stop DIR [--host xembed|xfce|none]"
+usage="usage: $0 start|tray|stop DIR [--host xembed|xfce|none] [--panel-later]"
 if [[ -z "$cmd" || -z "$dir" ]]; then
   echo "$usage" >&2
   exit 2
@@ -81,7 +82,7 @@ XML
 }
 
 # The Xfce host: a session bus that activates only xfconfd and
-# xfce4-notifyd, and the panel, ready once its tray watches for items.
+# xfce4-notifyd, then the panel (unless --panel-later).
 start_xfce() {
   # shellcheck disable=SC1091
   source "$dir/env"
@@ -92,7 +93,13 @@ start_xfce() {
   done
   bus=$("$tools/session-bus.sh" start "$dir/bus" --services "$services") || return 1
   echo "export $bus" >>"$dir/env"
-  export "${bus?}"
+  ((panel_later)) || start_xfce_panel
+}
+
+# The panel, ready once its tray watches for items.
+start_xfce_panel() {
+  # shellcheck disable=SC1091
+  source "$dir/env"
   xfce_panel_config
   xfce4-panel --disable-wm-check </dev/null >>"$dir/xfce4-panel.log" 2>&1 &
   echo $! >"$dir/xfce4-panel.pid"
@@ -181,12 +188,13 @@ stop() {
   return 0
 }
 
-host=xembed
+host=xembed panel_later=0
 shift 2
 while (($#)); do
   case $1 in
     --host) host=${2:-}; shift ;;
     --no-tray) host=none ;;
+    --panel-later) panel_later=1 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
   shift
@@ -198,7 +206,7 @@ esac
 
 case $cmd in
   start) start ;;
-  tray) start_tray ;;
+  tray) if [[ $host == xfce ]]; then start_xfce_panel; else start_tray; fi ;;
   stop) stop ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
