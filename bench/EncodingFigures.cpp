@@ -159,6 +159,7 @@ Figures EncodePipeline(Workload& work) {
     std::string file;
     {
         recording::RecordingControl control(capture, events);
+        control.WaitForRoom = true;  // the capture runs at full speed
         if (control.Start(options) != recording::StartResult::Started)
             Fail("the recording did not start");
         capture.WaitDelivered();
@@ -169,7 +170,15 @@ Figures EncodePipeline(Workload& work) {
     CALLGRIND_STOP_INSTRUMENTATION;
     std::vector<std::uint8_t> mp3 = ReadFile(file);
     std::remove(file.c_str());
-    return {span.Finish("pipeline", double(work.EncodedFrames()) / kRate, mp3)};
+    const double sound = double(work.EncodedFrames()) / kRate;
+    Figure whole = span.Finish("pipeline", sound, mp3);
+    // The same per minute of sound, beside the real-time recordings.
+    Figure perMinute{"pipeline-min",
+                     whole.value * 60 / sound,
+                     "s cpu/min",
+                     "the pipeline at full speed, CPU per minute of sound",
+                     {}};
+    return {std::move(whole), std::move(perMinute)};
 }
 
 // The lame command on the same frames as a WAV file, CBR 128 with CRC, as a

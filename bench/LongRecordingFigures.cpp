@@ -60,6 +60,7 @@ public:
           marks_(std::move(marks)),
           at_(std::move(at)) {
         card_.RecordInit(-1);
+        control_.WaitForRoom = true;  // the card runs at full speed
         recording::RecordingOptions options;
         options.inputIndex = 1;  // the line in: a different tone on each side
         options.level = 100;

@@ -14,6 +14,7 @@ public:
     void LevelIconChanged(std::uint64_t, int) override {}
     void EncodingFailed(std::uint64_t) override { Note(failed_); }
     void CaptureEnded(std::uint64_t) override { Note(ended_); }
+    void DiskFellBehind(std::uint64_t) override { Note(failed_); }
 
     bool Failed() {
         std::lock_guard lock(mutex_);

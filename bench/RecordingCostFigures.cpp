@@ -6,9 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "Figures.h"
@@ -17,6 +21,9 @@
 #include "audio/SimulatedSoundCard.h"
 #include "audio/pulse/PulseCapture.h"
 #include "recording/RecordingControl.h"
+#include "support/CaptureTap.h"
+#include "support/Mp3Encode.h"
+#include "support/WavFile.h"
 
 namespace vantrel::bench {
 
@@ -180,6 +187,118 @@ Figure RecordAnchor(Workload& work, const char* name, const std::string& latency
                                      : "(the same, parecord --latency-msec=40)");
 }
 
+// The tone's level steps through the meter's bands every 50 ms, so that the
+// icon would change with every block.
+std::string SteppedLevelWav(Workload& work) {
+    const std::string path = work.Folder() + "/stepped.wav";
+    const int peaks[] = {10, 30, 50, 70, 90, 110};
+    std::vector<std::int16_t> pcm;
+    for (std::uint32_t i = 0; i < kRate; ++i) {
+        const double peak = peaks[(i / (kRate / 20)) % 6] * 256;
+        const auto s = static_cast<std::int16_t>(peak * std::sin(2 * 3.14159265 * 440 * i / kRate));
+        pcm.insert(pcm.end(), {s, s});
+    }
+    if (!test::WriteWav16(path, pcm, kRate, kChannels)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+// The icons a recording posts, with the time each came.
+class IconTimes : public QuietEvents {
+public:
+    void LevelIconChanged(std::uint64_t, int) override {
+        std::lock_guard lock(mutex_);
+        times_.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> Times() {
+        std::lock_guard lock(mutex_);
+        return times_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Clock::time_point> times_;
+};
+
+// A real-time recording onto a disk whose writes stall for 3 s once every
+// 10 s: what reached the file against a plain encode of what was captured,
+// and how the meter moved meanwhile.
+Figure RecordStalled(Workload& work) {
+    audio::SimulatedOptions options;
+    options.inputs = {{"Stepped tone",
+                       audio::InputTypeLine,
+                       {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0, SteppedLevelWav(work)}}};
+    options.pace = audio::SimulatedOptions::Pace::RealTime;
+    audio::SimulatedSoundCard card(options);
+    card.RecordInit(-1);
+    test::CaptureTap tap(card);
+    IconTimes events;
+    recording::RecordingControl control(tap, events);
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> stalls;
+    std::mutex stallMutex;
+    const recording::DiskCalls system = recording::DiskCalls::System();
+    const auto start = Clock::now();
+    control.Disk.sync = system.sync;
+    control.Disk.write = [&](int fd, const void* data, std::size_t size, long offset) {
+        {
+            std::lock_guard lock(stallMutex);
+            const auto now = Clock::now();
+            if (now - start >=
+                std::chrono::seconds(10 * (stalls.size() + 1)) - std::chrono::seconds(3)) {
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                stalls.emplace_back(now, Clock::now());
+            }
+        }
+        return system.write(fd, data, size, offset);
+    };
+    recording::RecordingOptions o;
+    o.inputIndex = 0;
+    o.level = 100;
+    o.preset = kPreset;
+    o.tempFolder = work.Folder();
+    const double seconds = std::max(23.0, work.options().realTimeSeconds);
+    if (control.Start(o) != recording::StartResult::Started) {
+        std::fprintf(stderr, "the recording did not start\n");
+        std::exit(1);
+    }
+    encoder::TLameCoder coder;
+    coder.Assign(*control.Encoder());
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto stopAt = Clock::now();
+    const bool ok = control.Stop().ok && !events.Failed();
+    const double stopMs = Since(stopAt) * 1000;
+    const std::string path = control.RecordFileName();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    std::remove(path.c_str());
+    const std::vector<std::uint8_t> bytes = tap.Captured();
+    std::vector<std::int16_t> pcm(bytes.size() / 2);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    const bool same = ok && test::EncodeWithCoder(coder, pcm).mp3 == file;
+
+    // The longest time without an icon, and the icons during the stalls.
+    const auto times = events.Times();
+    double longest = 0;
+    int duringStalls = 0;
+    double stalled = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        longest = std::max(longest, std::chrono::duration<double>(times[i] - times[i - 1]).count());
+    for (const auto& [from, to] : stalls) {
+        stalled += std::chrono::duration<double>(to - from).count();
+        for (const auto& t : times) duringStalls += t >= from && t < to;
+    }
+    char detail[240];
+    std::snprintf(detail, sizeof detail,
+                  "%.1f s recorded, %zu stalls of 3 s: file %s a plain encode of all %.1f s "
+                  "captured; %.1f icons/s during stalls; stop %.0f ms",
+                  seconds, stalls.size(), same ? "equals" : "DIFFERS FROM",
+                  double(bytes.size()) / (kRate * kChannels * 2),
+                  stalled > 0 ? duringStalls / stalled : 0.0, stopMs);
+    return {"rec-stalled", longest * 1000, "ms no icon", detail, {}};
+}
+
 }  // namespace
 
 std::vector<Measurement> RecordingCostMeasurements() {
@@ -196,6 +315,8 @@ std::vector<Measurement> RecordingCostMeasurements() {
          [](Workload& work) { return Figures{RecordAnchor(work, "rec-anchor", "")}; }},
         {"rec-anchor-40ms", "the same with 40 ms fragments, as small as our blocks", true,
          [](Workload& work) { return Figures{RecordAnchor(work, "rec-anchor-40ms", "40")}; }},
+        {"rec-stalled", "real time onto a disk that stalls 3 s every 10 s: sound kept, meter",
+         false, [](Workload& work) { return Figures{RecordStalled(work)}; }},
     };
 }
 

@@ -4,7 +4,8 @@
 # 1 encoding, 2 recording cost, 3 memory and 5 stop time come from the bench
 # program (with a private sound server for 2); callgrind then counts the
 # instructions of the encoding runs; 4 idle cost, 6 start-up and the stop time
-# of the real program come from bench/desktop.sh.
+# of the real program come from bench/desktop.sh; the real program's CPU per
+# minute of recording on the XEmbed and the Xfce tray from bench/desktop-cpu.sh.
 # --quick: 60 s of sound to encode, one round, 5 s real-time recordings,
 # half an hour of sound for memory and the long stop, 15 s idle.
 # Default build folder: build-bench beside the sources.
@@ -89,3 +90,10 @@ awk -v p="${total[pipeline]}" -v c="${total[component]}" -v o="${total[onepass]}
 echo
 echo "== figures 4, 6 and the real program's stop time (bench/desktop.sh)"
 "$root/bench/desktop.sh" "${quick[@]}" "$build/vantrel"
+
+echo
+echo "== figure 2 for the real program on both kinds of tray (bench/desktop-cpu.sh)"
+for host in xembed xfce; do
+  "$root/bench/desktop-cpu.sh" "${quick[@]}" --host "$host" "$build/vantrel" 2>/dev/null |
+    grep -v -e libsndfile -e 'Compile without' -e 'Connection failure' -e 'Stream error'
+done

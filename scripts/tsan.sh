@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-tsan
 tests=(core_ChunkCutter_test core_SimulatedSoundCard_test core_RecordingControl_test
-       core_RecordingStress_test)
+       core_RecordingStress_test core_RecordingWriter_test)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \

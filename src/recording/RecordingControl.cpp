@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "recording/ChunkCutter.h"
+#include "recording/IconCoalescer.h"
 #include "recording/LevelIcon.h"
 #include "recording/PresetTable.h"
+#include "recording/SoundRing.h"
 
 namespace vantrel::recording {
 
@@ -20,10 +25,36 @@ using encoder::TLameCoder;
 
 namespace {
 
+// The buffer between capture and writer holds this much of the largest
+// preset (48 kHz stereo), whatever the recording's own preset.
+constexpr std::size_t BufferBytes = 12 * 48000 * 2 * 2;
+// The writer wakes once this much sound waits: long enough that the encoder
+// works through many chunks with warm caches, short enough that little is
+// lost to a crash.
+constexpr std::uint32_t BatchesPerSecond = 2;
+// The file reaches the disk at least this often (in seconds of sound).
+constexpr std::uint32_t SyncSeconds = 2;
+// Sound left below a batch (a pause, the end of a stall) is written after this.
+constexpr auto StragglerDelay = std::chrono::seconds(1);
+
+std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+DiskCalls DiskCalls::System() {
+    return {[](int fd, const void* data, std::size_t size, long offset) -> long {
+                return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+            },
+            [](int fd) { return ::fdatasync(fd); }};
+}
+
+namespace {
+
 // A short write is retried; false (errno set) when the file takes no more.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset = -1) {
+bool WriteAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size_t size,
+              long offset = -1) {
     while (size > 0) {
-        const ssize_t n = offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+        const long n = disk.write(fd, data, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -36,56 +67,186 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset =
     return true;
 }
 
-std::string ErrorText(int error) { return std::generic_category().message(error); }
+// A file that cannot be synced at all (not a disk file) is not a failure.
+bool Sync(const DiskCalls& disk, int fd) {
+    while (disk.sync(fd) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EINVAL || errno == EROFS;
+    }
+    return true;
+}
 
 }  // namespace
 
 struct RecordingControl::State {
-    State(audio::AudioCapture& c, RecordingEvents& e, std::uint64_t i)
-        : capture(c), events(e), id(i) {}
+    State(audio::AudioCapture& c, RecordingEvents& e, std::uint64_t i, std::uint32_t rate,
+          std::uint32_t channels, const DiskCalls& d, bool wait)
+        : capture(c),
+          events(e),
+          id(i),
+          disk(d),
+          waitForRoom(wait),
+          bytesPerSecond(std::uint64_t{rate} * channels * 2),
+          ring(BufferBytes),
+          icons(bytesPerSecond) {}
 
-    // Encodes and writes the whole chunks of carry + block, then shows the
-    // level. Runs on the capture thread, or on the starting thread for the
-    // blocks held back before the state was complete.
-    bool Process(const void* block, std::size_t length) {
-        if (failed) return false;
-        const bool ok = cutter->Feed(block, length, [this](const std::int16_t* pcm) {
-            std::uint32_t bytes = 0;
-            if (encoder->EncodeChunk(pcm, mp3.data(), bytes) != encoder::BE_ERR_SUCCESSFUL)
-                return false;
-            return WriteAll(fd, mp3.data(), bytes);
-        });
-        if (!ok) {
-            failed = true;
-            events.EncodingFailed(id);
+    // Capture thread: the block into the buffer, and the level icon.
+    bool Capture(const void* block, std::size_t length) {
+        if (failed.load(std::memory_order_acquire)) return false;
+        const std::uint32_t level = capture.ChannelGetLevel(audio::RecordChannel);
+        if (!Put(block, length)) return false;
+        const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
+        delivered.store(total, std::memory_order_relaxed);
+        const int icon = LevelIcon(static_cast<int>(level & 0xFFFF), static_cast<int>(level >> 16));
+        if (icons.Offer(icon, total)) events.LevelIconChanged(id, icon);
+        return true;
+    }
+
+    bool Put(const void* block, std::size_t length) {
+        if (waitForRoom && !AwaitRoom(length)) return false;
+        if (!ring.Put(block, length)) {
+            std::lock_guard lock(mutex);
+            overflowed = true;
+            wake.notify_one();
             return false;
         }
-        const std::uint32_t level = capture.ChannelGetLevel(audio::RecordChannel);
-        const int icon = LevelIcon(static_cast<int>(level & 0xFFFF), static_cast<int>(level >> 16));
-        if (icon != lastIcon) {
-            lastIcon = icon;
-            events.LevelIconChanged(id, icon);
+        // A lock and a wake-up only once a batch waits.
+        if (ring.Used() >= BatchBytes()) {
+            std::lock_guard lock(mutex);
+            wake.notify_one();
         }
         return true;
+    }
+
+    // For a capture faster than real time: keeps the buffer as full as real
+    // time would (two batches), so that the writer works as it does then.
+    bool AwaitRoom(std::size_t length) {
+        const std::size_t limit = std::max(2 * BatchBytes(), length);
+        if (ring.Used() + length <= limit) return true;
+        std::unique_lock lock(mutex);
+        awaitingRoom = true;
+        wake.notify_one();
+        room.wait(lock, [&] { return failed || ring.Used() + length <= limit; });
+        awaitingRoom = false;
+        return !failed;
+    }
+
+    std::size_t BatchBytes() const { return bytesPerSecond / BatchesPerSecond; }
+
+    // Writer thread, until Stop.
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const auto ready = [this] {
+                return stopping || awaitingRoom || (overflowed && !overflowTold) ||
+                       ring.Used() >= BatchBytes();
+            };
+            bool timedOut = false;
+            // Sound not yet durable waits at most StragglerDelay.
+            if (ring.Used() > 0 || batchPcm > 0 || unsyncedMp3 > 0)
+                timedOut = !wake.wait_for(lock, StragglerDelay, ready);
+            else
+                wake.wait(lock, ready);
+            const bool last = stopping;  // capture had stopped: this drain takes all
+            const bool overflow = overflowed && !overflowTold;
+            lock.unlock();
+            Drain(timedOut);
+            if (last && !failed && !Flush(false)) Fail();  // Stop syncs after its own writes
+            if (overflow) {
+                overflowTold = true;
+                events.DiskFellBehind(id);
+            }
+            lock.lock();
+            if (waitForRoom) room.notify_all();
+            if (last) return;
+        }
+    }
+
+    // Encodes and writes what waits, a batch at a time; syncs every
+    // SyncSeconds of sound and, when settle is set, whatever is unsynced.
+    void Drain(bool settle) {
+        ring.Take([this](const void* data, std::size_t length) {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            while (length > 0 && !failed) {
+                const std::size_t piece = std::min(length, BatchBytes() - batchPcm);
+                if (!Encode(bytes, piece)) return Fail();
+                bytes += piece;
+                length -= piece;
+                batchPcm += piece;
+                if (batchPcm == BatchBytes() && !Flush(false)) return Fail();
+            }
+        });
+        if (!failed && settle && !Flush(true)) Fail();
+    }
+
+    bool Encode(const void* pcm, std::size_t length) {
+        return cutter->Feed(pcm, length, [this](const std::int16_t* chunk) {
+            std::uint32_t bytes = 0;
+            if (encoder->EncodeChunk(chunk, mp3.data(), bytes) != encoder::BE_ERR_SUCCESSFUL)
+                return false;
+            batch.insert(batch.end(), mp3.begin(), mp3.begin() + bytes);
+            return true;
+        });
+    }
+
+    // Writes the batch's MP3 bytes; syncs when SyncSeconds of sound are
+    // unsynced, or when forced and anything is.
+    bool Flush(bool force) {
+        if (!batch.empty() && !WriteAll(disk, fd, batch.data(), batch.size())) return false;
+        unsyncedPcm += batchPcm;
+        unsyncedMp3 += batch.size();
+        batch.clear();
+        batchPcm = 0;
+        if (unsyncedMp3 == 0 || (!force && unsyncedPcm < SyncSeconds * bytesPerSecond)) return true;
+        unsyncedPcm = unsyncedMp3 = 0;
+        return Sync(disk, fd);
+    }
+
+    void Fail() {
+        if (failed.exchange(true)) return;
+        ReleaseWaitingCallback();
+        events.EncodingFailed(id);
+    }
+
+    // After failed is set: a callback waiting for room gives up.
+    void ReleaseWaitingCallback() {
+        std::lock_guard lock(mutex);
+        room.notify_all();
     }
 
     audio::AudioCapture& capture;
     RecordingEvents& events;
     const std::uint64_t id;
+    const DiskCalls disk;
+    const bool waitForRoom;
+    const std::uint64_t bytesPerSecond;
 
+    SoundRing ring;
+    // Capture thread only.
+    IconCoalescer icons;
+    // Written by the capture thread; read by CarryBytes.
+    std::atomic<std::uint64_t> delivered{0};
+    // Set by the writer; the capture ends at its next block.
+    std::atomic<bool> failed{false};
+
+    std::mutex mutex;
+    std::condition_variable wake;  // the writer: a batch, the stop or a full buffer
+    std::condition_variable room;  // a callback waiting for room
+    bool stopping = false;         // guarded by mutex
+    bool overflowed = false;       // guarded by mutex
+    bool awaitingRoom = false;     // guarded by mutex
+    std::thread writer;
+
+    // Set up before the writer starts; the writer's alone afterwards.
     std::unique_ptr<TLameCoder> encoder;
     int fd = -1;
     std::unique_ptr<ChunkCutter> cutter;
     std::vector<std::uint8_t> mp3;
-    bool failed = false;
-    int lastIcon = -1;
-
-    // Capture starts before the file and the encoder exist. Blocks arriving
-    // until then wait here; the starting thread encodes them and sets ready
-    // under the same lock, so no block is lost or overtaken.
-    std::atomic<bool> ready{false};
-    std::mutex earlyMutex;
-    std::vector<std::vector<std::uint8_t>> early;
+    std::vector<std::uint8_t> batch;  // MP3 bytes of the batch being encoded
+    std::size_t batchPcm = 0;         // PCM bytes encoded into it
+    std::uint64_t unsyncedPcm = 0;
+    std::uint64_t unsyncedMp3 = 0;
+    bool overflowTold = false;
 };
 
 RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents& events)
@@ -108,7 +269,9 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
                             audio::InputOn | audio::InputLevel |
                                 static_cast<std::uint32_t>(std::clamp(options.level, 0, 100)));
 
-    auto state = std::make_unique<State>(capture_, events_, nextId_++);
+    const std::uint32_t channels = options.stereo ? 2 : 1;
+    auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
+                                         Disk, WaitForRoom);
     activeId_ = state->id;
     capture_.SetCaptureEndedHandler([this] {
         if (const std::uint64_t id = activeId_.load()) events_.CaptureEnded(id);
@@ -119,8 +282,11 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
         activeId_ = 0;
         return StartResult::CaptureFailed;
     }
-    // From here the capture runs and may call back with state.get().
-    const auto abandon = [this] {
+    // From here the capture runs and may call back with state.get(); the
+    // buffer keeps its blocks until the writer starts.
+    const auto abandon = [this, &state] {
+        state->failed = true;
+        state->ReleaseWaitingCallback();
         capture_.ChannelStop(audio::RecordChannel);
         activeId_ = 0;
         recordFileName_.clear();
@@ -157,31 +323,16 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
 
     state->cutter = std::make_unique<ChunkCutter>(std::size_t{2} * coder->Samples);
     state->mp3.resize(coder->BufferSize);
+    state->batch.reserve(state->BatchBytes() / 2);
     state->encoder = std::move(coder);
-
-    {
-        std::lock_guard lock(state->earlyMutex);
-        for (const auto& block : state->early)
-            if (!state->Process(block.data(), block.size())) break;
-        state->early.clear();
-        state->early.shrink_to_fit();
-        state->ready.store(true, std::memory_order_release);
-    }
+    State* running = state.get();
+    state->writer = std::thread([running] { running->Run(); });
     state_ = std::move(state);
     return StartResult::Started;
 }
 
 bool RecordingControl::EncodeRecordProc(const void* buffer, std::uint32_t length, void* user) {
-    auto* state = static_cast<State*>(user);
-    if (!state->ready.load(std::memory_order_acquire)) {
-        std::lock_guard lock(state->earlyMutex);
-        if (!state->ready.load(std::memory_order_relaxed)) {
-            const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-            state->early.emplace_back(bytes, bytes + length);
-            return true;
-        }
-    }
-    return state->Process(buffer, length);
+    return static_cast<State*>(user)->Capture(buffer, length);
 }
 
 StopResult RecordingControl::Stop() {
@@ -189,8 +340,14 @@ StopResult RecordingControl::Stop() {
     if (!state_) return result;
     capture_.ChannelStop(audio::RecordChannel);
     activeId_ = 0;
-    // No callback runs any more: the state is ours alone.
+    // No callback runs any more: what was captured is all in the buffer.
     const std::unique_ptr<State> state = std::move(state_);
+    {
+        std::lock_guard lock(state->mutex);
+        state->stopping = true;
+        state->wake.notify_one();
+    }
+    state->writer.join();
     const auto fail = [&result](int error) {
         if (!result.ok) return;
         result.ok = false;
@@ -200,16 +357,18 @@ StopResult RecordingControl::Stop() {
     TLameCoder& coder = *state->encoder;
     std::uint32_t bytes = 0;
     coder.FlushStream(state->mp3.data(), bytes);
-    if (bytes > 0 && !WriteAll(state->fd, state->mp3.data(), bytes)) fail(errno);
+    const DiskCalls& disk = state->disk;
+    if (bytes > 0 && !WriteAll(disk, state->fd, state->mp3.data(), bytes)) fail(errno);
     if (coder.WriteVBRHeader != encoder::LameFalse) {
         // The first frame was a placeholder; the finished one carries the length.
         std::uint32_t tag = 0;
         if (coder.GetLameTagFrame(state->mp3.data(), static_cast<std::uint32_t>(state->mp3.size()),
                                   tag) == encoder::BE_ERR_SUCCESSFUL &&
-            tag > 0 && !WriteAll(state->fd, state->mp3.data(), tag, 0))
+            tag > 0 && !WriteAll(disk, state->fd, state->mp3.data(), tag, 0))
             fail(errno);
     }
     coder.CloseStream();
+    if (!Sync(disk, state->fd)) fail(errno);
     if (::close(state->fd) != 0) fail(errno);
     return result;
 }
@@ -227,7 +386,8 @@ const TLameCoder* RecordingControl::Encoder() const {
 }
 
 std::size_t RecordingControl::CarryBytes() const {
-    return state_ ? state_->cutter->CarryBytes() : 0;
+    if (!state_) return 0;
+    return state_->delivered.load(std::memory_order_relaxed) % state_->cutter->ChunkBytes();
 }
 
 std::string NextTempFileName(const std::string& folder) {

@@ -22,17 +22,33 @@ struct RecordingOptions {
     std::string tempFolder;  // where tmpfile<N>.mp3 is created
 };
 
-// Effects of the capture callback that belong on the user-interface thread.
-// Called on the capture thread; implementations post them over and drop them
-// there when the recording they name is no longer the current one.
+// Effects of a recording that belong on the user-interface thread. Called on
+// the capture thread or the recording's writer thread; implementations post
+// them over and drop them there when the recording they name is no longer the
+// current one.
 class RecordingEvents {
 public:
     virtual ~RecordingEvents() = default;
+    // Only changes, at most ten a second.
     virtual void LevelIconChanged(std::uint64_t recordingId, int iconIndex) = 0;
     // Encoding or writing a chunk failed; capture ends.
     virtual void EncodingFailed(std::uint64_t recordingId) = 0;
     // Capture ended by itself (the server or the input went away).
     virtual void CaptureEnded(std::uint64_t recordingId) = 0;
+    // The disk fell so far behind that the sound waiting for it filled the
+    // buffer: capture has ended, and everything captured until then is in
+    // the file now.
+    virtual void DiskFellBehind(std::uint64_t recordingId) = 0;
+};
+
+// The file calls a recording makes; replaceable so that tests can stall the
+// disk or watch what is made durable when.
+struct DiskCalls {
+    // As pwrite, or write when offset is -1.
+    std::function<long(int fd, const void* data, std::size_t size, long offset)> write;
+    // As fdatasync.
+    std::function<int(int fd)> sync;
+    static DiskCalls System();
 };
 
 enum class StartResult {
@@ -47,8 +63,16 @@ struct StopResult {
     std::string error;  // the write error when it did not
 };
 
-// One recording at a time: input switching, capture, the temporary MP3 file,
-// the encoder, and the callback that cuts blocks into chunks. No widgets.
+// One recording at a time: input switching, capture, the temporary MP3 file
+// and the encoder. No widgets.
+//
+// The capture callback only copies each block into a bounded buffer and picks
+// the level icon. A writer thread of the recording's own takes the sound out
+// in batches of half a second, cuts it into encoder chunks, encodes
+// and appends to the file, and makes the file durable every two seconds of
+// sound; a slow disk stalls that thread, never the capture. The buffer holds
+// 12 s of the largest preset; when it is full the recording ends
+// (DiskFellBehind) rather than losing sound in the middle.
 class RecordingControl {
 public:
     RecordingControl(audio::AudioCapture& capture, RecordingEvents& events);
@@ -58,9 +82,11 @@ public:
     // Refused (CaptureFailed) while a recording exists, even one whose capture
     // has ended by itself: Stop it first.
     StartResult Start(const RecordingOptions& options);
-    // StopRecording steps 1 to 3, with the VBR header frame written back.
-    // The file is closed and kept even when the final write fails. The PCM
-    // carried (less than one chunk) is dropped. Nothing to stop: ok.
+    // StopRecording steps 1 to 3, with the VBR header frame written back:
+    // everything captured until the stop is encoded and written, and the
+    // file made durable before it is closed. The file is closed and kept even
+    // when the final write fails. The PCM carried (less than one chunk) is
+    // dropped. Nothing to stop: ok.
     StopResult Stop();
 
     // True from a successful Start until Stop.
@@ -78,13 +104,18 @@ public:
     // The encoder of the recording in progress (its settings, Samples and
     // BufferSize), or null. User-interface thread only.
     const encoder::TLameCoder* Encoder() const;
-    // Bytes carried to the next block (less than one chunk). Only meaningful
-    // while no callback runs (paused, or the capture stopped).
+    // Bytes captured beyond the last whole chunk: what Stop drops.
     std::size_t CarryBytes() const;
 
     // Opens the encoder stream of a new recording; replaceable so that tests
     // can make the encoder refuse. Must leave no stream open when it fails.
     std::function<encoder::BE_ERR(encoder::TLameCoder&)> PrepareEncoder;
+    // Used by the recordings started from now on.
+    DiskCalls Disk = DiskCalls::System();
+    // Tests and benchmarks whose capture runs faster than real time: the
+    // callback waits while two batches wait for the writer, as they would at
+    // most in real time, instead of filling the buffer and ending the recording.
+    bool WaitForRoom = false;
 
 private:
     struct State;

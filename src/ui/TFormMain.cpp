@@ -602,19 +602,27 @@ void TFormMain::LevelIconChanged(std::uint64_t recordingId, int iconIndex) {
         Qt::QueuedConnection);
 }
 
-void TFormMain::EncodingFailed(std::uint64_t recordingId) {
+void TFormMain::EndedWithNotice(std::uint64_t recordingId, const QString& notice) {
     QMetaObject::invokeMethod(
         this,
-        [this, recordingId] {
-            Guarded([this, recordingId] {
-                MSNPopUp->ShowNotice(
-                    QStringLiteral(
-                        "Failed to encode to disk MP3 file. Please check your disk space."),
-                    QString());
+        [this, recordingId, notice] {
+            Guarded([this, recordingId, &notice] {
+                MSNPopUp->ShowNotice(notice, QString());
                 if (Current(recordingId)) StopRecording();
             });
         },
         Qt::QueuedConnection);
+}
+
+void TFormMain::EncodingFailed(std::uint64_t recordingId) {
+    EndedWithNotice(
+        recordingId,
+        QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space."));
+}
+
+void TFormMain::DiskFellBehind(std::uint64_t recordingId) {
+    EndedWithNotice(recordingId, QStringLiteral("Recording stopped: the disk could not keep up. "
+                                                "What was recorded until then is kept."));
 }
 
 void TFormMain::CaptureEnded(std::uint64_t recordingId) {

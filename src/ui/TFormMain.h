@@ -117,6 +117,9 @@ private:
     void LevelIconChanged(std::uint64_t recordingId, int iconIndex) override;
     void EncodingFailed(std::uint64_t recordingId) override;
     void CaptureEnded(std::uint64_t recordingId) override;
+    void DiskFellBehind(std::uint64_t recordingId) override;
+    // A notice, then the stop sequence if that recording is still the current one.
+    void EndedWithNotice(std::uint64_t recordingId, const QString& notice);
     // On the user-interface thread: whether an effect of that recording still applies.
     bool Current(std::uint64_t recordingId) const;
 

@@ -36,6 +36,7 @@ constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
         ::_exit(3);
     test::RecordingEventLog events;
     recording::RecordingControl control(card, events);
+    control.WaitForRoom = true;  // the card runs at full speed
     recording::RecordingOptions o;
     o.inputIndex = ToneInput;
     o.level = 100;

@@ -35,6 +35,8 @@ protected:
     RecordingStress() : card_(CardOptions()), control_(card_, events_) {
         card_.RecordInit(-1);
         card_.Init(-1, 44100, 0, nullptr);
+        // The card outruns any encoder; a real one never does.
+        control_.WaitForRoom = true;
     }
 
     static audio::SimulatedOptions CardOptions() {

@@ -22,14 +22,21 @@ bool CaptureTap::RecordStart(std::uint32_t freq, std::uint32_t flags, audio::Rec
     return true;
 }
 
+std::thread::id CaptureTap::CallbackThread() const {
+    std::lock_guard lock(mutex_);
+    return thread_;
+}
+
 bool CaptureTap::Tap(const void* buffer, std::uint32_t length, void* self) {
     auto* tap = static_cast<CaptureTap*>(self);
-    {
-        std::lock_guard lock(tap->mutex_);
+    const bool took = tap->proc_(buffer, length, tap->user_);
+    std::lock_guard lock(tap->mutex_);
+    tap->thread_ = std::this_thread::get_id();
+    if (took) {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         tap->captured_.insert(tap->captured_.end(), bytes, bytes + length);
     }
-    return tap->proc_(buffer, length, tap->user_);
+    return took;
 }
 
 }  // namespace vantrel::test

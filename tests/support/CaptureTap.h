@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "support/ForwardingCapture.h"
@@ -10,7 +11,8 @@
 namespace vantrel::test {
 
 // Forwards every call to a real capture and keeps a copy of each block the
-// callback was handed, so a test can rebuild exactly what was captured.
+// callback took (returned true for), so a test can rebuild exactly what was
+// captured.
 class CaptureTap : public ForwardingCapture {
 public:
     explicit CaptureTap(audio::AudioCapture& inner) : ForwardingCapture(inner) {}
@@ -19,6 +21,8 @@ public:
     // The flags of the last RecordStart.
     std::uint32_t StartFlags() const { return flags_; }
     void ClearCaptured();
+    // The thread the last callback ran on.
+    std::thread::id CallbackThread() const;
     // Runs right after a successful RecordStart, before it returns to the
     // caller: blocks delivered here reach a recording that is not ready yet.
     std::function<void()> AfterRecordStart;
@@ -34,6 +38,7 @@ private:
     std::uint32_t flags_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::uint8_t> captured_;
+    std::thread::id thread_;
 };
 
 }  // namespace vantrel::test

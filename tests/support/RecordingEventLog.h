@@ -13,7 +13,7 @@ namespace vantrel::test {
 // Keeps every effect a recording sends, from any thread.
 class RecordingEventLog : public recording::RecordingEvents {
 public:
-    enum class Kind { Level, EncodingFailed, CaptureEnded };
+    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind };
     struct Event {
         Kind kind;
         std::uint64_t id;
@@ -23,6 +23,7 @@ public:
     void LevelIconChanged(std::uint64_t id, int icon) override { Add({Kind::Level, id, icon}); }
     void EncodingFailed(std::uint64_t id) override { Add({Kind::EncodingFailed, id, -1}); }
     void CaptureEnded(std::uint64_t id) override { Add({Kind::CaptureEnded, id, -1}); }
+    void DiskFellBehind(std::uint64_t id) override { Add({Kind::DiskFellBehind, id, -1}); }
 
     std::vector<Event> Events() const;
     std::vector<Event> Events(Kind kind, std::uint64_t id) const;

@@ -15,10 +15,17 @@ namespace {
 
 // How long we wait for the server before giving up on it.
 constexpr pa_usec_t ServerTimeout = 2 * PA_USEC_PER_SEC;
-// The server sends fragments of about this length; we hand on at most the
-// longer one per callback.
-constexpr pa_usec_t FragmentTime = 30 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t LongestBlockTime = 50 * PA_USEC_PER_MSEC;
+// Fragment size (pa_buffer_attr.fragsize): the server wakes us once per
+// fragment, and each wake-up costs far more than copying the sound. The level
+// meter shows at most one icon per tenth of a second of sound and must move
+// ten times a second, at most 150 ms behind the sound: a peak waits at most
+// one block to be measured and one more block to be shown, so blocks of
+// 75 ms keep it within 150 ms while waking us only 13 times a second (at
+// 30 ms it was 33). The encoding does not care: the recording batches it.
+// A fragment that arrives longer (after a stall) is handed on in pieces of
+// at most LongestBlockTime, so each piece still gets its own peak.
+constexpr pa_usec_t FragmentTime = 75 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t LongestBlockTime = 75 * PA_USEC_PER_MSEC;
 
 struct Source {
     std::string name;
@@ -308,6 +315,10 @@ struct PulseCapture::Impl {
 
         const std::size_t frame = pa_frame_size(&spec);
         longestBlock = std::max(frame, pa_usec_to_bytes(LongestBlockTime, &spec) / frame * frame);
+        // maxlength: the server's default (about 4 MB), what it keeps for us
+        // while we do not read; our callback no longer waits for the disk, so
+        // it only matters when the whole process is stopped. The playback
+        // fields do not apply to a record stream.
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);

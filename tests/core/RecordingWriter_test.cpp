@@ -1,0 +1,356 @@
+// The recording's writer thread: the capture callback only buffers, the
+// writer encodes in batches and makes the file durable, a stalled disk stalls
+// neither the capture nor the meter, and a buffer that still fills up ends the
+// recording with everything it took in the file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "audio/SimulatedSoundCard.h"
+#include "recording/IconCoalescer.h"
+#include "recording/LevelIcon.h"
+#include "recording/PresetTable.h"
+#include "recording/RecordingControl.h"
+#include "recording/SoundRing.h"
+#include "support/CaptureTap.h"
+#include "support/FileFixtures.h"
+#include "support/Mp3Decode.h"
+#include "support/Mp3Encode.h"
+#include "support/RecordingEventLog.h"
+#include "support/WavFile.h"
+
+using namespace vantrel;
+using recording::RecordingOptions;
+using recording::StartResult;
+using Kind = test::RecordingEventLog::Kind;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int SignalInput = 1;
+
+// A disk whose writes can be held, and a log of every write and sync: the MP3
+// bytes appended before it, the thread it ran on.
+class WatchedDisk {
+public:
+    enum class Call { Write, Sync };
+    struct Entry {
+        Call call;
+        std::uint64_t appended;  // bytes appended to the file before this call
+        std::thread::id thread;
+        long offset;  // of a write; -1 appends
+    };
+
+    recording::DiskCalls Calls() {
+        const recording::DiskCalls system = recording::DiskCalls::System();
+        return {[this, system](int fd, const void* data, std::size_t size, long offset) {
+                    WaitWhileStalled();
+                    const long n = system.write(fd, data, size, offset);
+                    Note(Call::Write, offset, n > 0 && offset < 0 ? std::uint64_t(n) : 0);
+                    return n;
+                },
+                [this, system](int fd) {
+                    WaitWhileStalled();
+                    Note(Call::Sync, -1, 0);
+                    return system.sync(fd);
+                }};
+    }
+
+    void Stall(bool on) {
+        std::lock_guard lock(mutex_);
+        stalled_ = on;
+        changed_.notify_all();
+    }
+    std::vector<Entry> Log() const {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+    // Waits until the log has an entry that pred accepts; false after the limit.
+    template <class Pred>
+    bool WaitForEntry(Pred pred, std::chrono::seconds limit = 10s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit,
+                                 [&] { return std::any_of(log_.begin(), log_.end(), pred); });
+    }
+
+private:
+    void WaitWhileStalled() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !stalled_; });
+    }
+    void Note(Call call, long offset, std::uint64_t added) {
+        std::lock_guard lock(mutex_);
+        log_.push_back({call, appended_, std::this_thread::get_id(), offset});
+        appended_ += added;
+        changed_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stalled_ = false;
+    std::uint64_t appended_ = 0;
+    std::vector<Entry> log_;
+};
+
+// Stereo 44100 Hz, one second looped: a square wave whose peak steps through
+// the six meter bands every 20 ms, so that every 20 ms block has a new icon.
+std::string WriteSteppedLevels(const std::string& path) {
+    constexpr int Frames = 44100, Step = 882;
+    const int peaks[] = {10, 30, 50, 70, 90, 110};
+    std::vector<std::int16_t> pcm;
+    for (int i = 0; i < Frames; ++i) {
+        const int peak = peaks[(i / Step) % 6] * 256;
+        const auto s = static_cast<std::int16_t>(i % 2 ? peak : -peak);
+        pcm.push_back(s);
+        pcm.push_back(s);
+    }
+    EXPECT_TRUE(test::WriteWav16(path, pcm, 44100, 2));
+    return path;
+}
+
+class RecordingWriter : public ::testing::Test {
+protected:
+    RecordingWriter() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
+        card_.RecordInit(-1);
+        control_.Disk = disk_.Calls();
+    }
+    ~RecordingWriter() override { disk_.Stall(false); }
+
+    audio::SimulatedOptions CardOptions() {
+        audio::SimulatedOptions options;
+        options.pace = audio::SimulatedOptions::Pace::Manual;
+        options.inputs.at(SignalInput).signal = {audio::SignalSpec::Kind::WavFile,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 WriteSteppedLevels(folder_.File("levels.wav"))};
+        return options;
+    }
+
+    RecordingOptions Options(int preset = 12, bool vbr = false) const {
+        RecordingOptions options;
+        options.inputIndex = SignalInput;
+        options.level = 100;
+        options.preset = preset;
+        options.vbr = vbr;
+        options.tempFolder = folder_.Path();
+        return options;
+    }
+
+    std::uint64_t BytesPerSecond() const { return std::uint64_t{card_.SampleRate()} * 4; }
+
+    // Delivers blocks until `seconds` more of sound were captured or capture ended.
+    void Capture(double seconds) {
+        const double until = double(card_.BytesDelivered()) + seconds * double(BytesPerSecond());
+        while (card_.BytesDelivered() < until && card_.ChannelIsActive(audio::RecordChannel))
+            card_.Pump(1);
+    }
+
+    // Stops and checks that the file is exactly a plain encode of what the
+    // callback took.
+    void StopAndExpectPlainEncode() {
+        encoder::TLameCoder coder;
+        coder.Assign(*control_.Encoder());
+        const std::string path = control_.RecordFileName();
+        const recording::StopResult stopped = control_.Stop();
+        ASSERT_TRUE(stopped.ok) << stopped.error;
+        const std::vector<std::uint8_t> bytes = tap_.Captured();
+        std::vector<std::int16_t> pcm(bytes.size() / 2);
+        std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+        const test::CoderEncode plain = test::EncodeWithCoder(coder, pcm);
+        ASSERT_EQ(plain.encode, encoder::BE_ERR_SUCCESSFUL);
+        EXPECT_TRUE(test::ReadFileBytes(path) == plain.mp3) << "file differs from a plain encode";
+    }
+
+    test::TempFolder folder_;
+    audio::SimulatedSoundCard card_;
+    test::CaptureTap tap_;
+    test::RecordingEventLog events_;
+    recording::RecordingControl control_;
+    WatchedDisk disk_;
+};
+
+struct Setting {
+    int preset;
+    bool vbr;
+};
+
+class StalledDisk : public RecordingWriter, public ::testing::WithParamInterface<Setting> {};
+
+TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
+    disk_.Stall(true);
+    ASSERT_EQ(control_.Start(Options(GetParam().preset, GetParam().vbr)), StartResult::Started);
+    const std::uint64_t id = control_.CurrentId();
+    const std::string path = control_.RecordFileName();
+
+    // Each pump returns once the callback did: the callback never waits for the disk.
+    Capture(5.0);
+    EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+    EXPECT_GE(events_.Events(Kind::Level, id).size(), 45u);  // the meter moved all along
+    ASSERT_TRUE(card_.ChannelPause(audio::RecordChannel));
+    ASSERT_TRUE(card_.ChannelResume(audio::RecordChannel));
+    Capture(1.0);
+    EXPECT_EQ(test::ReadFileBytes(path).size(), 0u);  // nothing got past the stall yet
+
+    disk_.Stall(false);
+    StopAndExpectPlainEncode();
+    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
+    EXPECT_TRUE(events_.Events(Kind::DiskFellBehind, id).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordingWriter, StalledDisk,
+                         ::testing::Values(Setting{12, false}, Setting{12, true}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return info.param.vbr ? std::string("Vbr") : std::string("Cbr");
+                         });
+
+TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTaken) {
+    disk_.Stall(true);
+    ASSERT_EQ(control_.Start(Options(19)), StartResult::Started);  // 48 kHz, the largest
+    const std::uint64_t id = control_.CurrentId();
+    Capture(30.0);  // ends early: the buffer is full
+    EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+    const std::size_t taken = tap_.Captured().size();
+    EXPECT_GE(taken, 10 * BytesPerSecond());
+    EXPECT_LT(taken, 30 * BytesPerSecond());
+    // Told once the disk took it all, so that the stop that follows is quick.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(events_.Events(Kind::DiskFellBehind, id).empty());
+    disk_.Stall(false);
+    ASSERT_TRUE(events_.WaitFor(Kind::DiskFellBehind));
+    EXPECT_EQ(events_.Events(Kind::DiskFellBehind, id).size(), 1u);
+    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
+    StopAndExpectPlainEncode();
+}
+
+class Durability : public RecordingWriter, public ::testing::WithParamInterface<Setting> {};
+
+TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtStop) {
+    const Setting s = GetParam();
+    ASSERT_EQ(control_.Start(Options(s.preset, s.vbr)), StartResult::Started);
+    const std::uint32_t maxBitrate = control_.Encoder()->MaxBitrate;
+    Capture(10.0);
+    const std::thread::id captureThread = tap_.CallbackThread();
+    StopAndExpectPlainEncode();
+
+    const auto log = disk_.Log();
+    ASSERT_FALSE(log.empty());
+    // The last call is a sync after every write, the header's rewrite included.
+    EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
+    EXPECT_EQ(log.back().thread, std::this_thread::get_id());
+    // While it ran: at least every 2 s of sound (a batch late at most).
+    const double mostBytes = 2.5 * maxBitrate * 1000 / 8 + 2000;
+    std::uint64_t syncedAt = 0;
+    int syncs = 0;
+    for (const auto& entry : log) {
+        EXPECT_NE(entry.thread, captureThread);
+        if (entry.call != WatchedDisk::Call::Sync) continue;
+        EXPECT_LE(double(entry.appended - syncedAt), mostBytes) << "sync " << syncs;
+        syncedAt = entry.appended;
+        if (&entry != &log.back()) {
+            EXPECT_NE(entry.thread, std::this_thread::get_id());
+        }
+        ++syncs;
+    }
+    EXPECT_GE(syncs, 5);
+    EXPECT_LE(syncs, 8);  // not after every batch
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordingWriter, Durability,
+                         ::testing::Values(Setting{12, false}, Setting{12, true},
+                                           Setting{0, false}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return "Preset" + std::to_string(info.param.preset) +
+                                    (info.param.vbr ? "Vbr" : "Cbr");
+                         });
+
+TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
+    ASSERT_EQ(control_.Start(Options()), StartResult::Started);
+    Capture(0.7);  // a batch and a part of one
+    ASSERT_TRUE(card_.ChannelPause(audio::RecordChannel));
+    const auto start = std::chrono::steady_clock::now();
+    // The part batch is written and synced by itself, within about a second.
+    std::size_t lastWrite = 0;
+    ASSERT_TRUE(disk_.WaitForEntry([&](const WatchedDisk::Entry& e) {
+        return e.call == WatchedDisk::Call::Sync && e.appended > 0;
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const auto log = disk_.Log();
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (log[i].call == WatchedDisk::Call::Write) lastWrite = i;
+    EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
+    EXPECT_GT(log.size() - 1, lastWrite);
+    EXPECT_EQ(log.back().appended, test::ReadFileBytes(control_.RecordFileName()).size());
+    ASSERT_TRUE(card_.ChannelResume(audio::RecordChannel));
+    Capture(0.5);
+    StopAndExpectPlainEncode();
+}
+
+TEST_F(RecordingWriter, MeterFollowsTheSoundTenTimesASecond) {
+    ASSERT_EQ(control_.Start(Options()), StartResult::Started);  // 20 ms blocks
+    const std::uint64_t id = control_.CurrentId();
+    Capture(5.0);
+    const auto levels = events_.Events(Kind::Level, id);
+    // Every block has a new icon; one in each tenth of a second gets through.
+    EXPECT_GE(levels.size(), 49u);
+    EXPECT_LE(levels.size(), 51u);
+    for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_NE(levels[i].icon, levels[i - 1].icon);
+    ASSERT_TRUE(control_.Stop().ok);
+}
+
+TEST(IconCoalescer, OnlyChangesAndOnePerTenthOfASecond) {
+    // 1000 bytes a second: a window is 100 bytes of sound.
+    struct Offer {
+        int icon;
+        std::uint64_t soundBytes;
+        bool shown;
+    };
+    const Offer offers[] = {
+        {5, 20, true},                    // the first icon
+        {5, 120, false},                  // no change
+        {6, 140, true},                   // a change in a new window
+        {7, 160, false},                  // the same window
+        {7, 199, false}, {7, 200, true},  // the next window shows the latest
+        {6, 300, true},  {6, 450, false}, {7, 460, true}, {7, 470, false},
+    };
+    recording::IconCoalescer icons(1000);
+    for (const Offer& o : offers)
+        EXPECT_EQ(icons.Offer(o.icon, o.soundBytes), o.shown) << o.icon << " at " << o.soundBytes;
+}
+
+TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
+    recording::SoundRing ring(1000);
+    std::uint8_t next = 0, expected = 0;
+    const auto put = [&](std::size_t n) {
+        std::vector<std::uint8_t> block(n);
+        for (auto& b : block) b = next++;
+        return ring.Put(block.data(), n);
+    };
+    const auto take = [&] {
+        return ring.Take([&](const void* data, std::size_t n) {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(bytes[i], expected++);
+        });
+    };
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_TRUE(put(333));
+        ASSERT_TRUE(put(400));
+        const std::uint8_t before = next;
+        EXPECT_FALSE(put(268));  // 733 + 268 > 1000
+        next = before;           // a refused block leaves nothing behind
+        ASSERT_TRUE(put(267));
+        EXPECT_EQ(ring.Used(), 1000u);
+        EXPECT_EQ(take(), 1000u);
+        ASSERT_TRUE(put(17 * (round % 7) + 1));
+        take();
+        EXPECT_EQ(ring.Used(), 0u);
+    }
+}
+
+}  // namespace
