@@ -18,7 +18,7 @@ enum class LevelAlert {
 // Every threshold of the level watch, in one place. Peaks are 0..128.
 struct LevelWatchLimits {
     double silentStartSeconds = 5.0;
-    int clipPeak = 128;
+    int clipPeak = 127;  // a clipped wave sits at full scale, which reads 127
     int clipBlocks = 3;  // clipping blocks within clipSeconds that count as clipping
     double clipSeconds = 4.0;
     int quietPeak = 5;  // under 4 % of the scale

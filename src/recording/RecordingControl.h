@@ -9,6 +9,7 @@
 
 #include "audio/AudioCapture.h"
 #include "encoder/TLameCoder.h"
+#include "recording/LevelWatch.h"
 
 namespace vantrel::recording {
 
@@ -20,6 +21,7 @@ struct RecordingOptions {
     bool stereo = true;
     bool vbr = false;
     std::string tempFolder;  // where tmpfile<N>.mp3 is created
+    LevelWatchLimits watch;
 };
 
 // Effects of a recording that belong on the user-interface thread. Called on
@@ -39,6 +41,8 @@ public:
     // buffer: capture has ended, and everything captured until then is in
     // the file now.
     virtual void DiskFellBehind(std::uint64_t recordingId) = 0;
+    // The level watch has something to say, after seconds of sound.
+    virtual void LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) = 0;
 };
 
 // The file calls a recording makes; replaceable so that tests can stall the

@@ -42,6 +42,8 @@ namespace vantrel::ui {
 namespace {
 
 const QString& Title = ApplicationTitle;
+// The notice's link that opens the settings window.
+const QString SettingsLink = QStringLiteral("vantrel:settings");
 constexpr int FormWidth = 348;
 constexpr int FormHeight = 508;
 
@@ -154,10 +156,12 @@ TFormMain::TFormMain(audio::AudioCapture& capture, QWidget* parent)
     BuildControls();
     BuildTray();
     MSNPopUp = new NoticePopup(this);
+    LinkOpener::SetCommand(SettingsLink, [this] { OpenSettingsWhenIdle(); });
     createFailed_ = !FormCreate();
 }
 
 TFormMain::~TFormMain() {
+    LinkOpener::SetCommand(SettingsLink, {});
     if (!createFailed_) ShutdownAudio();
 }
 
@@ -344,6 +348,8 @@ void TFormMain::LoadSettings() {
     CheckVBR->setChecked(settings.vbr);
     HideWizardWelcome = settings.hideWiz1;
     LastSaveDir = QString::fromStdString(settings.lastDir);
+    watchLimits_.longSilenceSeconds = settings.silenceNoticeMinutes * 60.0;
+    watchLimits_.silenceStopSeconds = settings.silenceStopMinutes * 60.0;
 }
 
 void TFormMain::SelectDefaultInput() {
@@ -515,6 +521,8 @@ void TFormMain::StartRecording() {
     options.stereo = CheckStereo->isChecked();
     options.vbr = CheckVBR->isChecked();
     options.tempFolder = app::TempFolder();
+    options.watch = watchLimits_;
+    recordingInput_ = ComboChannels->currentText();
     switch (recording_->Start(options)) {
         case recording::StartResult::Started:
             break;
@@ -579,6 +587,10 @@ void TFormMain::OfferForSaving(const QString& recordFileName) {
     RestoreTrayHandlers();
     TrayIcon->SetIconIndex(recording::IconIdle);
 
+    if (settingsAfterSaving_) {
+        settingsAfterSaving_ = false;
+        TrayIcon->ShowMainForm(this);
+    }
     if (!dialogError.isEmpty()) Prompt::Error(this, dialogError);
     if (!lastDirWritten)
         Prompt::Error(
@@ -618,6 +630,31 @@ void TFormMain::EncodingFailed(std::uint64_t recordingId) {
     EndedWithNotice(
         recordingId,
         QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space."));
+}
+
+void TFormMain::LevelAlerted(std::uint64_t recordingId, recording::LevelAlert alert,
+                             double seconds) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, recordingId, alert, seconds] {
+            Guarded([&] {
+                if (!Current(recordingId)) return;
+                const QString text = QString::fromStdString(recording::LevelAlertText(
+                    alert, recordingInput_.toStdString(), seconds, watchLimits_));
+                // The wrong input is mended in the settings, once this recording is saved.
+                const bool wrongInput = alert == recording::LevelAlert::NothingComingIn;
+                MSNPopUp->ShowNotice(text, wrongInput ? SettingsLink : QString());
+                if (alert == recording::LevelAlert::SilenceStop) StopRecording();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormMain::OpenSettingsWhenIdle() {
+    if (State() == recording::RecorderState::Idle)
+        TrayIcon->ShowMainForm(this);
+    else
+        settingsAfterSaving_ = true;
 }
 
 void TFormMain::DiskFellBehind(std::uint64_t recordingId) {

@@ -118,6 +118,8 @@ private:
     void EncodingFailed(std::uint64_t recordingId) override;
     void CaptureEnded(std::uint64_t recordingId) override;
     void DiskFellBehind(std::uint64_t recordingId) override;
+    void LevelAlerted(std::uint64_t recordingId, recording::LevelAlert alert,
+                      double seconds) override;
     // A notice, then the stop sequence if that recording is still the current one.
     void EndedWithNotice(std::uint64_t recordingId, const QString& notice);
     // On the user-interface thread: whether an effect of that recording still applies.
@@ -130,6 +132,8 @@ private:
     bool RecordingInProgress();
     void RestoreTrayHandlers();
     void ApplyMenuState(const recording::TrayMenuState& state);
+    // Now, or once the recording in progress is saved.
+    void OpenSettingsWhenIdle();
     template <class Handler>
     void Guarded(Handler&& handler);
 
@@ -137,6 +141,11 @@ private:
     std::unique_ptr<recording::RecordingControl> recording_;
     bool createFailed_ = false;
     bool shutDown_ = false;
+    // Where the level watch draws its lines, and the input it names.
+    recording::LevelWatchLimits watchLimits_;
+    QString recordingInput_;
+    // A notice asked for the settings window while recording.
+    bool settingsAfterSaving_ = false;
     // The save dialog is open.
     bool saving_ = false;
     // The recording whose stop sequence has begun; its effects are dropped.

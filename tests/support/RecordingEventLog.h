@@ -13,17 +13,21 @@ namespace vantrel::test {
 // Keeps every effect a recording sends, from any thread.
 class RecordingEventLog : public recording::RecordingEvents {
 public:
-    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind };
+    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind, Alert };
     struct Event {
         Kind kind;
         std::uint64_t id;
-        int icon;
+        int icon;  // the icon, or the alert
+        double seconds = 0;
     };
 
     void LevelIconChanged(std::uint64_t id, int icon) override { Add({Kind::Level, id, icon}); }
     void EncodingFailed(std::uint64_t id) override { Add({Kind::EncodingFailed, id, -1}); }
     void CaptureEnded(std::uint64_t id) override { Add({Kind::CaptureEnded, id, -1}); }
     void DiskFellBehind(std::uint64_t id) override { Add({Kind::DiskFellBehind, id, -1}); }
+    void LevelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
+        Add({Kind::Alert, id, static_cast<int>(alert), seconds});
+    }
 
     std::vector<Event> Events() const;
     std::vector<Event> Events(Kind kind, std::uint64_t id) const;
