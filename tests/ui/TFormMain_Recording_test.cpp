@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QtTest>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 
 #include "MainFormFixture.h"
 #include "recording/LevelIcon.h"
@@ -240,6 +242,48 @@ private slots:
         test::CloseNotices(*form.MSNPopUp);
     }
 
+    // The disk stalls until the buffer is full: capture ends, and once the
+    // disk took everything captured the notice shows and all of it is offered.
+    void diskFallingBehindEndsWithANoticeAndKeepsAll() {
+        audio::SimulatedSoundCard card(ToneCard(1000));
+        TFormMain form(card);
+        form.SliderVolume->setValue(100);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stalled = true;
+        const recording::DiskCalls system = recording::DiskCalls::System();
+        form.Recording().Disk.write = [&](int fd, const void* data, std::size_t size, long at) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !stalled; });
+            return system.write(fd, data, size, at);
+        };
+        const std::string path = SavedDir() + "behind.mp3";
+        QStringList noticesDuringDialog;
+        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
+            noticesDuringDialog = test::NoticeTexts(*form.MSNPopUp);
+            test::SaveAs(dialog, QString::fromStdString(path));
+        });
+        form.TrayIconClick();
+        while (card.ChannelIsActive(audio::RecordChannel) == audio::ActivePlaying) card.Pump(50);
+        const std::uint64_t frames = card.BytesDelivered() / 4;
+        QVERIFY(frames > 10 * 44100);
+        QTest::qWait(100);
+        QCOMPARE(watch.Seen(), 0);  // the disk has not taken it yet
+        {
+            std::lock_guard lock(mutex);
+            stalled = false;
+        }
+        changed.notify_all();
+        QTRY_COMPARE(watch.Seen(), 1);
+        QVERIFY(noticesDuringDialog.contains(
+            QStringLiteral("Recording stopped: the disk could not keep up. What was recorded "
+                           "until then is kept.")));
+        // All but the block that found the buffer full (at most 7001 bytes).
+        CheckRecording(path, 1000, frames);
+        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.MSNPopUp);
+    }
+
     // The disk fills at the very end: the error is shown and the recording is
     // still offered for saving, short of what the flush held back.
     void finalWriteFailsStillOffersTheRecording() {
@@ -251,6 +295,9 @@ private slots:
             [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.TrayIconClick();
         card.Pump(100);
+        // The writer writes the last part batch a second after the sound
+        // stops coming: then only the flush is left for the stop.
+        QTest::qWait(1500);
         const std::string temp = app::TempFolder() + "/tmpfile1.mp3";
         const auto written = test::fs::file_size(temp);
         {
