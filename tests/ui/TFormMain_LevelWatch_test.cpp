@@ -68,8 +68,7 @@ private slots:
         QTest::newRow("ordinary sound") << sine << 0.5 << 40.0 << QString() << 0.0;
         QTest::newRow("clipping tone")
             << sine << 1.0 << 20.0
-            << QStringLiteral("The input is clipping.\rLower the level or run Optimize...")
-            << 0.0;
+            << QStringLiteral("The input is clipping.\rLower the level or run Optimize...") << 0.0;
         QTest::newRow("quiet tone")
             << sine << 0.02 << 35.0
             << QStringLiteral("The input is very quiet.\rRaise the level or run Optimize...")
@@ -118,8 +117,9 @@ private slots:
         Record(card, form, 1, told);
         QCOMPARE(told, QStringList{wrongInput});
         Record(card, form, 60, told);
-        QCOMPARE(Told(told, QStringLiteral("Only silence for 1 minute.\rThe recording is 1:00 long.")),
-                 1);
+        QCOMPARE(
+            Told(told, QStringLiteral("Only silence for 1 minute.\rThe recording is 1:00 long.")),
+            1);
 
         const std::string path = test::TestAppDir() + "silent.mp3";
         test::SaveDialogWatch watch(
