@@ -11,7 +11,9 @@ packages=(
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
   xvfb xauth xdotool trayer x11-utils imagemagick desktop-file-utils
   libxcb1-dev qt6-wayland dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
+  pipewire pipewire-pulse wireplumber gnome-shell gnome-shell-extension-appindicator gjs xwayland
   valgrind fonts-dejavu-core
+  fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file
   clang libclang-rt-14-dev
 )
 missing=()

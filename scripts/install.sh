@@ -39,28 +39,17 @@ for png in "$prefix"/icons/vantrel-*.png; do
   cp "$png" "$data/icons/hicolor/${size}x${size}/apps/vantrel.png"
 done
 
+# The packaged desktop entry with Exec naming this folder's executable.
 # Exec quoting of the desktop entry format: the path in double quotes with
 # " ` $ \ escaped, then every backslash doubled for the string value.
 exec_path=$(printf '%s' "$prefix/vantrel" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')
 mkdir -p "$data/applications"
-cat >"$data/applications/vantrel.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Vantrel
-GenericName=Audio Recorder
-Comment=Record any sound input to MP3 from the system tray
-Exec="$exec_path"
-Icon=vantrel
-Terminal=false
-StartupNotify=false
-Categories=AudioVideo;Audio;Recorder;
-Keywords=record;recorder;mp3;audio;tray;
-Actions=optimizer;
-
-[Desktop Action optimizer]
-Name=Level Optimizer
-Exec="$exec_path" w
-ENTRY
+while IFS= read -r line; do
+  case $line in
+    Exec=vantrel*) printf 'Exec="%s"%s\n' "$exec_path" "${line#Exec=vantrel}" ;;
+    *) printf '%s\n' "$line" ;;
+  esac
+done <"$prefix/vantrel.desktop" >"$data/applications/vantrel.desktop"
 
 # Refresh the menus where the tools are there; nothing depends on it.
 command -v update-desktop-database >/dev/null && update-desktop-database -q "$data/applications" || true

@@ -1,14 +1,16 @@
 #include "app/AppFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <system_error>
+
+#include "app/Folders.h"
 
 namespace vantrel::app {
 
@@ -17,15 +19,6 @@ namespace {
 std::string WithSeparator(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
-}
-
-std::string ExecutableFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "./";
-    const std::string path = exe.string();
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 // "Attributes to normal": the owner may write (and, for a folder, enter).
@@ -59,8 +52,8 @@ bool DeleteEntries(int dirFd) {
                 all = false;
                 continue;
             }
-            const int sub = openat(dirFd, name.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int sub =
+                openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0) {
                 all = false;
                 continue;
@@ -101,13 +94,17 @@ std::string AppFolder() {
     return WithSeparator(ExecutableFolder());
 }
 
-std::string TempFolder() { return AppFolder() + "tmp"; }
+std::string TempFolder() { return CurrentFolders().temp; }
 
 void PrepareTempFolder() {
-    const std::string temp = TempFolder();
-    DeleteTree(temp);
+    const Folders folders = CurrentFolders();
+    DeleteTree(folders.temp);
+    if (folders.perUser) {
+        MakePrivateFolders(folders.temp);
+        return;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(temp, ec);
+    std::filesystem::create_directories(folders.temp, ec);
 }
 
 }  // namespace vantrel::app

@@ -7,7 +7,8 @@ namespace vantrel::app {
 // The folder of the executable, always ending in the separator. Tests and
 // demos point it elsewhere with VANTREL_APP_DIR.
 std::string AppFolder();
-// AppFolder + "tmp", without a trailing separator.
+// The temporary folder, without a trailing separator: AppFolder + "tmp", or
+// the user's own one where the application folder is not theirs (Folders.h).
 std::string TempFolder();
 
 // Empties and re-creates the temporary folder; reports nothing. Never follows

@@ -19,7 +19,7 @@ struct RecorderSettings {
     int silenceStopMinutes = 0;
 };
 
-// The settings file in the application folder.
+// The settings file: in the application folder, or where Folders.h says.
 std::string SettingsFilePath();
 
 // Reads section Recorder; a missing or unreadable file, or a missing key,

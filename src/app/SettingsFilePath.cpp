@@ -1,9 +1,14 @@
-#include "app/AppFolder.h"
+#include "app/Folders.h"
 #include "app/Settings.h"
 
 namespace vantrel::app {
 
-// Apart from the file logic, which works on any path it is given.
-std::string SettingsFilePath() { return AppFolder() + "vantrel.ini"; }
+// Apart from the file logic, which works on any path it is given. A folder of
+// the user's own is made here, so that the first write finds it.
+std::string SettingsFilePath() {
+    const Folders folders = CurrentFolders();
+    if (folders.perUser) MakePrivateFolders(folders.settings);
+    return folders.settings + "vantrel.ini";
+}
 
 }  // namespace vantrel::app

@@ -21,6 +21,8 @@
 
 #include "app/AppFolder.h"
 #include "app/DefaultInput.h"
+#include "app/Folders.h"
+#include "app/HelpFile.h"
 #include "app/LeftoverRecordings.h"
 #include "app/Settings.h"
 #include "app/SettingsText.h"
@@ -67,7 +69,7 @@ QPoint BottomRight(const QSize& size) {
 QString UrlOrHelpPage(const char* url, const char* page) {
     const QString configured = QString::fromUtf8(url);
     if (!configured.isEmpty()) return configured;
-    return QString::fromStdString(app::AppFolder()) + QString::fromUtf8(page);
+    return QString::fromStdString(app::CurrentFolders().data) + QString::fromUtf8(page);
 }
 
 // A picture control acting as a button: a face drawn in code with a word on it.
@@ -746,7 +748,7 @@ void TFormMain::MenuConfigClick() {
 
 void TFormMain::MenuHelpClick() {
     Guarded([] {
-        LinkOpener::Open(QString::fromStdString(app::AppFolder()) + QStringLiteral("vantrel.chm"));
+        LinkOpener::Open(QString::fromStdString(app::HelpFile(app::CurrentFolders().data)));
     });
 }
 

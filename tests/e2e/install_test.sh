@@ -14,6 +14,7 @@ check_registered() {  # folder
   [[ -f $entry ]] || fail "no desktop entry"
   desktop-file-validate "$entry" || fail "desktop entry not valid"
   grep -qxF "Exec=\"$1/vantrel\"" "$entry" || fail "Exec does not name $1/vantrel: $(grep ^Exec= "$entry")"
+  grep -qxF "Exec=\"$1/vantrel\" w" "$entry" || fail "the Level Optimizer action does not run $1/vantrel w"
   for size in 16 22 24 32 48 64 128 256; do
     local png="$data/icons/hicolor/${size}x${size}/apps/vantrel.png"
     [[ $(identify -format '%wx%h' "$png") == "${size}x${size}" ]] || fail "icon $png"
@@ -23,7 +24,7 @@ check_registered() {  # folder
 check_folder() {  # folder
   [[ -x $1/vantrel ]] || fail "no executable in $1"
   for f in help/index.html help/about.html help/support.html help/style.css \
-           install.sh uninstall.sh icons/vantrel-48.png; do
+           install.sh uninstall.sh icons/vantrel-48.png vantrel.desktop; do
     [[ -f $1/$f ]] || fail "$f missing in $1"
   done
   if [[ -f $build/vantrel.chm ]]; then

@@ -7,6 +7,9 @@ VANTREL_EXE=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_TOOLS=$E2E_ROOT/tests/tools
 E2E_NAME=$(basename "$0" _test.sh)
+# The sound server the session runs (desktop-session.sh).
+E2E_SOUND=${VANTREL_SOUND_SERVER:-pulseaudio}
+[[ $E2E_SOUND == pulseaudio ]] || E2E_NAME+=_$E2E_SOUND
 E2E_WORK=${VANTREL_TEST_DIR:?run through tests/tools/isolate.sh}/e2e
 # Screenshots land in the build folder, beside the executable.
 E2E_SHOTS=$(dirname "$VANTREL_EXE")/screenshots
@@ -28,6 +31,7 @@ fail() {
     import -window root "$E2E_SHOTS/failed-$E2E_NAME.png" 2>/dev/null || true
     echo "screen at the failure: $E2E_SHOTS/failed-$E2E_NAME.png" >&2
   fi
+  [[ -f ${E2E_GNOME:-}/env ]] && gnome_screenshot "failed-$E2E_NAME" >&2
   [[ -f $E2E_WORK/vantrel.log ]] && sed 's/^/vantrel: /' "$E2E_WORK/vantrel.log" >&2
   exit 1
 }
@@ -54,7 +58,7 @@ e2e_session() {
   source "$E2E_WORK/session/env"
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
-  e2e_log "display $DISPLAY, sound server $PULSE_SERVER, bus $DBUS_SESSION_BUS_ADDRESS"
+  e2e_log "display $DISPLAY, $E2E_SOUND at $PULSE_SERVER, bus $DBUS_SESSION_BUS_ADDRESS"
 }
 
 # e2e_recording_session [--host HOST]: the session, a 440 Hz tone playing,
@@ -278,6 +282,11 @@ recording_grows() {
 # at low latency underruns on a busy machine, and the gaps it leaves in the
 # mix would read as sound lost by the recorder.
 play_tone() {
+  if [[ $E2E_SOUND == pipewire ]]; then
+    "$E2E_TOOLS/pipewire-server.sh" play "${E2E_SOUND_DIR:-$E2E_WORK/session/sound}" "$E2E_SINK" "$1" ||
+      fail "no tone"
+    return 0
+  fi
   E2E_TONE=$(pactl load-module module-sine sink="$E2E_SINK" frequency="$1") || fail "no tone"
 }
 
@@ -408,6 +417,18 @@ instead of:
 $want"
 }
 
+# paused_holds: the exported menu offers Resume and the recording stays as
+# long as it is.
+paused_holds() {
+  sni_menu_is "while paused" "_Record off" "_Resume on" "_Stop  [Tray Click] on" \
+    "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
+  sleep 1
+  local size
+  size=$(recording_size)
+  sleep 1.5
+  [[ $(recording_size) == "$size" ]] || fail "the recording grows while paused"
+}
+
 # The Xfce panel and its systray button, which holds our icon alone.
 xfce_panel() { xdotool search --onlyvisible --classname '^xfce4-panel$' 2>/dev/null | head -1; }
 # click_sni BUTTON [REPEAT]: a click on the middle of the icon as the host
@@ -456,3 +477,141 @@ screenshot_sni() {
 # The desktop's notification banner (xfce4-notifyd's window).
 notification_window() { xdotool search --onlyvisible --classname '^xfce4-notifyd$' 2>/dev/null | head -1; }
 notification_shown() { [[ -n $(notification_window) ]]; }
+
+# GNOME Shell (gnome-session.sh): the shell headless on Wayland with the
+# AppIndicator extension. What the shell shows is read through the shell
+# itself, and clicks and keys come from its own seat.
+E2E_GNOME=$E2E_WORK/gnome
+GNOME_EXTENSION=ubuntu-appindicators@ubuntu.com
+
+e2e_gnome_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$E2E_TOOLS/gnome-session.sh" stop "$E2E_GNOME" || true
+}
+
+# e2e_gnome_session: the shell and its sound server (PipeWire unless
+# VANTREL_SOUND_SERVER says otherwise), a 440 Hz tone playing, and a settings
+# file that makes the save dialog open in $MUSIC. The program runs on
+# Wayland, or on Xwayland when GNOME_XWAYLAND is 1. Screenshots are named
+# $GNOME_SHOT-....
+e2e_gnome_session() {
+  trap e2e_gnome_cleanup EXIT
+  E2E_SOUND=${VANTREL_SOUND_SERVER:-pipewire}
+  E2E_SOUND_DIR=$E2E_GNOME/sound
+  VANTREL_SOUND_SERVER=$E2E_SOUND "$E2E_TOOLS/gnome-session.sh" start "$E2E_GNOME" ||
+    fail "no GNOME session"
+  unset DISPLAY
+  # shellcheck disable=SC1091
+  source "$E2E_GNOME/env"
+  if [[ ${GNOME_XWAYLAND:-} == 1 ]]; then
+    export QT_QPA_PLATFORM=xcb
+    GNOME_SHOT=gnome-xwayland
+    E2E_NAME+=_xwayland
+  else
+    export QT_QPA_PLATFORM=wayland
+    GNOME_SHOT=gnome
+  fi
+  e2e_log "GNOME Shell on $WAYLAND_DISPLAY ${DISPLAY:-}, $QT_QPA_PLATFORM, $E2E_SOUND at $PULSE_SERVER"
+  MUSIC="$HOME/Music"
+  ini_last_dir "$MUSIC"
+  play_tone 440
+}
+
+# gnome_extension Enable|Disable: the AppIndicator extension switched as the
+# Extensions app asks the shell.
+gnome_extension() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method "org.gnome.Shell.Extensions.$1Extension" "$GNOME_EXTENSION" | grep -q true
+}
+
+gnome_eval() { "$E2E_TOOLS/gnome-session.sh" eval "$E2E_GNOME" "$1"; }
+
+# gnome_ours JS: JS run with `icon`, our indicator's panel button (found by
+# the process that owns its bus name), and `windows`, our windows.
+gnome_ours() {
+  gnome_eval "const {Gio, GLib} = imports.gi;
+const pidOf = name => Gio.DBus.session.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus',
+    'org.freedesktop.DBus', 'GetConnectionUnixProcessID', new GLib.Variant('(s)', [name]),
+    null, 0, 5000, null).deepUnpack()[0];
+const icon = Object.values(Main.panel.statusArea).find(a => {
+    try { return a._indicator && pidOf(a._indicator.busName) === $VANTREL_PID; } catch (e) { return false; }
+});
+const windows = global.get_window_actors().map(a => a.meta_window)
+    .filter(w => w.get_pid() === $VANTREL_PID);
+const box = a => { const [x, y] = a.get_transformed_position(); const [w, h] = a.get_transformed_size();
+    return [x, y, w, h].map(Math.round).join(' '); };
+$1"
+}
+
+# Our icon in the panel: "X Y W H"; false while there is none.
+gnome_icon() {
+  local box
+  box=$(gnome_ours 'icon && icon.visible ? box(icon) : ""') || return 1
+  [[ -n $box ]] && echo "$box"
+}
+gnome_icon_shown() { gnome_icon >/dev/null; }
+gnome_icon_gone() { ! gnome_icon_shown; }
+
+# gnome_click_icon BUTTON [COUNT]: a click on the middle of our icon.
+gnome_click_icon() {
+  local x y w h
+  read -r x y w h <<<"$(gnome_icon)" || fail "no icon to click"
+  "$E2E_TOOLS/gnome-session.sh" click "$E2E_GNOME" $((x + w / 2)) $((y + h / 2)) "$1" "${2:-1}"
+}
+
+# The menu the extension built from ours, open: "LABEL on|off" a line.
+gnome_menu() {
+  gnome_ours 'icon && icon.menu.isOpen ? icon.menu._getMenuItems()
+    .filter(i => i.label && i.label.visible && i.visible)
+    .map(i => i.label.text + (i.sensitive ? " on" : " off")).join("\n") : ""'
+}
+gnome_menu_open() { [[ -n $(gnome_menu) ]]; }
+gnome_menu_closed() { ! gnome_menu_open; }
+
+# gnome_open_menu: a click on the icon opens our menu (the host's click).
+gnome_open_menu() {
+  gnome_click_icon 1
+  wait_until 10 gnome_menu_open || fail "the click opened no menu"
+}
+
+# gnome_choose LABEL: a click on the open menu's item of that label.
+gnome_choose() {
+  local x y w h
+  read -r x y w h <<<"$(gnome_ours "icon.menu._getMenuItems()
+    .filter(i => i.label && i.label.text === '$1').map(box)[0] || ''")"
+  [[ -n $x ]] || fail "no menu item '$1' in: $(gnome_menu)"
+  "$E2E_TOOLS/gnome-session.sh" click "$E2E_GNOME" $((x + w / 2)) $((y + h / 2))
+  wait_until 5 gnome_menu_closed || fail "the menu item '$1' did nothing"
+}
+
+# Our windows' titles, a line each.
+gnome_windows() { gnome_ours 'windows.map(w => w.get_title()).join("\n")'; }
+gnome_window_shown() { gnome_windows | grep -qE "$1"; }
+gnome_window_gone() { ! gnome_window_shown "$1"; }
+# gnome_window NAME-REGEX: "X Y W H" of that window as drawn (with the
+# decoration the program draws itself on Wayland).
+gnome_window() {
+  gnome_ours "(r => r ? [r.x, r.y, r.width, r.height].join(' ') : '')(windows
+    .filter(w => /$1/.test(w.get_title())).map(w => w.get_buffer_rect())[0])"
+}
+# The focused window's title.
+gnome_focus() { gnome_eval 'global.display.focus_window ? global.display.focus_window.get_title() : ""'; }
+
+# The banner shown now: "SOURCE|TITLE|BODY", empty when none.
+gnome_banner() {
+  gnome_eval 'const {State} = imports.ui.messageTray;
+const tray = Main.messageTray, n = tray._notification;
+n && tray._notificationState === State.SHOWN ? [n.source.title, n.title, n.bannerBodyText].join("|") : ""'
+}
+
+gnome_key() { "$E2E_TOOLS/gnome-session.sh" key "$E2E_GNOME" "$@"; }
+gnome_type() { "$E2E_TOOLS/gnome-session.sh" type "$E2E_GNOME" "$1"; }
+
+# gnome_screenshot NAME [X Y W H]: the screen or an area, as the shell draws it.
+gnome_screenshot() {
+  local name=$1
+  shift
+  "$E2E_TOOLS/gnome-session.sh" screenshot "$E2E_GNOME" "$E2E_SHOTS/$name.png" "$@" || return 1
+  e2e_log "screenshot $E2E_SHOTS/$name.png"
+}

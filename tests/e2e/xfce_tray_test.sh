@@ -53,12 +53,8 @@ sni_open_menu
 screenshot_sni xfce-tray-menu-recording "$MENU_ID"
 menu_choose p
 tp0=$(now)
-sni_menu_is "while paused" "_Record off" "_Resume on" "_Stop  [Tray Click] on" \
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
-sleep 1
+paused_holds
 size=$(recording_size)
-sleep 1.5
-[[ $(recording_size) == "$size" ]] || fail "the recording grows while paused"
 sni_open_menu
 # "_Record" shares Resume's key; the host's menu skips disabled items, so
 # the first item down is Resume.

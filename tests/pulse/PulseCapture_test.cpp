@@ -123,7 +123,7 @@ TEST_F(PulseCaptureTest, RemovedSourceEndsCaptureAndTellsTheOwnerOnce) {
     probe.keep = false;
     ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
-    Pactl({"unload-module", "module-virtual-source"});
+    ASSERT_TRUE(server_.RemoveSource("vantrel_mic"));
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
     EXPECT_EQ(capture_.ChannelIsActive(RecordChannel), ActiveStopped);
     EXPECT_TRUE(capture_.ChannelStop(RecordChannel));

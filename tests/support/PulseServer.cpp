@@ -1,5 +1,6 @@
 #include "support/PulseServer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "support/Mp3Decode.h"
@@ -16,7 +18,12 @@ namespace vantrel::test {
 
 namespace {
 
-const std::string Script = std::string(VANTREL_TEST_TOOLS) + "/pulse-server.sh";
+std::string Script() {
+    const char* server = std::getenv("VANTREL_SOUND_SERVER");
+    const bool pipewire = server && std::string_view(server) == "pipewire";
+    return std::string(VANTREL_TEST_TOOLS) +
+           (pipewire ? "/pipewire-server.sh" : "/pulse-server.sh");
+}
 
 // Starts a program; its standard output goes to outFd (or stays ours).
 pid_t Spawn(const std::vector<std::string>& args, int outFd) {
@@ -43,7 +50,8 @@ int WaitExit(pid_t pid) {
 
 bool RunProgram(const std::vector<std::string>& args, std::string* out) {
     int fds[2] = {-1, -1};
-    if (out && pipe(fds) < 0) return false;
+    // Close-on-exec: a daemon the program leaves behind must not hold the pipe open.
+    if (out && pipe2(fds, O_CLOEXEC) < 0) return false;
     const pid_t pid = Spawn(args, out ? fds[1] : -1);
     if (out) {
         close(fds[1]);
@@ -66,7 +74,7 @@ bool PulseServer::Start() {
     if (!mkdtemp(pattern.data())) return false;
     dir_ = pattern;
     std::string said;
-    if (!RunProgram({"bash", Script, "start", dir_}, &said)) return false;
+    if (!RunProgram({"bash", Script(), "start", dir_}, &said)) return false;
     setenv("PULSE_SERVER", Address().c_str(), 1);
     return true;
 }
@@ -74,7 +82,7 @@ bool PulseServer::Start() {
 void PulseServer::Stop() {
     StopTones();
     if (dir_.empty()) return;
-    RunProgram({"bash", Script, "stop", dir_});
+    RunProgram({"bash", Script(), "stop", dir_});
 }
 
 void PulseServer::Kill() {
@@ -90,6 +98,19 @@ bool PulseServer::Pactl(const std::vector<std::string>& args, std::string* out) 
     std::vector<std::string> all{"pactl", "--server=" + Address()};
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram(all, out);
+}
+
+bool PulseServer::RemoveSource(const std::string& source) const {
+    // "Name: NAME" is followed a few lines on by "Owner Module: N".
+    std::string list;
+    if (!Pactl({"list", "sources"}, &list)) return false;
+    const std::size_t at = list.find("Name: " + source + "\n");
+    if (at == std::string::npos) return false;
+    const std::string key = "Owner Module: ";
+    const std::size_t owner = list.find(key, at);
+    if (owner == std::string::npos) return false;
+    const std::size_t begin = owner + key.size();
+    return Pactl({"unload-module", list.substr(begin, list.find('\n', begin) - begin)});
 }
 
 bool PulseServer::PlayTone(const std::string& sink, double frequency, double amplitude, double seconds,

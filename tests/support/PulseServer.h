@@ -8,11 +8,12 @@
 
 namespace vantrel::test {
 
-// A private PulseAudio server for one test (tests/tools/pulse-server.sh):
-// sinks "vantrel_out" (default) and "vantrel_mic_feed", sources
-// "vantrel_mic" (default, a microphone fed by vantrel_mic_feed) and
-// "vantrel_tone" (a steady 997 Hz sine), all at 48000 Hz.
-// Start() points this process's clients at it through PULSE_SERVER.
+// A private PulseAudio server for one test (tests/tools/pulse-server.sh), or
+// PipeWire's PulseAudio service when VANTREL_SOUND_SERVER is "pipewire"
+// (pipewire-server.sh): sinks "vantrel_out" (default) and
+// "vantrel_mic_feed", sources "vantrel_mic" (default, a microphone fed by
+// vantrel_mic_feed) and "vantrel_tone" (a steady 997 Hz sine), all at
+// 48000 Hz. Start() points this process's clients at it through PULSE_SERVER.
 class PulseServer {
 public:
     PulseServer() = default;
@@ -38,6 +39,9 @@ public:
     bool PlayTone(const std::string& sink, double frequency, double amplitude, double seconds = 60.0,
                   std::uint32_t sampleRate = 48000, int channels = 2);
     void StopTones();
+
+    // Unloads the module that made a source, as when a device is unplugged.
+    bool RemoveSource(const std::string& source) const;
 
 private:
     std::string dir_;

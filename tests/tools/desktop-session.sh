@@ -11,6 +11,8 @@
 #   desktop-session.sh tray DIR [--host xembed|xfce]
 #                                   starts the tray host later
 #   desktop-session.sh stop DIR     stops everything started in DIR
+# VANTREL_SOUND_SERVER=pipewire runs PipeWire's PulseAudio service instead of
+# PulseAudio (pipewire-server.sh); DIR/sound is the server's folder.
 set -u
 cmd=${1:-}
 dir=${2:-}
@@ -47,6 +49,14 @@ start_tray() {
   done
   echo "desktop-session.sh: the tray host did not start (see $dir/trayer.log)" >&2
   return 1
+}
+
+# The sound server's script.
+sound_server() {
+  case ${VANTREL_SOUND_SERVER:-pulseaudio} in
+    pipewire) echo pipewire-server.sh ;;
+    *) echo pulse-server.sh ;;
+  esac
 }
 
 # The panel's configuration, read by xfconfd from the session's
@@ -163,7 +173,8 @@ start() {
     return 1
   fi
   local pulse
-  if ! pulse=$("$tools/pulse-server.sh" start "$dir/pulse"); then
+  sound_server >"$dir/sound.tool"
+  if ! pulse=$("$tools/$(cat "$dir/sound.tool")" start "$dir/sound"); then
     stop
     return 1
   fi
@@ -184,7 +195,7 @@ stop() {
   stop_xfce
   stop_pid "$dir/trayer.pid"
   stop_pid "$dir/xvfb.pid"
-  [[ -d $dir/pulse ]] && "$tools/pulse-server.sh" stop "$dir/pulse"
+  [[ -f $dir/sound.tool ]] && "$tools/$(cat "$dir/sound.tool")" stop "$dir/sound"
   return 0
 }
 

@@ -18,9 +18,24 @@ shift 2
 # shellcheck source=stop-pid.sh
 source "$(dirname "$0")/stop-pid.sh"
 
+# stop_tree PID: stops a process's descendants by id, the deepest first.
+stop_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    stop_tree "$child"
+    echo "$child" >"$dir/service.pid"
+    stop_pid "$dir/service.pid"
+  done
+}
+
 stop() {
-  stop_pid "$dir/session.pid"
-  stop_pid "$dir/system.pid"
+  local type
+  for type in session system; do
+    # Services the bus started are its descendants (each under a babysitter
+    # of the bus): stopped by id, not left to notice the bus is gone.
+    [[ -f $dir/$type.pid ]] && stop_tree "$(cat "$dir/$type.pid")"
+    stop_pid "$dir/$type.pid"
+  done
 }
 
 # bus_config TYPE SERVICEDIRS...: a bus that lets everyone do everything.

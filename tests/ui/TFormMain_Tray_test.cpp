@@ -8,9 +8,13 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
+#include <cstdlib>
+#include <filesystem>
 
 #include "MainFormFixture.h"
 #include "recording/LevelIcon.h"
+#include "support/FileFixtures.h"
+#include "support/ScopedEnv.h"
 #include "ui/LinkOpener.h"
 #include "ui/SavePanel.h"
 #include "ui/TFormMain.h"
@@ -308,20 +312,35 @@ private slots:
     void helpAndLinksThroughOpener() {
         QStringList opened;
         ui::LinkOpener::SetHandler([&](const QString& link) { opened << link; });
+        // A desktop of the test's own: at first nothing opens a CHM.
+        const std::string desktop = std::string(std::getenv("VANTREL_TEST_DIR")) + "/desktop";
+        test::ScopedEnv dataDirs("XDG_DATA_DIRS", desktop + "/share");
+        test::ScopedEnv dataHome("XDG_DATA_HOME", desktop + "/home");
+        test::ScopedEnv configDirs("XDG_CONFIG_DIRS", desktop + "/etc");
         audio::SimulatedSoundCard card(test::ManualToneCard());
         TFormMain form(card);
         form.TrayIcon->ShowMainForm(&form);
         const QString folder = QString::fromStdString(app::AppFolder());
         const QString support = QString::fromUtf8(VANTREL_SUPPORT_URL);
         const QString website = QString::fromUtf8(VANTREL_WEBSITE_URL);
+        const QString index = folder + QStringLiteral("help/index.html");
+        const QString chm = folder + QStringLiteral("vantrel.chm");
 
         form.MenuHelp->trigger();
+        test::WriteFileText(chm.toStdString(), "ITSF");
         QTest::mouseClick(form.ImageHelp, Qt::LeftButton);
+        // Once a viewer takes CHM files, Help opens the CHM.
+        std::filesystem::create_directories(desktop + "/share/applications");
+        test::WriteFileText(desktop + "/share/applications/viewer.desktop",
+                            "[Desktop Entry]\nType=Application\nName=V\nExec=v %f\n");
+        test::WriteFileText(desktop + "/share/applications/mimeinfo.cache",
+                            "[MIME Cache]\napplication/vnd.ms-htmlhelp=viewer.desktop;\n");
+        form.MenuHelp->trigger();
         QTest::mouseClick(form.LabelSupport, Qt::LeftButton);
         QTest::mouseClick(form.LabelWebsite, Qt::LeftButton);
         QCOMPARE(opened,
                  (QStringList{
-                     folder + QStringLiteral("vantrel.chm"), folder + QStringLiteral("vantrel.chm"),
+                     index, index, chm,
                      support.isEmpty() ? folder + QStringLiteral("help/support.html") : support,
                      website.isEmpty() ? folder + QStringLiteral("help/about.html") : website}));
         QVERIFY(folder.endsWith(QLatin1Char('/')));

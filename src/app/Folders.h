@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+namespace vantrel::app {
+
+// What decides where the settings file, the temporary folder and the help
+// live. Gathered from the environment and the file system by
+// CurrentFolderFacts; tests fill it in by hand.
+struct FolderFacts {
+    std::string appDirOverride;    // VANTREL_APP_DIR, empty when not set
+    std::string executableFolder;  // ends in '/'
+    // The executable sits in <prefix>/bin beside <prefix>/share/vantrel: a
+    // package or an administrator installed it for every user.
+    bool systemLayout = false;
+    bool executableFolderWritable = true;
+    std::string xdgConfigHome;  // as set, possibly empty or relative
+    std::string xdgStateHome;
+    std::string home;
+};
+
+struct Folders {
+    std::string settings;  // holds vantrel.ini; ends in '/'
+    std::string temp;      // the temporary folder, no trailing '/'
+    std::string data;      // help/ and vantrel.chm; ends in '/'
+    // settings and temp are the user's own folders, made private on creation.
+    bool perUser = false;
+};
+
+// The application folder holds settings and temporary folder when it was
+// named by VANTREL_APP_DIR, or when it is a folder install the user can
+// write. A system layout never does, even for root, who can write /usr/bin:
+// the user's XDG folders do then, and for a folder the user cannot write.
+Folders ChooseFolders(const FolderFacts& facts);
+
+FolderFacts CurrentFolderFacts();
+Folders CurrentFolders();
+
+// The running executable's folder, ending in '/'.
+std::string ExecutableFolder();
+// Tests place the executable elsewhere; empty restores the real folder.
+void SetExecutableFolder(const std::string& folder);
+
+bool IsSystemLayout(const std::string& executableFolder);
+// Whether this process may create files in folder (effective ids).
+bool IsWritableFolder(const std::string& folder);
+
+// Creates path and its missing parents, each one only its owner may enter.
+// Folders that exist are left as they are. True when path is a folder then.
+bool MakePrivateFolders(const std::string& path);
+
+}  // namespace vantrel::app
