@@ -15,6 +15,7 @@ public:
     void EncodingFailed(std::uint64_t) override { Note(failed_); }
     void CaptureEnded(std::uint64_t) override { Note(ended_); }
     void DiskFellBehind(std::uint64_t) override { Note(failed_); }
+    void LevelAlerted(std::uint64_t, recording::LevelAlert, double) override {}
 
     bool Failed() {
         std::lock_guard lock(mutex_);

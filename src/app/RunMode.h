@@ -11,4 +11,7 @@ enum class RunMode { Normal, WizardOnly };
 // the wizard alone; anything else, or nothing, the normal mode.
 RunMode ModeFromArguments(const std::vector<std::string>& args);
 
+// "--window" anywhere: the control window also where a tray exists.
+bool ControlWindowRequested(const std::vector<std::string>& args);
+
 }  // namespace vantrel::app

@@ -229,6 +229,11 @@ RecorderSettings ReadSettings(const std::string& path, bool* exists) {
     settings.vbr = ReadBool(ini, "VBR", settings.vbr);
     settings.hideWiz1 = ReadBool(ini, "HideWiz1", settings.hideWiz1);
     settings.lastDir = CutCharacters(ini.GetValue(kSection, "LastDir", ""), kLastDirMax);
+    // A day at the most: beyond that the numbers mean nothing to a recording.
+    settings.silenceNoticeMinutes =
+        std::clamp(ReadInteger(ini, "SilenceNotice", settings.silenceNoticeMinutes), 1, 1440);
+    settings.silenceStopMinutes =
+        std::clamp(ReadInteger(ini, "SilenceStop", settings.silenceStopMinutes), 0, 1440);
     return settings;
 }
 

@@ -14,6 +14,10 @@ struct RecorderSettings {
     bool vbr = false;
     bool hideWiz1 = false;
     std::string lastDir;
+    // Minutes of silence before a notice, and before the recording stops by
+    // itself (0: never). Only ever written by hand.
+    int silenceNoticeMinutes = 10;
+    int silenceStopMinutes = 0;
 };
 
 // The settings file: in the application folder, or where Folders.h says.

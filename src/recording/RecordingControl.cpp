@@ -80,7 +80,7 @@ bool Sync(const DiskCalls& disk, int fd) {
 
 struct RecordingControl::State {
     State(audio::AudioCapture& c, RecordingEvents& e, std::uint64_t i, std::uint32_t rate,
-          std::uint32_t channels, const DiskCalls& d, bool wait)
+          std::uint32_t channels, const DiskCalls& d, bool wait, const LevelWatchLimits& limits)
         : capture(c),
           events(e),
           id(i),
@@ -88,7 +88,8 @@ struct RecordingControl::State {
           waitForRoom(wait),
           bytesPerSecond(std::uint64_t{rate} * channels * 2),
           ring(BufferBytes),
-          icons(bytesPerSecond) {}
+          icons(bytesPerSecond),
+          watch(limits) {}
 
     // Capture thread: the block into the buffer, and the level icon.
     bool Capture(const void* block, std::size_t length) {
@@ -97,8 +98,13 @@ struct RecordingControl::State {
         if (!Put(block, length)) return false;
         const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
         delivered.store(total, std::memory_order_relaxed);
-        const int icon = LevelIcon(static_cast<int>(level & 0xFFFF), static_cast<int>(level >> 16));
+        const int left = static_cast<int>(level & 0xFFFF);
+        const int right = static_cast<int>(level >> 16);
+        const int icon = LevelIcon(left, right);
         if (icons.Offer(icon, total)) events.LevelIconChanged(id, icon);
+        const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
+        for (const LevelAlert alert : watch.feed(left, right, seconds))
+            events.LevelAlerted(id, alert, watch.recorded());
         return true;
     }
 
@@ -224,6 +230,7 @@ struct RecordingControl::State {
     SoundRing ring;
     // Capture thread only.
     IconCoalescer icons;
+    LevelWatch watch;  // capture thread only
     // Written by the capture thread; read by CarryBytes.
     std::atomic<std::uint64_t> delivered{0};
     // Set by the writer; the capture ends at its next block.
@@ -272,7 +279,7 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
 
     const std::uint32_t channels = options.stereo ? 2 : 1;
     auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
-                                         Disk, WaitForRoom);
+                                         Disk, WaitForRoom, options.watch);
     activeId_ = state->id;
     capture_.SetCaptureEndedHandler([this] {
         if (const std::uint64_t id = activeId_.load()) events_.CaptureEnded(id);

@@ -9,6 +9,7 @@
 
 #include "audio/AudioCapture.h"
 #include "encoder/TLameCoder.h"
+#include "recording/LevelWatch.h"
 
 namespace vantrel::recording {
 
@@ -20,6 +21,7 @@ struct RecordingOptions {
     bool stereo = true;
     bool vbr = false;
     std::string tempFolder;  // where tmpfile<N>.mp3 is created
+    LevelWatchLimits watch;
 };
 
 // Effects of a recording that belong on the user-interface thread. Called on
@@ -45,6 +47,8 @@ public:
         (void)recordingId;
         (void)milliseconds;
     }
+    // The level watch has something to say, after seconds of sound.
+    virtual void LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) = 0;
 };
 
 // The file calls a recording makes; replaceable so that tests can stall the

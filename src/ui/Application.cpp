@@ -8,9 +8,11 @@
 #include "app/InstanceGuard.h"
 #include "app/RunMode.h"
 #include "audio/AudioBackend.h"
+#include "ui/ControlWindow.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/TFormMain.h"
 #include "ui/TrayAvailability.h"
+#include "ui/TrayIcon.h"
 
 namespace vantrel::ui {
 
@@ -35,14 +37,29 @@ int RunVantrel(int argc, char** argv) {
     if (!capture) return 1;
     if (mode == app::RunMode::WizardOnly) return RunWizardOnly(*capture);
 
-    // The tray icon is the program's only face: never run on invisible.
-    if (WaitForSystemTray(TrayWaitSeconds) == TrayHost::None) {
-        ShowNoTrayMessage();
-        return 1;
-    }
+    // Without a tray the control window is the program's face: never run on
+    // invisible.
+    const bool noTray = WaitForSystemTray(TrayWaitSeconds) == TrayHost::None;
 
     TFormMain form(*capture);
     if (form.CreateFailed()) return 1;
+    std::unique_ptr<ControlWindow> controls;
+    if (noTray || app::ControlWindowRequested(args)) {
+        controls = std::make_unique<ControlWindow>(noTray ? NoTrayNote() : QString());
+        ControlWindow* w = controls.get();
+        QObject::connect(w, &ControlWindow::recordOrStopClicked, &form, &TFormMain::TrayIconClick);
+        QObject::connect(w, &ControlWindow::pauseClicked, &form, &TFormMain::MenuPauseClick);
+        QObject::connect(w, &ControlWindow::configClicked, &form, &TFormMain::MenuConfigClick);
+        QObject::connect(w, &ControlWindow::helpClicked, &form, &TFormMain::MenuHelpClick);
+        QObject::connect(w, &ControlWindow::exitClicked, &form, &TFormMain::MenuExitClick);
+        QObject::connect(&form, &TFormMain::StateChanged, w, &ControlWindow::setState);
+        QObject::connect(&form, &TFormMain::Closed, w, &ControlWindow::allowClose);
+        QObject::connect(form.TrayIcon, &TrayIcon::IconIndexChanged, w,
+                         &ControlWindow::setIconIndex);
+        w->setState(form.State());
+        w->setIconIndex(form.TrayIcon->IconIndex());
+        w->show();
+    }
     // The window is hidden most of the time; only FormClose ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&form, &TFormMain::Closed, &application, &QCoreApplication::quit,

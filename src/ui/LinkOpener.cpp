@@ -1,6 +1,7 @@
 #include "ui/LinkOpener.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QUrl>
 
 namespace vantrel::ui {
@@ -10,10 +11,19 @@ std::function<void(const QString&)>& handler() {
     static std::function<void(const QString&)> h;
     return h;
 }
+QHash<QString, std::function<void()>>& commands() {
+    static QHash<QString, std::function<void()>> c;
+    return c;
+}
 }  // namespace
 
 void LinkOpener::Open(const QString& link) {
     if (link.isEmpty()) return;
+    if (const auto command = commands().constFind(link); command != commands().cend()) {
+        const std::function<void()> run = *command;  // may remove itself
+        run();
+        return;
+    }
     if (handler()) {
         handler()(link);
         return;
@@ -25,5 +35,12 @@ void LinkOpener::Open(const QString& link) {
 }
 
 void LinkOpener::SetHandler(std::function<void(const QString&)> h) { handler() = std::move(h); }
+
+void LinkOpener::SetCommand(const QString& link, std::function<void()> command) {
+    if (command)
+        commands().insert(link, std::move(command));
+    else
+        commands().remove(link);
+}
 
 }  // namespace vantrel::ui

@@ -11,6 +11,9 @@ class LinkOpener {
 public:
     static void Open(const QString& link);
     static void SetHandler(std::function<void(const QString&)> handler);
+    // A link of the program's own that runs a command instead of opening
+    // anything; an empty command removes it.
+    static void SetCommand(const QString& link, std::function<void()> command);
 };
 
 }  // namespace vantrel::ui

@@ -45,6 +45,8 @@ namespace vantrel::ui {
 namespace {
 
 const QString& Title = ApplicationTitle;
+// The notice's link that opens the settings window.
+const QString SettingsLink = QStringLiteral("vantrel:settings");
 constexpr int FormWidth = 348;
 constexpr int FormHeight = 508;
 
@@ -157,10 +159,12 @@ TFormMain::TFormMain(audio::AudioCapture& capture, QWidget* parent)
     BuildControls();
     BuildTray();
     MSNPopUp = new NoticePopup(this);
+    LinkOpener::SetCommand(SettingsLink, [this] { OpenSettingsWhenIdle(); });
     createFailed_ = !FormCreate();
 }
 
 TFormMain::~TFormMain() {
+    LinkOpener::SetCommand(SettingsLink, {});
     if (!createFailed_) ShutdownAudio();
 }
 
@@ -347,6 +351,8 @@ void TFormMain::LoadSettings() {
     CheckVBR->setChecked(settings.vbr);
     HideWizardWelcome = settings.hideWiz1;
     LastSaveDir = QString::fromStdString(settings.lastDir);
+    watchLimits_.longSilenceSeconds = settings.silenceNoticeMinutes * 60.0;
+    watchLimits_.silenceStopSeconds = settings.silenceStopMinutes * 60.0;
 }
 
 void TFormMain::SelectDefaultInput() {
@@ -533,6 +539,8 @@ void TFormMain::StartRecording() {
     options.stereo = CheckStereo->isChecked();
     options.vbr = CheckVBR->isChecked();
     options.tempFolder = app::TempFolder();
+    options.watch = watchLimits_;
+    recordingInput_ = ComboChannels->currentText();
     switch (recording_->Start(options)) {
         case recording::StartResult::Started:
             break;
@@ -598,6 +606,10 @@ void TFormMain::OfferForSaving(const QString& recordFileName) {
     RestoreTrayHandlers();
     TrayIcon->SetIconIndex(recording::IconIdle);
 
+    if (settingsAfterSaving_) {
+        settingsAfterSaving_ = false;
+        TrayIcon->ShowMainForm(this);
+    }
     if (!dialogError.isEmpty()) Prompt::Error(this, dialogError);
     if (!lastDirWritten)
         Prompt::Error(
@@ -637,6 +649,31 @@ void TFormMain::EncodingFailed(std::uint64_t recordingId) {
     EndedWithNotice(
         recordingId,
         QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space."));
+}
+
+void TFormMain::LevelAlerted(std::uint64_t recordingId, recording::LevelAlert alert,
+                             double seconds) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, recordingId, alert, seconds] {
+            Guarded([&] {
+                if (!Current(recordingId)) return;
+                const QString text = QString::fromStdString(recording::LevelAlertText(
+                    alert, recordingInput_.toStdString(), seconds, watchLimits_));
+                // The wrong input is mended in the settings, once this recording is saved.
+                const bool wrongInput = alert == recording::LevelAlert::NothingComingIn;
+                MSNPopUp->ShowNotice(text, wrongInput ? SettingsLink : QString());
+                if (alert == recording::LevelAlert::SilenceStop) StopRecording();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormMain::OpenSettingsWhenIdle() {
+    if (State() == recording::RecorderState::Idle)
+        TrayIcon->ShowMainForm(this);
+    else
+        settingsAfterSaving_ = true;
 }
 
 void TFormMain::DiskFellBehind(std::uint64_t recordingId) {
@@ -692,6 +729,21 @@ void TFormMain::UpdateTrayMenu() {
     ApplyMenuState(saving_
                        ? recording::SavingMenuState()
                        : recording::MenuStateFor(capture_.ChannelIsActive(audio::RecordChannel)));
+    emit StateChanged(State());
+}
+
+recording::RecorderState TFormMain::State() {
+    using recording::RecorderState;
+    if (saving_) return RecorderState::Saving;
+    switch (capture_.ChannelIsActive(audio::RecordChannel)) {
+        case audio::ActivePlaying:
+        case audio::ActiveStalled:
+            return RecorderState::Recording;
+        case audio::ActivePaused:
+            return RecorderState::Paused;
+        default:
+            return RecorderState::Idle;
+    }
 }
 
 void TFormMain::ApplyMenuState(const recording::TrayMenuState& state) {

@@ -7,6 +7,7 @@
 
 #include "audio/AudioCapture.h"
 #include "recording/RecordingControl.h"
+#include "recording/RecorderState.h"
 #include "recording/TrayMenuState.h"
 
 class QAbstractButton;
@@ -96,7 +97,12 @@ public:
     NoticePopup* MSNPopUp = nullptr;
     vantrel::ui::TrayIcon* TrayIcon = nullptr;
 
+    // What the tray and the control window show.
+    recording::RecorderState State();
+
 signals:
+    // After every change of state, with the new one.
+    void StateChanged(recording::RecorderState state);
     // FormClose ran: the program ends.
     void Closed();
 
@@ -112,6 +118,8 @@ private:
     void EncodingFailed(std::uint64_t recordingId) override;
     void CaptureEnded(std::uint64_t recordingId) override;
     void DiskFellBehind(std::uint64_t recordingId) override;
+    void LevelAlerted(std::uint64_t recordingId, recording::LevelAlert alert,
+                      double seconds) override;
     // A notice, then the stop sequence if that recording is still the current one.
     void EndedWithNotice(std::uint64_t recordingId, const QString& notice);
     void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
@@ -125,6 +133,8 @@ private:
     bool RecordingInProgress();
     void RestoreTrayHandlers();
     void ApplyMenuState(const recording::TrayMenuState& state);
+    // Now, or once the recording in progress is saved.
+    void OpenSettingsWhenIdle();
     template <class Handler>
     void Guarded(Handler&& handler);
 
@@ -132,6 +142,11 @@ private:
     std::unique_ptr<recording::RecordingControl> recording_;
     bool createFailed_ = false;
     bool shutDown_ = false;
+    // Where the level watch draws its lines, and the input it names.
+    recording::LevelWatchLimits watchLimits_;
+    QString recordingInput_;
+    // A notice asked for the settings window while recording.
+    bool settingsAfterSaving_ = false;
     // The save dialog is open.
     bool saving_ = false;
     // The recording whose stop sequence has begun; its effects are dropped.

@@ -94,18 +94,11 @@ TrayHost WaitForSystemTray(int seconds) {
     return host;
 }
 
-void ShowNoTrayMessage() {
-    Prompt::Ask(
-        nullptr, MessageCaption,
-        QStringLiteral("Vantrel lives in the system tray, but this desktop has no system tray, "
-                       "so Vantrel cannot run here.\r\r"
-                       "To get one:\r"
-                       "- on GNOME, install and enable the \"AppIndicator and KStatusNotifierItem "
-                       "Support\" extension;\r"
-                       "- on other desktops, add the system tray (notification area) to the panel, "
-                       "or start a tray host such as trayer or stalonetray.\r\r"
-                       "Then start Vantrel again."),
-        Prompt::Icon::Warning, Prompt::Buttons::Ok);
+QString NoTrayNote() {
+    return QStringLiteral(
+        "No system tray was found, so Vantrel shows this window instead. To get a tray: on "
+        "GNOME, install and enable the \"AppIndicator and KStatusNotifierItem Support\" "
+        "extension; on other desktops, add the system tray (notification area) to the panel.");
 }
 
 }  // namespace vantrel::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vantrel::ui {
 
 // How long a start waits for a tray: a tray host can start after Vantrel at
@@ -25,8 +27,7 @@ TrayHost CurrentTrayHost();
 // between the two protocols once, when it first looks.
 TrayHost WaitForSystemTray(int seconds);
 
-// Tells the user that Vantrel lives in the system tray, that none was found
-// and how to get one (caption "Vantrel"). Returns when the box is closed.
-void ShowNoTrayMessage();
+// Why the control window shows where a tray would, and how to get a tray.
+QString NoTrayNote();
 
 }  // namespace vantrel::ui

@@ -50,9 +50,11 @@ void TrayIcon::SetIconList(std::vector<QIcon> icons) {
 }
 
 void TrayIcon::SetIconIndex(int index) {
+    const bool changed = index != iconIndex_;
     iconIndex_ = index;
     if (index >= 0 && static_cast<std::size_t>(index) < icons_.size())
         tray_->setIcon(icons_[index]);
+    if (changed) emit IconIndexChanged(index);
 }
 
 void TrayIcon::SetHint(const QString& hint) { tray_->setToolTip(hint); }

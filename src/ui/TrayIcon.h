@@ -71,6 +71,10 @@ public:
     // tests replace it.
     std::function<void(const QString&, const QString&, int)> SendNotification;
 
+signals:
+    // The icon shown changed: other faces of the recorder show it too.
+    void IconIndexChanged(int index);
+
 private:
     void PendingClickTimeout();
     void ShowBalloonWhenDocked();

@@ -13,11 +13,12 @@ namespace vantrel::test {
 // Keeps every effect a recording sends, from any thread.
 class RecordingEventLog : public recording::RecordingEvents {
 public:
-    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind, SoundDropped };
+    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind, SoundDropped, Alert };
     struct Event {
         Kind kind;
         std::uint64_t id;
-        int icon;  // the level icon; milliseconds dropped for SoundDropped
+        int icon;  // the level icon; milliseconds dropped; the alert
+        double seconds = 0;
     };
 
     void LevelIconChanged(std::uint64_t id, int icon) override { Add({Kind::Level, id, icon}); }
@@ -26,6 +27,9 @@ public:
     void DiskFellBehind(std::uint64_t id) override { Add({Kind::DiskFellBehind, id, -1}); }
     void SoundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
         Add({Kind::SoundDropped, id, int(milliseconds)});
+    }
+    void LevelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
+        Add({Kind::Alert, id, static_cast<int>(alert), seconds});
     }
 
     std::vector<Event> Events() const;

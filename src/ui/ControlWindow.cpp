@@ -1,0 +1,100 @@
+#include "ui/ControlWindow.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "recording/LevelIcon.h"
+#include "recording/TrayIconSet.h"
+#include "ui/StartupHint.h"
+
+namespace vantrel::ui {
+
+namespace {
+constexpr int MeterSize = 96;
+}
+
+ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Vantrel"));
+
+    meter_ = new QLabel(this);
+    meter_->setFixedSize(MeterSize, MeterSize);
+    meter_->setAlignment(Qt::AlignCenter);
+
+    record_ = new QPushButton(this);
+    pause_ = new QPushButton(this);
+    config_ = new QPushButton(QStringLiteral("&Config..."), this);
+    auto* help = new QPushButton(QStringLiteral("&Help..."), this);
+    exit_ = new QPushButton(QStringLiteral("E&xit"), this);
+    auto* exit = exit_;
+    // Space or Enter records and stops, whatever was pressed before.
+    record_->setDefault(true);
+    for (QPushButton* b : {pause_, config_, help, exit}) b->setFocusPolicy(Qt::TabFocus);
+
+    auto* commands = new QVBoxLayout;
+    commands->addWidget(record_);
+    commands->addWidget(pause_);
+    commands->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(meter_);
+    top->addLayout(commands);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(config_);
+    bottom->addWidget(help);
+    bottom->addStretch();
+    bottom->addWidget(exit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+    if (!noTrayNote.isEmpty()) {
+        auto* note = new QLabel(noTrayNote, this);
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
+
+    connect(record_, &QPushButton::clicked, this, &ControlWindow::recordOrStopClicked);
+    connect(pause_, &QPushButton::clicked, this, &ControlWindow::pauseClicked);
+    connect(config_, &QPushButton::clicked, this, &ControlWindow::configClicked);
+    connect(help, &QPushButton::clicked, this, &ControlWindow::helpClicked);
+    connect(exit, &QPushButton::clicked, this, &ControlWindow::exitClicked);
+
+    setIconIndex(recording::IconIdle);
+    state_ = recording::RecorderState::Saving;  // so that the first setState applies
+    setState(recording::RecorderState::Idle);
+    record_->setFocus();
+}
+
+void ControlWindow::setState(recording::RecorderState state) {
+    using recording::RecorderState;
+    state_ = state;
+    const bool running = state == RecorderState::Recording || state == RecorderState::Paused;
+    record_->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Record"));
+    record_->setEnabled(state != RecorderState::Saving);
+    pause_->setText(state == RecorderState::Paused ? QStringLiteral("&Resume")
+                                                   : QStringLiteral("&Pause"));
+    pause_->setEnabled(running);
+    config_->setEnabled(state == RecorderState::Idle);
+    // The save dialog decides first, as the tray's inert menu makes it.
+    exit_->setEnabled(state != RecorderState::Saving);
+}
+
+void ControlWindow::setIconIndex(int index) {
+    if (index == iconIndex_) return;
+    iconIndex_ = index;
+    meter_->setPixmap(QPixmap::fromImage(recording::DrawTrayIcon(index, MeterSize)));
+}
+
+void ControlWindow::closeEvent(QCloseEvent* event) {
+    if (closeAllowed_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (exit_->isEnabled()) emit exitClicked();
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A desktop without a tray: after the wait for one, the control window opens.
+# A recording made from it with the mouse and the keyboard is saved and
+# checked as the tray's is; Exit ends the program. With a tray host that
+# comes during the wait, the tray icon shows and no window does.
+source "$(dirname "$0")/lib.sh"
+e2e_session --no-tray
+MUSIC="$HOME/Music"
+ini_last_dir "$MUSIC"
+play_tone 440
+
+control_window() { window_id '^Vantrel$'; }
+# click_in WINDOW X Y: a click at a point of a window's client area; negative
+# X counts from the right edge.
+click_in() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "$1")"
+  (($2 < 0)) && set -- "$1" $((w + $2)) "$3"
+  xdotool mousemove $((x + $2)) $((y + $3))
+  sleep 0.2
+  xdotool click 1
+}
+
+start_vantrel
+wait_until 60 window_shown '^Vantrel$' || fail "no control window without a tray"
+win=$(control_window)
+screenshot control-window "$win"
+# Record sits right of the meter, at the top; Exit at the bottom right.
+click_in "$win" -60 25
+t0=$(now)
+wait_until 20 recording_grows || fail "Record started no recording"
+sleep 3
+screenshot control-window-recording "$win"
+sleep 2
+# Record keeps the keyboard: Space stops.
+focus_window "$win"
+xdotool key space
+t1=$(now)
+wait_until 30 window_shown '^Save as$' || fail "no Save as window after Stop"
+save_as "window"
+wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
+wait_until 10 test -s "$MUSIC/window.mp3" || fail "no $MUSIC/window.mp3"
+check_mp3 "$MUSIC/window.mp3" 44100 2 440 "$(elapsed "$t0" "$t1")"
+
+# Exit: the bottom row, below the meter.
+click_in "$win" -40 124
+wait_until 15 exited "$VANTREL_PID" || fail "Exit did not end the program"
+
+start_vantrel
+sleep 1
+"$E2E_TOOLS/desktop-session.sh" tray "$E2E_WORK/session" || fail "no tray host"
+wait_until 30 tray_icon_shown || fail "no tray icon once the tray host came"
+window_gone '^Vantrel$' || fail "a control window although the tray came"
+echo "control window: ok"

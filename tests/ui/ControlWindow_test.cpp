@@ -1,0 +1,115 @@
+#include "ui/ControlWindow.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "recording/LevelIcon.h"
+
+using vantrel::recording::RecorderState;
+using vantrel::ui::ControlWindow;
+
+Q_DECLARE_METATYPE(RecorderState)
+
+class ControlWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QPushButton* Button(ControlWindow& w, const QString& prefix) {
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text().startsWith(prefix)) return b;
+        return nullptr;
+    }
+
+private slots:
+    void buttonsFollowTheState_data() {
+        QTest::addColumn<RecorderState>("state");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("recordEnabled");
+        QTest::addColumn<QString>("pause");
+        QTest::addColumn<bool>("pauseEnabled");
+        QTest::addColumn<bool>("configEnabled");
+        QTest::addColumn<bool>("exitEnabled");
+        QTest::newRow("idle") << RecorderState::Idle << "&Record" << true << "&Pause" << false
+                              << true << true;
+        QTest::newRow("recording")
+            << RecorderState::Recording << "&Stop" << true << "&Pause" << true << false << true;
+        QTest::newRow("paused") << RecorderState::Paused << "&Stop" << true << "&Resume" << true
+                                << false << true;
+        QTest::newRow("saving") << RecorderState::Saving << "&Record" << false << "&Pause" << false
+                                << false << false;
+    }
+
+    void buttonsFollowTheState() {
+        QFETCH(RecorderState, state);
+        QFETCH(QString, record);
+        QFETCH(bool, recordEnabled);
+        QFETCH(QString, pause);
+        QFETCH(bool, pauseEnabled);
+        QFETCH(bool, configEnabled);
+        QFETCH(bool, exitEnabled);
+        ControlWindow w(QString{});
+        // Through another state first, so nothing is left from the start.
+        w.setState(RecorderState::Paused);
+        w.setState(state);
+        QPushButton* recordButton = Button(w, record);
+        QVERIFY2(recordButton, qPrintable(record));
+        QCOMPARE(recordButton->isEnabled(), recordEnabled);
+        QPushButton* pauseButton = Button(w, pause);
+        QVERIFY2(pauseButton, qPrintable(pause));
+        QCOMPARE(pauseButton->isEnabled(), pauseEnabled);
+        QCOMPARE(Button(w, QStringLiteral("&Config"))->isEnabled(), configEnabled);
+        QCOMPARE(Button(w, QStringLiteral("E&xit"))->isEnabled(), exitEnabled);
+    }
+
+    // Space and Enter record and stop, even after another button was used
+    // with the mouse: the record button keeps the keyboard.
+    void keyboardRecordsAndStops() {
+        ControlWindow w(QString{});
+        QSignalSpy record(&w, &ControlWindow::recordOrStopClicked);
+        QSignalSpy config(&w, &ControlWindow::configClicked);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QPushButton* recordButton = Button(w, QStringLiteral("&Record"));
+        QCOMPARE(w.focusWidget(), recordButton);
+        QTest::keyClick(w.focusWidget(), Qt::Key_Space);
+        QCOMPARE(record.count(), 1);
+        QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        QCOMPARE(record.count(), 2);
+        QTest::mouseClick(Button(w, QStringLiteral("&Config")), Qt::LeftButton);
+        QCOMPARE(config.count(), 1);
+        QCOMPARE(w.focusWidget(), recordButton);
+        QTest::keyClick(w.focusWidget(), Qt::Key_Enter);
+        QCOMPARE(record.count(), 3);
+        QCOMPARE(config.count(), 1);
+    }
+
+    void closingIsExitExceptWhileSaving() {
+        ControlWindow w(QStringLiteral("No system tray was found."));
+        QSignalSpy exit(&w, &ControlWindow::exitClicked);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setState(RecorderState::Saving);
+        w.close();
+        QCOMPARE(exit.count(), 0);
+        w.setState(RecorderState::Idle);
+        w.close();
+        QCOMPARE(exit.count(), 1);
+        QVERIFY(w.isVisible());  // the program decides when it ends
+        w.allowClose();
+        w.close();
+        QCOMPARE(exit.count(), 1);
+        QVERIFY(!w.isVisible());
+    }
+
+    void meterShowsTheTrayIcon() {
+        ControlWindow w(QString{});
+        QCOMPARE(w.iconIndex(), vantrel::recording::IconIdle);
+        w.setIconIndex(17);
+        QCOMPARE(w.iconIndex(), 17);
+    }
+};
+
+QTEST_MAIN(ControlWindowTest)
+#include "ControlWindow_test.moc"

@@ -1,0 +1,173 @@
+// What the level watch tells the user while a recording runs, through the
+// simulated card: each notice once and in time, none for ordinary sound,
+// the recording itself untouched, and the silence limit that stops it.
+
+#include <QComboBox>
+#include <QSlider>
+#include <QtTest>
+
+#include "MainFormFixture.h"
+#include "recording/LevelIcon.h"
+#include "support/Mp3Decode.h"
+#include "ui/LinkOpener.h"
+#include "ui/TFormMain.h"
+#include "ui/TrayIcon.h"
+
+using namespace vantrel;
+using vantrel::ui::TFormMain;
+
+namespace {
+
+constexpr int BlocksPerSecond = 50;  // the card's 20 ms blocks
+
+audio::SimulatedOptions Card(audio::SignalSpec::Kind kind, double amplitude) {
+    audio::SimulatedOptions options = test::ManualToneCard(1000);
+    for (audio::SimulatedInput& input : options.inputs) {
+        input.signal.kind = kind;
+        input.signal.amplitudeLeft = input.signal.amplitudeRight = amplitude;
+    }
+    return options;
+}
+
+// How many notices with that text opened since the recording started.
+int Told(const QStringList& told, const QString& text) {
+    return static_cast<int>(told.count(test::Shown(text)));
+}
+
+// Pumps seconds of sound, collecting the notices that open meanwhile.
+void Record(audio::SimulatedSoundCard& card, TFormMain& form, double seconds, QStringList& told) {
+    for (int i = 0; i < seconds * BlocksPerSecond; ++i) {
+        card.Pump(1);
+        if (i % BlocksPerSecond == 0) QCoreApplication::processEvents();
+        for (const QString& text : test::NoticeTexts(*form.MSNPopUp)) {
+            if (!told.contains(text)) told << text;
+        }
+    }
+    QTest::qWait(50);
+    for (const QString& text : test::NoticeTexts(*form.MSNPopUp))
+        if (!told.contains(text)) told << text;
+}
+
+}  // namespace
+
+class TFormMainLevelWatch : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        test::ResetWorld();
+        ui::NoticePopup::SetTiming(600000, 1);  // notices stay for counting
+    }
+
+    void notices_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("amplitude");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<double>("notBefore");  // seconds of recording
+        const int sine = int(audio::SignalSpec::Kind::Sine);
+        QTest::newRow("ordinary sound") << sine << 0.5 << 40.0 << QString() << 0.0;
+        QTest::newRow("clipping tone")
+            << sine << 1.0 << 20.0
+            << QStringLiteral("The input is clipping.\rLower the level or run Optimize...") << 0.0;
+        QTest::newRow("quiet tone")
+            << sine << 0.02 << 35.0
+            << QStringLiteral("The input is very quiet.\rRaise the level or run Optimize...")
+            << 29.0;
+    }
+    void notices() {
+        QFETCH(int, kind);
+        QFETCH(double, amplitude);
+        QFETCH(double, seconds);
+        QFETCH(QString, notice);
+        QFETCH(double, notBefore);
+        audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind(kind), amplitude));
+        TFormMain form(card);
+        form.Recording().WaitForRoom = true;  // the test pumps faster than real time
+        form.SliderVolume->setValue(100);
+        form.TrayIconClick();
+
+        QStringList told;
+        if (notBefore > 0) {
+            Record(card, form, notBefore, told);
+            QCOMPARE(told, QStringList{});
+        }
+        Record(card, form, seconds - notBefore, told);
+        QCOMPARE(told, notice.isEmpty() ? QStringList{} : QStringList{test::Shown(notice)});
+        QVERIFY(form.Recording().HasRecording());  // told, never stopped
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        form.Recording().Stop();
+    }
+
+    // Silence from the start: the wrong-input notice after 5 s, the long
+    // silence one after the minutes set, and with a stop limit set the
+    // recording stops and is offered with its silent tail.
+    void silence() {
+        test::WriteTextFile(test::SettingsPath(),
+                            "[Recorder]\nVolume=100\nSilenceNotice=1\nSilenceStop=2\n");
+        audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
+        TFormMain form(card);
+        form.Recording().WaitForRoom = true;  // the test pumps faster than real time
+        const QString input = form.ComboChannels->currentText();
+        const QString wrongInput = QStringLiteral("Nothing is coming in from %1.").arg(input);
+        form.TrayIconClick();
+
+        QStringList told;
+        Record(card, form, 4.5, told);
+        QCOMPARE(told, QStringList{});
+        Record(card, form, 1, told);
+        QCOMPARE(told, QStringList{wrongInput});
+        Record(card, form, 60, told);
+        QCOMPARE(
+            Told(told, QStringLiteral("Only silence for 1 minute.\rThe recording is 1:00 long.")),
+            1);
+
+        const std::string path = test::TestAppDir() + "silent.mp3";
+        test::SaveDialogWatch watch(
+            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+        Record(card, form, 54, told);
+        QVERIFY(form.Recording().HasRecording());
+        Record(card, form, 5, told);
+        QTRY_COMPARE(watch.Seen(), 1);
+        QCOMPARE(Told(told, wrongInput), 1);
+        QCOMPARE(Told(told, QStringLiteral("Only silence for 2 minutes: recording stopped.\rThe "
+                                           "silence is kept in the file.")),
+                 1);
+        QTRY_COMPARE(form.State(), recording::RecorderState::Idle);
+        const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
+        QVERIFY(mp3.ok);
+        // All the silence is kept; the stop comes as soon as the user-interface
+        // thread hears of it, a few of the test's blocks later.
+        const double seconds = double(mp3.frames()) / 44100;
+        QVERIFY2(seconds > 119.9 && seconds < 121.5, qPrintable(QString::number(seconds)));
+    }
+
+    // The wrong-input notice's link opens the settings once the recording is
+    // saved, not in the middle of it.
+    void wrongInputLinkOpensSettingsAfterTheRecording() {
+        audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
+        TFormMain form(card);
+        form.Recording().WaitForRoom = true;  // the test pumps faster than real time
+        form.TrayIconClick();
+        QStringList told;
+        Record(card, form, 6, told);
+        QCOMPARE(told.size(), 1);
+        auto* notice = qobject_cast<ui::NoticeWindow*>(form.MSNPopUp->OpenWindows().front());
+        QVERIFY(notice);
+        ui::LinkOpener::Open(notice->Link());
+        QVERIFY(!form.isVisible());
+
+        test::SaveDialogWatch watch([](ui::TFormSave& dialog) {
+            test::SaveAs(dialog, QString::fromStdString(test::TestAppDir() + "wrong.mp3"));
+        });
+        form.TrayIconClick();
+        QCOMPARE(watch.Seen(), 1);
+        QTRY_VERIFY(form.isVisible());
+        // In Idle the link opens the window at once.
+        form.hide();
+        ui::LinkOpener::Open(notice->Link());
+        QVERIFY(form.isVisible());
+    }
+};
+
+QTEST_MAIN(TFormMainLevelWatch)
+#include "TFormMain_LevelWatch_test.moc"
