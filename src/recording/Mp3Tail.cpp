@@ -221,4 +221,14 @@ Mp3TailResult MendMp3Tail(const std::string& path) {
     return result;
 }
 
+bool HoldsSound(const std::string& path, bool cutShort) {
+    // Whole frames only, of at most 1441 bytes each: a longer file holds more
+    // than a VBR header frame.
+    constexpr off_t kSurelySound = 4096;
+    struct stat st {};
+    if (!cutShort && ::stat(path.c_str(), &st) == 0 && st.st_size > kSurelySound) return true;
+    const Mp3TailResult mended = MendMp3Tail(path);
+    return !mended.ok || mended.audioFrames > 0;
+}
+
 }  // namespace vantrel::recording

@@ -11,6 +11,7 @@
 
 #include "recording/ChunkCutter.h"
 #include "recording/LevelIcon.h"
+#include "recording/Mp3Tail.h"
 #include "recording/PresetTable.h"
 
 namespace vantrel::recording {
@@ -200,7 +201,8 @@ StopResult RecordingControl::Stop() {
     TLameCoder& coder = *state->encoder;
     std::uint32_t bytes = 0;
     coder.FlushStream(state->mp3.data(), bytes);
-    if (bytes > 0 && !WriteAll(state->fd, state->mp3.data(), bytes)) fail(errno);
+    // After a write the disk refused, the rest would only follow a torn frame.
+    if (bytes > 0 && !state->failed && !WriteAll(state->fd, state->mp3.data(), bytes)) fail(errno);
     if (coder.WriteVBRHeader != encoder::LameFalse) {
         // The first frame was a placeholder; the finished one carries the length.
         std::uint32_t tag = 0;
@@ -211,6 +213,9 @@ StopResult RecordingControl::Stop() {
     }
     coder.CloseStream();
     if (::close(state->fd) != 0) fail(errno);
+    // A failed write leaves a torn frame and a header counting frames the
+    // file lacks.
+    result.holdsSound = HoldsSound(recordFileName_, state->failed || !result.ok);
     return result;
 }
 

@@ -112,6 +112,7 @@ private:
     void BuildTray();
     bool FormCreate();
     void LoadSettings();
+    void OfferLeftovers();
     bool RecordingInProgress();
     void RestoreTrayHandlers();
     template <class Handler>
