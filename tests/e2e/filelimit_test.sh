@@ -23,10 +23,6 @@ wait_until 40 window_shown '^Save as$' || fail "no Save as window at the limit"
 running "$VANTREL_PID" || fail "the program was killed at the limit"
 size=$(recording_size)
 ((size <= LIMIT_BLOCKS * 1024)) || fail "the recording is larger than the limit: $size"
-save_as "limited"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays"
-wait_until 10 test -s "$MUSIC/limited.mp3" || fail "no $MUSIC/limited.mp3"
-secs=$(awk -v b="$(stat -c %s "$MUSIC/limited.mp3")" 'BEGIN { printf "%.2f", b * 8 / 128000 }')
-check_mp3 "$MUSIC/limited.mp3" 44100 2 440 "$secs" 0.5
+save_tone_as "limited"
 running "$VANTREL_PID" || fail "the program ended"
 echo "filelimit: ok"

@@ -29,11 +29,7 @@ sleep 2
 
 click_tray 1
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
-save_as "first"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays"
-wait_until 10 test -s "$MUSIC/first.mp3" || fail "no $MUSIC/first.mp3"
-secs=$(awk -v b="$(stat -c %s "$MUSIC/first.mp3")" 'BEGIN { printf "%.2f", b * 8 / 128000 }')
-check_mp3 "$MUSIC/first.mp3" 44100 2 440 "$secs" 0.5
+save_tone_as "first"
 running "$SECOND" || fail "the second instance ended"
 VANTREL_PID=$SECOND
 window_gone '^Save as$' || fail "the second instance opened a Save as window"
