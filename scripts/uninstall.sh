@@ -22,7 +22,7 @@ command -v update-desktop-database >/dev/null && update-desktop-database -q "$da
 command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t "$data/icons/hicolor" 2>/dev/null || true
 
 if [[ -d $prefix ]]; then
-  rm -f "$prefix"/vantrel "$prefix"/vantrel.chm "$prefix"/vantrel.ini "$prefix"/vantrel.desktop \
+  rm -f "$prefix"/vantrel "$prefix"/vantrel.chm "$prefix"/vantrel.ini "$prefix"/vantrel.desktop "$prefix"/tmp.lock \
         "$prefix"/install.sh "$prefix"/uninstall.sh
   rm -rf "$prefix"/help "$prefix"/icons "$prefix"/tmp
   rmdir "$prefix" 2>/dev/null || echo "Left $prefix: it holds other files"

@@ -6,11 +6,41 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+#include "app/StaleFiles.h"
 
 namespace vantrel::app {
 
 namespace {
+
+constexpr std::string_view kCopyPrefix = ".vantrel-";
+
+std::function<int(int)>& SyncCall() {
+    static std::function<int(int)> sync = [](int fd) { return ::fsync(fd); };
+    return sync;
+}
+
+int Sync(int fd) { return SyncCall()(fd); }
+
+// Makes the entries of a folder durable; a folder that cannot be opened is
+// left to the file system.
+void SyncFolder(const std::string& folder) {
+    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        Sync(dir);
+        close(dir);
+    }
+}
+
+// A copy of ours beside a target, as mkostemp names it.
+bool IsCopyName(std::string_view name) {
+    if (name.size() != kCopyPrefix.size() + 6 || !name.starts_with(kCopyPrefix)) return false;
+    for (const char c : name.substr(kCopyPrefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
 
 bool Fail(std::string* error, int code) {
     if (error) *error = std::strerror(code);
@@ -62,14 +92,16 @@ bool CopyAcross(const std::string& from, const std::string& to, std::string* err
         return Fail(error, code);
     }
     const auto slash = to.rfind('/');
-    std::string temp = to.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".vantrel-XXXXXX";
+    std::string temp = to.substr(0, slash == std::string::npos ? 0 : slash + 1) +
+                       std::string(kCopyPrefix) + "XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
         close(source);
         return Fail(error, code);
     }
-    bool ok = CopyData(source, fd) && fchmod(fd, st.st_mode & 0777) == 0 && fsync(fd) == 0;
+    LockWhileWriting(fd);
+    bool ok = CopyData(source, fd) && fchmod(fd, st.st_mode & 0777) == 0 && Sync(fd) == 0;
     int code = ok ? 0 : errno;
     close(source);
     if (close(fd) != 0 && ok) {
@@ -85,10 +117,7 @@ bool CopyAcross(const std::string& from, const std::string& to, std::string* err
         return Fail(error, code);
     }
     // The saved file is complete and in place; make the rename durable too.
-    if (const int dir = open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    SyncFolder(FolderOf(to));
     // A source that cannot be removed stays in the temporary folder, which
     // the next start empties; the save itself succeeded.
     unlink(from.c_str());
@@ -102,9 +131,27 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, std::stri
     if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(error, EISDIR);
     if (lstat(from.c_str(), &st) != 0) return Fail(error, errno);
     if (S_ISDIR(st.st_mode)) return Fail(error, EISDIR);
-    if (rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV) return Fail(error, errno);
-    return CopyAcross(from, to, error);
+    // Copies of a save that a kill cut short go first.
+    RemoveStaleFiles(FolderOf(to), IsCopyName);
+    // The data reach the disk before the new name points at them, and the
+    // name before the save is reported.
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0) return Fail(error, errno);
+    const bool synced = Sync(source) == 0;
+    const int syncError = errno;
+    close(source);
+    if (!synced) return Fail(error, syncError);
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        if (errno != EXDEV) return Fail(error, errno);
+        return CopyAcross(from, to, error);
+    }
+    SyncFolder(FolderOf(to));
+    if (FolderOf(from) != FolderOf(to)) SyncFolder(FolderOf(from));
+    return true;
+}
+
+void SetSyncForTests(std::function<int(int)> sync) {
+    SyncCall() = sync ? std::move(sync) : [](int fd) { return ::fsync(fd); };
 }
 
 }  // namespace vantrel::app

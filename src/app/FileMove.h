@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace vantrel::app {
@@ -8,6 +9,13 @@ namespace vantrel::app {
 // existing folder at `to` is never replaced. Across file systems the data go
 // to a temporary file beside the target first, so a failure never leaves a
 // half-written target. On failure error (when given) holds the reason.
+// The data are synced before the rename and the folders after it, so a saved
+// file survives a power cut once this returns true. Copies of ours that a
+// kill left beside the target are removed first.
 bool MoveFileReplacing(const std::string& from, const std::string& to, std::string* error);
+
+// Tests: every sync of a file or folder the move makes goes through sync
+// (its result as fsync's); an empty function puts fsync back.
+void SetSyncForTests(std::function<int(int)> sync);
 
 }  // namespace vantrel::app

@@ -87,9 +87,27 @@ std::string InstanceGuardPath(const std::string& name) {
 }
 
 GuardResult AcquireInstanceGuard(const std::string& name) {
-    if (HeldLocks().count(name)) return GuardResult::Acquired;
-    const std::string path = InstanceGuardPath(name);
+    return AcquireLockFile(InstanceGuardPath(name));
+}
+
+bool AcquireTempFolderOwnership(const std::string& tempFolder) {
+    std::string folder = tempFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return AcquireLockFile(folder + ".lock") != GuardResult::AlreadyRunning;
+}
+
+GuardResult AcquireLockFile(const std::string& path) {
     if (path.empty()) return GuardResult::Unavailable;
+    if (const auto held = HeldLocks().find(path); held != HeldLocks().end()) {
+        // Still ours only while the name leads to the file we locked.
+        struct stat lockedSt {
+        }, namedSt{};
+        if (fstat(held->second, &lockedSt) == 0 && lstat(path.c_str(), &namedSt) == 0 &&
+            lockedSt.st_ino == namedSt.st_ino && lockedSt.st_dev == namedSt.st_dev)
+            return GuardResult::Acquired;
+        close(held->second);
+        HeldLocks().erase(held);
+    }
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return GuardResult::Unavailable;
     int rc;
@@ -101,7 +119,7 @@ GuardResult AcquireInstanceGuard(const std::string& name) {
         close(fd);
         return held ? GuardResult::AlreadyRunning : GuardResult::Unavailable;
     }
-    HeldLocks()[name] = fd;
+    HeldLocks()[path] = fd;
     return GuardResult::Acquired;
 }
 

@@ -43,7 +43,7 @@ std::vector<std::string> FindLeftoverRecordings(const std::string& tempFolder) {
             continue;
         std::string path = base + entry->d_name;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             found.emplace_back(std::string(number), std::move(path));
     }
     ::closedir(dir);

@@ -1,5 +1,7 @@
 #include "app/SavePath.h"
 
+#include <QFileInfo>
+
 namespace vantrel::app {
 
 QString FolderPart(const QString& path) {
@@ -7,14 +9,44 @@ QString FolderPart(const QString& path) {
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+namespace {
+QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+}  // namespace
+
 bool IsUnspecifiedName(const QString& path) {
-    return path.isEmpty() || path.contains(QLatin1String("Please Specify"), Qt::CaseSensitive);
+    return path.isEmpty() || path.contains(QLatin1String("Please Specify"), Qt::CaseSensitive) ||
+           NamePart(path).trimmed().isEmpty();
+}
+
+bool HasLineBreakOrTab(const QString& path) {
+    return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) ||
+           path.contains(QLatin1Char('\t'));
 }
 
 QString TargetPath(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const bool hasExtension = path.indexOf(QLatin1Char('.'), slash + 1) >= 0;
-    return hasExtension ? path : path + QLatin1String(".mp3");
+    // "Interview 2024.03.15" is a name with dots, not an extension.
+    return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ? path
+                                                                     : path + QLatin1String(".mp3");
+}
+
+OwnFile OwnFileAt(const QString& target, const QString& tempFolder, const QStringList& ownFiles) {
+    // The folder is resolved (links, "..") and the name kept: the target
+    // itself need not exist.
+    const QFileInfo info(target);
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    if (folder.isEmpty()) return OwnFile::None;
+    const QString resolved = folder + QLatin1Char('/') + info.fileName();
+    const QString temp = QFileInfo(tempFolder).canonicalFilePath();
+    if (!temp.isEmpty() && (folder == temp || folder.startsWith(temp + QLatin1Char('/'))))
+        return OwnFile::TempFolder;
+    const QString canonicalTarget = QFileInfo(resolved).canonicalFilePath();
+    for (const QString& own : ownFiles) {
+        const QString canonicalOwn = QFileInfo(own).canonicalFilePath();
+        const QString ownPath = canonicalOwn.isEmpty() ? own : canonicalOwn;
+        if (resolved == ownPath || (!canonicalTarget.isEmpty() && canonicalTarget == ownPath))
+            return OwnFile::ProgramFile;
+    }
+    return OwnFile::None;
 }
 
 }  // namespace vantrel::app

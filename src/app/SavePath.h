@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vantrel::app {
 
@@ -8,9 +9,19 @@ namespace vantrel::app {
 
 // Everything up to and including the last separator; empty when there is none.
 QString FolderPart(const QString& path);
-// The field still holds the prompt (case-sensitive) or nothing at all.
+// The field still holds the prompt (case-sensitive), nothing at all, or a
+// name of blanks only.
 bool IsUnspecifiedName(const QString& path);
-// The path saved to: ".mp3" appended when the last component has no ".".
+// A name no one could type again or see whole in a listing.
+bool HasLineBreakOrTab(const QString& path);
+// The path saved to: ".mp3" appended unless the name ends in ".mp3" (in any
+// case).
 QString TargetPath(const QString& path);
+
+enum class OwnFile { None, TempFolder, ProgramFile };
+// Whether target is in the program's temporary folder (emptied at every
+// start) or is one of its own files (the settings file, the executable),
+// through links too.
+OwnFile OwnFileAt(const QString& target, const QString& tempFolder, const QStringList& ownFiles);
 
 }  // namespace vantrel::app

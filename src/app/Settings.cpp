@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/StaleFiles.h"
+
 namespace vantrel::app {
 
 namespace {
@@ -66,9 +68,27 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// A file the user made read-only is not replaced, whoever we run as.
+bool ReadOnly(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Writes data to a new file beside path and renames it over path, so the
 // file is either the old one or the new one, never half written.
 bool ReplaceFile(const std::string& path, const std::string& data) {
+    if (ReadOnly(path)) return false;
+    // Copies that a kill during an earlier write left behind: path.tmp<digits>.
+    const std::string base = path.substr(path.rfind('/') + 1) + ".tmp";
+    RemoveStaleFiles(FolderOf(path), [&base](std::string_view name) {
+        return name.size() > base.size() && name.starts_with(base) &&
+               name.find_first_not_of("0123456789", base.size()) == std::string_view::npos;
+    });
     std::random_device random;
     std::string temp;
     int fd = -1;
@@ -80,6 +100,7 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     }
     if (fd < 0)
         return false;
+    LockWhileWriting(fd);
     // Keep the permissions of the file being replaced.
     struct stat old {};
     bool ok = ::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
@@ -91,9 +112,7 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
         return false;
     }
     // Make the rename itself durable; the file is already in place either way.
-    const std::string::size_type slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -134,12 +153,17 @@ std::string LostComments(std::string_view before, std::string_view after) {
     return lost;
 }
 
+// The file's text ends at a NUL byte; what follows is kept as it is but
+// never read.
+std::string_view TextPart(std::string_view data) { return data.substr(0, data.find('\0')); }
+
 // Reads the file, lets change edit it and writes it back, keeping every
 // line it does not touch.
 bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>& change,
                 std::string* error) {
-    std::string data;
-    const ReadResult read = ReadWholeFile(path, data);
+    std::string whole;
+    const ReadResult read = ReadWholeFile(path, whole);
+    const std::string data(TextPart(whole));
     CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
     ini.SetSpaces(false);
     const bool hadBom = read == ReadResult::Ok && std::string_view(data).starts_with(kUtf8Bom);
@@ -156,6 +180,7 @@ bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>
         const std::string lost = LostComments(data, out);
         if (!lost.empty())
             out.append("\n").append(lost);
+        out.append(whole, data.size());
         ok = ok && ReplaceFile(path, out);
     }
     if (!ok && error)
@@ -216,7 +241,8 @@ RecorderSettings ReadSettings(const std::string& path, bool* exists) {
     RecorderSettings settings;
     std::string data;
     CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
-    const bool read = ReadWholeFile(path, data) == ReadResult::Ok && ini.LoadData(data) >= 0;
+    const bool read = ReadWholeFile(path, data) == ReadResult::Ok &&
+                      ini.LoadData(std::string(TextPart(data))) >= 0;
     if (exists)
         *exists = read;
     if (!read)
@@ -254,6 +280,7 @@ bool WriteSettings(const std::string& path, const RecorderSettings& settings, st
 }
 
 bool WriteLastDir(const std::string& path, const std::string& lastDir, std::string* error) {
+    if (ReadOnly(path)) return true;
     return UpdateFile(
         path,
         [&](CSimpleIniA& ini) {

@@ -28,11 +28,14 @@ std::string SettingsFilePath();
 RecorderSettings ReadSettings(const std::string& path, bool* exists = nullptr);
 
 // Writes Channel, ChannelName, Quality, Volume, Stereo, VBR and HideWiz1 (not LastDir),
-// keeping every other line of the file. The file is replaced atomically; on
-// failure it is left as it was and error holds "Unable to write to <path>".
+// keeping every other line of the file, and whatever follows a NUL byte,
+// which is not read. The file is replaced atomically; on failure it is left
+// as it was and error holds "Unable to write to <path>". A read-only file is
+// a failure.
 bool WriteSettings(const std::string& path, const RecorderSettings& settings, std::string* error);
 // Writes LastDir alone, in the same way; a folder whose name holds a line
-// break is written as empty.
+// break is written as empty. A read-only file is left alone without a
+// failure: the folder is then remembered only while the program runs.
 bool WriteLastDir(const std::string& path, const std::string& lastDir, std::string* error);
 
 }  // namespace vantrel::app

@@ -15,6 +15,7 @@
 #include "recording/ChunkCutter.h"
 #include "recording/IconCoalescer.h"
 #include "recording/LevelIcon.h"
+#include "recording/Mp3Tail.h"
 #include "recording/PresetTable.h"
 #include "recording/SoundRing.h"
 
@@ -369,7 +370,9 @@ StopResult RecordingControl::Stop() {
     std::uint32_t bytes = 0;
     coder.FlushStream(state->mp3.data(), bytes);
     const DiskCalls& disk = state->disk;
-    if (bytes > 0 && !WriteAll(disk, state->fd, state->mp3.data(), bytes)) fail(errno);
+    // After a write the disk refused, the rest would only follow a torn frame.
+    if (bytes > 0 && !state->failed && !WriteAll(disk, state->fd, state->mp3.data(), bytes))
+        fail(errno);
     if (coder.WriteVBRHeader != encoder::LameFalse) {
         // The first frame was a placeholder; the finished one carries the length.
         std::uint32_t tag = 0;
@@ -381,6 +384,9 @@ StopResult RecordingControl::Stop() {
     coder.CloseStream();
     if (!Sync(disk, state->fd)) fail(errno);
     if (::close(state->fd) != 0) fail(errno);
+    // A failed write leaves a torn frame and a header counting frames the
+    // file lacks.
+    result.holdsSound = HoldsSound(recordFileName_, state->failed || !result.ok);
     return result;
 }
 

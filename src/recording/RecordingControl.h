@@ -69,8 +69,9 @@ enum class StartResult {
 };
 
 struct StopResult {
-    bool ok = true;     // the final write succeeded
-    std::string error;  // the write error when it did not
+    bool ok = true;          // the final write succeeded
+    std::string error;       // the write error when it did not
+    bool holdsSound = true;  // a sound frame reached the file
 };
 
 // One recording at a time: input switching, capture, the temporary MP3 file

@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 namespace vantrel::ui {
 
 int RunVantrel(int argc, char** argv) {
+    // A file-size limit is then a write that fails, reported as a full disk,
+    // not a process killed mid-recording.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Held until the process ends; a second start leaves without a word.
     if (app::AcquireInstanceGuard() == app::GuardResult::AlreadyRunning) return 0;
 

@@ -106,7 +106,10 @@ void SavePanel::OpenFolder(const QString& folder) {
 }
 
 void SavePanel::ClickSave() {
-    const QString text = FileNameEdit()->text();
+    QString text = FileNameEdit()->text();
+    // "~/" is the home folder, as in a shell.
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+        text = QDir::homePath() + text.mid(1);
     if (text.isEmpty()) return;
     if (text == QLatin1String(".")) {
         FileNameEdit()->clear();

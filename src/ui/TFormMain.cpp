@@ -1,5 +1,7 @@
 #include "ui/TFormMain.h"
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -18,15 +20,19 @@
 #include <QSlider>
 #include <QToolTip>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "app/AppFolder.h"
 #include "app/DefaultInput.h"
 #include "app/Folders.h"
 #include "app/HelpFile.h"
+#include "app/InstanceGuard.h"
 #include "app/LeftoverRecordings.h"
 #include "app/Settings.h"
 #include "app/SettingsText.h"
 #include "recording/LevelIcon.h"
+#include "recording/Mp3Tail.h"
 #include "recording/PresetTable.h"
 #include "recording/TrayIconSet.h"
 #include "recording/TrayMenuState.h"
@@ -39,6 +45,7 @@
 #include "ui/StartupHint.h"
 #include "ui/TFormSave.h"
 #include "ui/TrayIcon.h"
+#include "ui/WindowPlacement.h"
 
 namespace vantrel::ui {
 
@@ -58,13 +65,6 @@ QFont SansFont(int pointSize, bool bold = false) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize, bold ? QFont::Bold : QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
     return font;
-}
-
-// Bottom right of the primary screen, the way the window and the save dialog sit.
-QPoint BottomRight(const QSize& size) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    return {area.width() - size.width() - 5, area.height() - size.height() - 30};
 }
 
 QString UrlOrHelpPage(const char* url, const char* page) {
@@ -294,7 +294,7 @@ void TFormMain::Guarded(Handler&& handler) {
 }
 
 bool TFormMain::FormCreate() {
-    move(BottomRight(size()));
+    PlaceAtBottomRight(this);
     TrayIcon->SetIconIndex(recording::IconIdle);
     TrayIcon->SetVisible(true);
     MenuRecord->setVisible(TrayIcon->OnStatusNotifierHost());
@@ -320,19 +320,40 @@ bool TFormMain::FormCreate() {
     SliderQuality->setToolTip(app::WithLineBreaks(app::StartupQualityTip(SliderQuality->value())));
     SliderVolume->setToolTip(app::VolumeTip(SliderVolume->value()));
 
+    // The temporary folder is looked at and emptied only by its owner: another
+    // instance (started in another session) may be recording into it.
+    if (app::AcquireTempFolderOwnership(app::TempFolder())) OfferLeftovers();
+    // The capture callback's buffers belong to the recording control.
+    ShowStartupHint(*TrayIcon);
+    return true;
+}
+
+void TFormMain::OfferLeftovers() {
     // A recording left by a run that was killed or crashed would be lost when
-    // the folder is emptied: offer each one for saving first.
+    // the folder is emptied: offer each one for saving first, cut back to its
+    // last whole frame. One without sound is said so, not offered.
+    int silent = 0;
     for (const std::string& path : app::FindLeftoverRecordings(app::TempFolder())) {
+        if (!recording::HoldsSound(path, /*cutShort*/ true)) {
+            ++silent;
+            continue;
+        }
         MSNPopUp->ShowNotice(
             QStringLiteral(
                 "A recording from an earlier run was recovered.\rSave it now or it is lost."),
             QString());
         OfferForSaving(QString::fromStdString(path));
     }
+    if (silent == 1)
+        MSNPopUp->ShowNotice(
+            QStringLiteral("A recording from an earlier run held no sound and was removed."),
+            QString());
+    else if (silent > 1)
+        MSNPopUp->ShowNotice(
+            QStringLiteral("%1 recordings from an earlier run held no sound and were removed.")
+                .arg(silent),
+            QString());
     app::PrepareTempFolder();
-    // The capture callback's buffers belong to the recording control.
-    ShowStartupHint(*TrayIcon);
-    return true;
 }
 
 void TFormMain::LoadSettings() {
@@ -541,6 +562,9 @@ void TFormMain::StartRecording() {
     options.tempFolder = app::TempFolder();
     options.watch = watchLimits_;
     recordingInput_ = ComboChannels->currentText();
+    // Made again if it was removed while we ran.
+    std::error_code madeError;
+    std::filesystem::create_directories(options.tempFolder, madeError);
     switch (recording_->Start(options)) {
         case recording::StartResult::Started:
             break;
@@ -563,6 +587,17 @@ void TFormMain::StartRecording() {
 void TFormMain::StopRecording() {
     stopBegun_ = recording_->CurrentId();
     const recording::StopResult stopped = recording_->Stop();
+    if (!stopped.holdsSound) {
+        // Nothing a player could play: said so, not offered as an MP3.
+        ::unlink(recording_->RecordFileName().c_str());
+        recording_->ClearRecordFileName();
+        TrayIcon->SetIconIndex(recording::IconIdle);
+        // A notice, not a box: the tray stays free meanwhile.
+        MSNPopUp->ShowNotice(
+            QStringLiteral("The recording holds no sound, so there is nothing to save."),
+            QString());
+        return;
+    }
     // The file is closed and kept: the save dialog still offers it.
     if (!stopped.ok) Prompt::Error(this, QString::fromStdString(stopped.error));
 
@@ -582,7 +617,8 @@ void TFormMain::OfferForSaving(const QString& recordFileName) {
     std::unique_ptr<TFormSave> dialog;
     try {
         dialog = std::make_unique<TFormSave>(recordFileName, LastSaveDir, *MSNPopUp);
-        dialog->move(BottomRight(dialog->size()));
+        // Clear of the notices, such as the one that explains this dialog.
+        PlaceAtBottomRight(dialog.get(), MSNPopUp->OpenGeometries());
         if (!LastSaveDir.isEmpty() && QFileInfo(LastSaveDir).isDir())
             dialog->SetInitialDir(LastSaveDir);
         dialog->exec();

@@ -130,6 +130,7 @@ private:
     void BuildTray();
     bool FormCreate();
     void LoadSettings();
+    void OfferLeftovers();
     bool RecordingInProgress();
     void RestoreTrayHandlers();
     void ApplyMenuState(const recording::TrayMenuState& state);

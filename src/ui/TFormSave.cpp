@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -16,8 +17,10 @@
 #include <cmath>
 #include <exception>
 
+#include "app/AppFolder.h"
 #include "app/FileMove.h"
 #include "app/SavePath.h"
+#include "app/Settings.h"
 #include "tag/GenreNames.h"
 #include "tag/TID3v1.h"
 #include "ui/NoticePopup.h"
@@ -191,6 +194,10 @@ TFormSave::TFormSave(const QString& recordFileName, QString& lastSaveDir, Notice
     BtnApply = new QPushButton(QStringLiteral("S&ave"), panelTag);
     BtnApply->setObjectName(QStringLiteral("BtnApply"));
     BtnApply->setGeometry(340, 128, 73, 25);
+    // Enter is the panel's Save wherever the focus is (keyPressEvent), never
+    // the tag button that last had the focus.
+    BtnClear->setAutoDefault(false);
+    BtnApply->setAutoDefault(false);
     auto* imageEdit = new QLabel(panelTag);
     imageEdit->setGeometry(351, 10, 50, 64);
     imageEdit->setAttribute(Qt::WA_TranslucentBackground);
@@ -271,13 +278,29 @@ void TFormSave::PanelSaveDlgOpenButtonClick(bool& defaultAction) {
         Prompt::Error(this, NoRecordText);
         return;
     }
-    if (app::IsUnspecifiedName(fileName)) {
-        Prompt::Ask(this, MessageCaption, QStringLiteral("Please specify a file name to save as."),
-                    Prompt::Icon::Information, Prompt::Buttons::Ok);
+    const auto refuse = [&](const QString& text) {
+        Prompt::Ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok);
         defaultAction = false;
-        return;
-    }
+    };
+    if (app::IsUnspecifiedName(fileName))
+        return refuse(QStringLiteral("Please specify a file name to save as."));
+    if (app::HasLineBreakOrTab(fileName))
+        return refuse(QStringLiteral("A file name cannot hold a line break or a tab."));
     const QString target = app::TargetPath(fileName);
+    switch (app::OwnFileAt(target, QString::fromStdString(app::TempFolder()),
+                           {QString::fromStdString(app::SettingsFilePath()),
+                            QFile::decodeName(QByteArrayLiteral("/proc/self/exe"))})) {
+        case app::OwnFile::TempFolder:
+            return refuse(
+                QStringLiteral("Vantrel's temporary folder is emptied at every start.\rPlease "
+                               "choose another folder."));
+        case app::OwnFile::ProgramFile:
+            return refuse(
+                QStringLiteral("This file belongs to Vantrel and cannot be saved over.\rPlease "
+                               "choose another name."));
+        case app::OwnFile::None:
+            break;
+    }
     if (Exists(target) &&
         Prompt::Ask(this, MessageCaption,
                     QStringLiteral("File already exists, do you want to overwrite it?"),
@@ -318,6 +341,15 @@ void TFormSave::showEvent(QShowEvent* event) {
 // Escape and the window manager's close request press the panel's Cancel:
 // the dialog never closes without the question.
 void TFormSave::reject() { PanelSaveDlg->ClickCancel(); }
+
+void TFormSave::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        PanelSaveDlg->ClickSave();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TFormSave::closeEvent(QCloseEvent* event) {
     event->ignore();

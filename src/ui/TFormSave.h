@@ -50,6 +50,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;  // Escape and the close request ask the cancel question
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;  // Enter: the panel's Save
 
 private:
     void RunHandler(bool& defaultAction, const std::function<void()>& handler);

@@ -233,6 +233,8 @@ TFormWizard::TFormWizard(audio::AudioCapture& capture, QWidget* parent)
     groupQuality->setGeometry(156, 172, 273, 43);
     GaugeVOL = MakeBar(groupQuality, QRect(15, 18, 243, 17), 100,
                        QStringLiteral("rgb(128, 128, 255)"), true);
+    // Listening starts there; a listening that never began hands it back too.
+    GaugeVOL->setValue(StartLevel);
     GaugeVOL->setFormat(QStringLiteral("%p%"));
     AddInfo(PageOPT,
             QStringLiteral("You may click the \"Next\" button, when the above\r\nblue volume bar "

@@ -1,15 +1,21 @@
 #include "app/FileMove.h"
-#include "support/FileFixtures.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "support/FileFixtures.h"
+
 namespace fs = std::filesystem;
 using vantrel::app::MoveFileReplacing;
+using vantrel::app::SetSyncForTests;
 using vantrel::test::ReadFileText;
 using vantrel::test::WriteFileText;
 
@@ -98,6 +104,106 @@ TEST_F(FileMoveTest, FullDiskAcrossFileSystemsLeavesNoHalfWrittenTarget) {
     EXPECT_EQ(ReadFileText(to), "the earlier save");
     EXPECT_EQ(ReadFileText(from), data);
     EXPECT_EQ(std::distance(fs::directory_iterator(there_), {}), 1);
+}
+
+// What a sync call found when it was made: the path of the descriptor and
+// whether the saved name was there yet.
+struct SyncSeen {
+    std::string path;
+    bool targetThere;
+};
+
+std::string PathOf(int fd) {
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+}
+
+// A power cut after the save was reported finds the saved file: its data were
+// synced before the rename made the name point at them, and the folder after.
+TEST_F(FileMoveTest, DataAndFolderReachTheDiskBeforeTheSaveIsReported) {
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "across file systems" : "same file system");
+        const fs::path from = here_ / "rec.mp3";
+        const fs::path to = (across ? there_ : here_ / "saved") / "out.mp3";
+        fs::create_directories(to.parent_path());
+        WriteFileText(from, "recording");
+        std::vector<SyncSeen> seen;
+        SetSyncForTests([&](int fd) {
+            seen.push_back({PathOf(fd), fs::exists(to)});
+            return ::fsync(fd);
+        });
+        std::string error;
+        EXPECT_TRUE(MoveFileReplacing(from, to, &error)) << error;
+        SetSyncForTests({});
+        ASSERT_FALSE(seen.empty());
+        // Some sync of the data (the recording, or the copy across) came
+        // before the name existed, and the target folder's after.
+        const auto data = std::find_if(seen.begin(), seen.end(), [&](const SyncSeen& s) {
+            return !s.targetThere && !fs::is_directory(s.path) &&
+                   s.path.find(across ? there_.string() : from.string()) == 0;
+        });
+        EXPECT_NE(data, seen.end());
+        const auto folder = std::find_if(seen.begin(), seen.end(), [&](const SyncSeen& s) {
+            return s.targetThere && s.path == to.parent_path().string();
+        });
+        EXPECT_NE(folder, seen.end());
+        EXPECT_LT(data, folder);
+        fs::remove(to);
+    }
+}
+
+// A disk that cannot take the data (a sync fails): nothing is saved and the
+// recording stays where it was.
+TEST_F(FileMoveTest, AFailedSyncIsAFailedSave) {
+    for (const bool across : {false, true}) {
+        const fs::path from = here_ / "rec.mp3";
+        const fs::path to = (across ? there_ : here_) / "failed.mp3";
+        WriteFileText(from, "recording");
+        SetSyncForTests([](int) {
+            errno = EIO;
+            return -1;
+        });
+        std::string error;
+        EXPECT_FALSE(MoveFileReplacing(from, to, &error)) << across;
+        SetSyncForTests({});
+        EXPECT_EQ(error, std::strerror(EIO));
+        EXPECT_EQ(ReadFileText(from), "recording");
+        EXPECT_FALSE(fs::exists(to)) << across;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(there_), {}), 0) << "a copy was left";
+}
+
+// Copies that a kill during an earlier save across file systems left beside
+// the target are removed; a copy being written now and names not ours stay.
+TEST_F(FileMoveTest, CopiesLeftByAKilledSaveAreRemoved) {
+    for (const char* name : {".vantrel-a1B2c3", ".vantrel-XXXXXX"})
+        WriteFileText(there_ / name, "stale");
+    const char* keep[] = {".vantrel-abc",   ".vantrel-abcdefg", ".vantrel-ab.cde",
+                          "vantrel-abcdef", ".vantrel-live01",  ".vantrel-linkto",
+                          ".vantrel-folder"};
+    for (const char* name : keep) WriteFileText(there_ / name, "not a stale copy of ours");
+    fs::remove(there_ / ".vantrel-linkto");
+    fs::create_symlink(there_ / "vantrel-abcdef", there_ / ".vantrel-linkto");
+    fs::remove(there_ / ".vantrel-folder");
+    fs::create_directory(there_ / ".vantrel-folder");
+    // Another save is writing this one now.
+    const int live = ::open((there_ / ".vantrel-live01").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    for (const bool across : {false, true}) {
+        const fs::path from = (across ? here_ : there_) / "rec.mp3";
+        WriteFileText(from, "recording");
+        std::string error;
+        EXPECT_TRUE(MoveFileReplacing(from, there_ / "out.mp3", &error)) << error;
+    }
+    ::close(live);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(there_))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want(std::begin(keep), std::end(keep));
+    want.push_back("out.mp3");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
 }
 
 }  // namespace

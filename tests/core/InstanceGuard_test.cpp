@@ -1,9 +1,9 @@
 #include "app/InstanceGuard.h"
-#include "app/RunMode.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "app/RunMode.h"
 
 using vantrel::app::AcquireInstanceGuard;
 using vantrel::app::GuardResult;
@@ -185,6 +187,40 @@ TEST(RunMode, FirstArgumentChoosesTheMode) {
         EXPECT_EQ(ModeFromArguments(c.args), c.mode)
             << (c.args.empty() ? std::string("(none)") : c.args.front());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether another program could take the folder now (it gives it back at
+// once): a fresh lock on the file, as a separate process makes it. (A forked
+// copy of this one would share our lock.)
+bool OtherProcessCouldOwn(const std::string& folder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One owner per temporary folder, by a lock file beside it that does not
+// depend on where the single-instance guard lives.
+TEST(TempFolderOwnership, OneOwnerAtATimeAndALostLockFileIsTakenAgain) {
+    const std::string folder = std::string(std::getenv("VANTREL_TEST_DIR")) + "/owned/tmp";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(OtherProcessCouldOwn(folder));  // and it gave it back when it ended
+    ASSERT_TRUE(vantrel::app::AcquireTempFolderOwnership(folder + "/"));
+    EXPECT_TRUE(std::filesystem::exists(folder + ".lock"));
+    EXPECT_TRUE(vantrel::app::AcquireTempFolderOwnership(folder));  // still ours
+    EXPECT_FALSE(OtherProcessCouldOwn(folder));
+    // The lock file removed under us: the next one to ask makes a new one.
+    std::filesystem::remove(folder + ".lock");
+    EXPECT_TRUE(vantrel::app::AcquireTempFolderOwnership(folder));
+    EXPECT_FALSE(OtherProcessCouldOwn(folder));
 }
 
 }  // namespace

@@ -1,16 +1,6 @@
 // A recording whose process is killed outright leaves a temporary file that
 // decodes up to about the kill, and that the next start finds.
-#include "app/LeftoverRecordings.h"
-#include "audio/SimulatedSoundCard.h"
-#include "recording/RecordingControl.h"
-
-#include "support/FileFixtures.h"
-#include "support/Mp3Decode.h"
-#include "support/Mp3Frames.h"
-#include "support/RecordingEventLog.h"
-
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +9,16 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+
+#include "app/LeftoverRecordings.h"
+#include "audio/SimulatedSoundCard.h"
+#include "recording/Mp3Tail.h"
+#include "recording/RecordingControl.h"
+#include "support/Ffprobe.h"
+#include "support/FileFixtures.h"
+#include "support/Mp3Decode.h"
+#include "support/Mp3Frames.h"
+#include "support/RecordingEventLog.h"
 
 using namespace vantrel;
 using test::DecodedMp3;
@@ -117,6 +117,16 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
     }
 
     EXPECT_EQ(app::FindLeftoverRecordings(folder.Path()), std::vector<std::string>{path});
+
+    // Mended before it is offered: whole frames and, with VBR, a header that
+    // counts them, so checkers and players see the right length.
+    EXPECT_TRUE(recording::HoldsSound(path, /*cutShort*/ true));
+    const std::vector<std::uint8_t> mended = test::ReadFileBytes(path);
+    EXPECT_EQ(test::ParseMp3Frames(mended).end, mended.size());
+    EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
+    const std::optional<double> probed = test::ProbeDuration(path);
+    ASSERT_TRUE(probed.has_value());
+    EXPECT_NEAR(*probed, double(AudioSampleFrames(mended)) / 44100, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConstantAndVariable, KilledRecording, ::testing::Values(false, true),

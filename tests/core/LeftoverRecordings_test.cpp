@@ -17,14 +17,15 @@ using vantrel::test::WriteFileText;
 
 namespace {
 
-TEST(LeftoverRecordings, OnlyNonEmptyRegularRecordingsByNumber) {
+TEST(LeftoverRecordings, OnlyRegularRecordingsByNumber) {
     TempFolder folder;
     const auto file = [&](const std::string& name) { return folder.File(name); };
     for (const char* name : {"tmpfile10.mp3", "tmpfile2.mp3", "tmpfile1.mp3",
                              "tmpfile12345678901234567890123.mp3", "tmpfile9.mp3"})
         WriteFileText(file(name), "\xFF\xFB audio");
-    // Not recordings of ours, or nothing to offer.
+    // Empty: still found, so that the user is told rather than it going unseen.
     WriteFileText(file("tmpfile3.mp3"), "");
+    // Not recordings of ours.
     std::filesystem::create_directory(file("tmpfile4.mp3"));
     WriteFileText(file("tmpfile4.mp3/tmpfile1.mp3"), "inside a folder");
     std::filesystem::create_symlink(file("tmpfile1.mp3"), file("tmpfile5.mp3"));
@@ -35,9 +36,9 @@ TEST(LeftoverRecordings, OnlyNonEmptyRegularRecordingsByNumber) {
                              "tmpfile13.wav", "xtmpfile14.mp3", "tmpfile1 .mp3", "song.mp3"})
         WriteFileText(file(name), "audio");
 
-    const std::vector<std::string> want = {file("tmpfile1.mp3"), file("tmpfile2.mp3"),
-                                           file("tmpfile9.mp3"), file("tmpfile10.mp3"),
-                                           file("tmpfile12345678901234567890123.mp3")};
+    const std::vector<std::string> want = {
+        file("tmpfile1.mp3"), file("tmpfile2.mp3"),  file("tmpfile3.mp3"),
+        file("tmpfile9.mp3"), file("tmpfile10.mp3"), file("tmpfile12345678901234567890123.mp3")};
     EXPECT_EQ(FindLeftoverRecordings(folder.Path()), want);
     // A trailing separator makes no double one.
     EXPECT_EQ(FindLeftoverRecordings(folder.Path() + "/"), want);

@@ -15,6 +15,7 @@
 #include "audio/SimulatedSoundCard.h"
 #include "recording/PresetTable.h"
 #include "support/CaptureTap.h"
+#include "support/Ffprobe.h"
 #include "support/Mp3Decode.h"
 #include "support/RecordingEventLog.h"
 
@@ -370,14 +371,45 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         const int callbacks = card_.CallbackCount();
         card_.Pump(3);
         EXPECT_EQ(card_.CallbackCount(), callbacks);
-        EXPECT_FALSE(control_.Stop().ok);  // the flush meets the full disk too
+        // Nothing more is written after the disk refused: no second failure.
+        const recording::StopResult stopped = control_.Stop();
+        EXPECT_TRUE(stopped.ok) << stopped.error;
+        EXPECT_TRUE(stopped.holdsSound);
     }
     EXPECT_EQ(events_.Events(Kind::EncodingFailed, id).size(), 1u);
-    EXPECT_EQ(fs::file_size(path), Limit);
+    // Cut back to the last whole frame.
+    EXPECT_LE(fs::file_size(path), Limit);
+    EXPECT_GT(fs::file_size(path), Limit - 1441);
+    EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
     const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
     ASSERT_TRUE(mp3.ok);
     EXPECT_GT(mp3.seconds(), 0.5);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
+}
+
+// Started on a full disk: no frame ever reached the file, and Stop says so
+// (the caller then offers nothing). A VBR header frame alone is no sound.
+TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
+    for (const bool vbr : {false, true}) {
+        // Room for nothing, and for less than one frame.
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{300}}) {
+            SCOPED_TRACE(std::string(vbr ? "VBR" : "CBR") + ", room for " + std::to_string(limit));
+            recording::StopResult stopped;
+            {
+                FileSizeLimit full(limit);
+                ASSERT_EQ(control_.Start(Options(12, true, vbr)), StartResult::Started);
+                Capture(1.0);
+                ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
+                stopped = control_.Stop();
+            }
+            EXPECT_FALSE(stopped.holdsSound);
+            control_.ClearRecordFileName();
+        }
+    }
+    // A short recording that did reach the disk holds sound.
+    ASSERT_EQ(control_.Start(Options(12, true, true)), StartResult::Started);
+    Capture(0.2);
+    EXPECT_TRUE(control_.Stop().holdsSound);
 }
 
 TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed) {
@@ -399,9 +431,13 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         }
         EXPECT_FALSE(stopped.ok);
         EXPECT_FALSE(stopped.error.empty());
-        EXPECT_EQ(fs::file_size(path), written);
+        // What was written, cut back to its last whole frame.
+        EXPECT_LE(fs::file_size(path), written);
+        EXPECT_GT(fs::file_size(path) + 1441, written);
         EXPECT_EQ(OpenFileCount(), openFiles);
         EXPECT_TRUE(test::DecodeMp3File(path).ok);
+        // The VBR header counts the frames the file holds, not those encoded.
+        EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
         control_.ClearRecordFileName();
     }
 }

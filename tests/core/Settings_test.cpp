@@ -1,13 +1,16 @@
 #include "app/Settings.h"
 
-#include "support/FileFixtures.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+
+#include "support/FileFixtures.h"
 
 using vantrel::app::ReadSettings;
 using vantrel::app::RecorderSettings;
@@ -232,6 +235,74 @@ TEST(Settings, WritingKeepsWhatOtherLinesMean) {
     ExpectSame(ReadSettings(path), s);
     ASSERT_TRUE(WriteSettings(path, s, &error));
     ExpectSame(ReadSettings(path), s);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever follows a NUL byte is not read, and the next write keeps it.
+TEST(Settings, TextAfterANulByteIsKept) {
+    TempFolder folder;
+    const std::string path = folder.File("vantrel.ini");
+    const std::string tail("\0[Recorder]\nVolume=77\n; notes of mine\n\xFF\x01", 40);
+    WriteFileText(path, "[Recorder]\nQuality=4\n" + tail);
+    EXPECT_EQ(ReadSettings(path).volume, RecorderSettings{}.volume);
+    ASSERT_TRUE(WriteSettings(path, With([](RecorderSettings& s) { s.quality = 7; }), nullptr));
+    ASSERT_TRUE(WriteLastDir(path, "/music/", nullptr));
+    const std::string written = ReadFileText(path);
+    ASSERT_GE(written.size(), tail.size());
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+    EXPECT_EQ(written.find('\0'), written.size() - tail.size());
+    EXPECT_EQ(ReadSettings(path).quality, 7);
+    EXPECT_EQ(ReadSettings(path).lastDir, "/music/");
+}
+
+// A file the user made read-only (even for root, as CI runs) is not
+// replaced: Apply is told, and the folder of the last save is kept only in
+// memory without a word.
+TEST(Settings, AReadOnlyFileIsNotReplaced) {
+    TempFolder folder;
+    const std::string path = folder.File("vantrel.ini");
+    const std::string before = "[Recorder]\nQuality=4\n";
+    WriteFileText(path, before);
+    std::filesystem::permissions(path, std::filesystem::perms(0444));
+    std::string error;
+    EXPECT_FALSE(WriteSettings(path, RecorderSettings{}, &error));
+    EXPECT_EQ(error, "Unable to write to " + path);
+    EXPECT_TRUE(WriteLastDir(path, "/music/", &error));
+    EXPECT_EQ(ReadFileText(path), before);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0444));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+// Copies a kill left during an earlier write go at the next write; one being
+// written now, and names not of that pattern, stay.
+TEST(Settings, CopiesLeftByAKilledWriteAreRemoved) {
+    TempFolder folder;
+    const std::string path = folder.File("vantrel.ini");
+    WriteFileText(path, "[Recorder]\nQuality=4\n");
+    for (const char* name : {"vantrel.ini.tmp1", "vantrel.ini.tmp16777215"})
+        WriteFileText(folder.File(name), "half");
+    const std::vector<std::string> keep = {"other.ini.tmp12",    "vantrel.ini.tmp",
+                                           "vantrel.ini.tmp12a", "vantrel.ini.tmpx",
+                                           "vantrel.ini.tmp42",  "vantrel.ini.tmp7"};
+    for (const std::string& name : keep) WriteFileText(folder.File(name), "not stale");
+    const int live = ::open(folder.File("vantrel.ini.tmp42").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);  // another writer at work
+    std::filesystem::remove(folder.File("vantrel.ini.tmp7"));
+    std::filesystem::create_symlink(path, folder.File("vantrel.ini.tmp7"));
+
+    ASSERT_TRUE(WriteLastDir(path, "/music/", nullptr));
+    ::close(live);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = keep;
+    want.push_back("vantrel.ini");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
 }
 
 }  // namespace

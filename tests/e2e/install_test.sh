@@ -43,7 +43,7 @@ prefix="$HOME/my apps/Vantrel"
 check_folder "$prefix"
 check_registered "$prefix"
 # What the program makes at run time goes too; the user's own file stays.
-mkdir -p "$prefix/tmp" && touch "$prefix/tmp/tmpfile1.mp3" "$prefix/vantrel.ini" "$prefix/mine.txt"
+mkdir -p "$prefix/tmp" && touch "$prefix/tmp/tmpfile1.mp3" "$prefix/tmp.lock" "$prefix/vantrel.ini" "$prefix/mine.txt"
 "$root/scripts/uninstall.sh" --prefix "$prefix"
 check_gone
 [[ $(ls -A "$prefix") == mine.txt ]] || fail "uninstall left: $(ls -A "$prefix")"

@@ -374,6 +374,18 @@ check_mp3() {
   "$E2E_TOOLS/mp3-check.py" "$@" || fail "$1 is not the recording expected"
 }
 
+# save_tone_as NAME: saves the open "Save as" window as $MUSIC/NAME.mp3 and
+# checks it as the 440 Hz tone at the default preset (128 kbps), as long as
+# its size says: for recordings whose length the program decided.
+save_tone_as() {
+  local secs
+  save_as "$1"
+  wait_until 30 window_gone '^Save as$' || fail "the Save as window stays"
+  wait_until 10 test -s "$MUSIC/$1.mp3" || fail "no $MUSIC/$1.mp3"
+  secs=$(awk -v b="$(stat -c %s "$MUSIC/$1.mp3")" 'BEGIN { printf "%.2f", b * 8 / 128000 }')
+  check_mp3 "$MUSIC/$1.mp3" 44100 2 440 "$secs" 0.5
+}
+
 # StatusNotifierItem hosts: what the host sees over D-Bus, and the icon as
 # the host draws it.
 

@@ -19,4 +19,21 @@ std::optional<double> ProbeDuration(const std::string& path) {
     return seconds;
 }
 
+std::vector<std::string> Mp3valFaults(const std::string& path) {
+    QProcess check;
+    check.start(QStringLiteral("mp3val"), {QString::fromStdString(path)});
+    if (!check.waitForFinished(60000) || check.exitStatus() != QProcess::NormalExit)
+        return {"mp3val did not run"};
+    std::vector<std::string> faults;
+    const QStringList lines =
+        QString::fromUtf8(check.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const bool fault =
+            line.startsWith(QLatin1String("WARNING")) || line.startsWith(QLatin1String("ERROR"));
+        if (fault && !line.contains(QLatin1String("No supported tags")))
+            faults.push_back(line.trimmed().toStdString());
+    }
+    return faults;
+}
+
 }  // namespace vantrel::test

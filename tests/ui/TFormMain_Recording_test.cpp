@@ -332,7 +332,8 @@ private slots:
     }
 
     // The disk fills at the very end: the error is shown and the recording is
-    // still offered for saving, short of what the flush held back.
+    // still offered for saving, short of what the flush held back and of a
+    // frame the encoder had begun.
     void finalWriteFailsStillOffersTheRecording() {
         audio::SimulatedSoundCard card(ToneCard(1000));
         TFormMain form(card);
@@ -354,7 +355,9 @@ private slots:
         }
         QCOMPARE(ui::Prompt::History().size(), std::size_t(1));
         QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
-        QCOMPARE(test::fs::file_size(path), written);
+        // Cut back to its last whole frame.
+        QVERIFY(test::fs::file_size(path) <= written);
+        QVERIFY(test::fs::file_size(path) + 1441 > written);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0);

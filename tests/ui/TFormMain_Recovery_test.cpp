@@ -1,11 +1,18 @@
 // Recordings left in the temporary folder by a run that was killed are offered
 // for saving at the next start, one after another, before the folder is emptied.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QPointer>
 #include <QtTest>
 
 #include "MainFormFixture.h"
+#include "app/InstanceGuard.h"
 #include "recording/LevelIcon.h"
+#include "support/Ffprobe.h"
+#include "support/Mp3Encode.h"
+#include "support/Mp3Frames.h"
 #include "ui/TFormMain.h"
 #include "ui/TrayIcon.h"
 
@@ -38,6 +45,62 @@ private:
     int seen_ = 0;
 };
 
+// Seconds of noise as a recording makes it; killed: its VBR header never
+// written and its last frame torn, as a kill leaves it.
+std::string Recording(double seconds, bool killed) {
+    encoder::TLameCoder coder;
+    coder.SampleRate = 44100;
+    coder.Bitrate = 32;
+    coder.MaxBitrate = 128;
+    coder.SetEnableVBR(encoder::LameTrue);
+    const auto pcm = test::MakeNoise(0.3, 2, std::size_t(seconds * 44100));
+    std::vector<std::uint8_t> mp3 = test::EncodeWithCoder(coder, pcm, /*writeBack*/ !killed).mp3;
+    if (killed) mp3.resize(mp3.size() - 100);
+    return {mp3.begin(), mp3.end()};
+}
+
+// The notice windows showing now, where they end up.
+QList<QRect> NoticeRects() {
+    QList<QRect> rects;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* notice = qobject_cast<ui::NoticeWindow*>(w); notice && notice->isVisible())
+            rects << notice->FinalRect();
+    return rects;
+}
+
+// Another process that owns the temporary folder until it is destroyed.
+class OtherOwner {
+public:
+    OtherOwner() {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(release_[1]);
+            const char owned = app::AcquireTempFolderOwnership(app::TempFolder()) ? 'y' : 'n';
+            (void)!::write(ready[1], &owned, 1);
+            char c;
+            (void)!::read(release_[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char owned = 0;
+        owns_ = ::read(ready[0], &owned, 1) == 1 && owned == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherOwner() {
+        ::close(release_[1]);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    bool Owns() const { return owns_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool owns_ = false;
+};
+
 }  // namespace
 
 class TFormMainRecovery : public QObject {
@@ -50,30 +113,107 @@ private slots:
         const std::string saved = test::TestAppDir() + "saved/";
         test::fs::create_directories(tmp);
         test::fs::create_directories(saved);
-        test::WriteTextFile(tmp + "/tmpfile1.mp3", "first recording");
-        test::WriteTextFile(tmp + "/tmpfile2.mp3", "");  // nothing in it: not offered
-        test::WriteTextFile(tmp + "/tmpfile3.mp3", "second recording");
+        test::WriteTextFile(tmp + "/tmpfile1.mp3", Recording(3, /*killed*/ true));
+        test::WriteTextFile(tmp + "/tmpfile2.mp3", "");  // no sound: told, not offered
+        test::WriteTextFile(tmp + "/tmpfile3.mp3", Recording(1, false));
+        test::WriteTextFile(tmp + "/tmpfile4.mp3", "not a frame");  // no sound either
 
         ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});  // discard the second
+        QList<QRect> dialogFrames, noticesThen;
         EverySaveDialog dialogs({
-            [&](ui::TFormSave& d) { test::SaveAs(d, QString::fromStdString(saved + "kept")); },
+            [&](ui::TFormSave& d) {
+                QTest::qWait(100);  // framed and settled
+                dialogFrames << d.frameGeometry();
+                noticesThen = NoticeRects();
+                test::SaveAs(d, QString::fromStdString(saved + "kept"));
+            },
             [](ui::TFormSave& d) { d.PanelSaveDlg->ClickCancel(); },
         });
         audio::SimulatedSoundCard card;
         TFormMain form(card);
 
         QCOMPARE(dialogs.Seen(), 2);
-        QCOMPARE(test::ReadTextFile(saved + "kept.mp3"), std::string("first recording"));
+        // The killed recording was mended before it was offered.
+        const std::string kept = saved + "kept.mp3";
+        QCOMPARE(test::Mp3valFaults(kept), std::vector<std::string>{});
+        const std::string bytes = test::ReadTextFile(kept);
+        const test::Mp3Frames frames = test::ParseMp3Frames({bytes.begin(), bytes.end()});
+        QCOMPARE(frames.end, bytes.size());
+        QVERIFY(frames.frames.front().vbrHeader);
         QVERIFY(test::fs::is_empty(tmp));
         QCOMPARE(test::PromptTexts(),
                  QStringList{QStringLiteral("Are you sure you want to cancel saving and lose the "
                                             "sound data you just recorded?")});
-        QVERIFY(test::NoticeTexts(*form.MSNPopUp)
-                    .contains(test::Shown(QStringLiteral(
-                        "A recording from an earlier run was recovered.\rSave it now or it is lost."))));
+        const QStringList notices = test::NoticeTexts(*form.MSNPopUp);
+        QVERIFY(notices.contains(test::Shown(QStringLiteral(
+            "A recording from an earlier run was recovered.\rSave it now or it is lost."))));
+        QVERIFY2(notices.contains(test::Shown(QStringLiteral(
+                     "2 recordings from an earlier run held no sound and were removed."))),
+                 qPrintable(notices.join(QLatin1Char('|'))));
+        // The notice that explains the dialog is not hidden behind it.
+        QVERIFY(!noticesThen.isEmpty());
+        for (const QRect& notice : noticesThen)
+            QVERIFY2(
+                !dialogFrames.front().intersects(notice),
+                qPrintable(QStringLiteral("the dialog %1,%2 %3x%4 covers the notice %5,%6 %7x%8")
+                               .arg(dialogFrames.front().x())
+                               .arg(dialogFrames.front().y())
+                               .arg(dialogFrames.front().width())
+                               .arg(dialogFrames.front().height())
+                               .arg(notice.x())
+                               .arg(notice.y())
+                               .arg(notice.width())
+                               .arg(notice.height())));
         QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, saved);
         QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
         QVERIFY(form.TrayIcon->AutoPopup());
+    }
+
+    // Another instance (in another session, so the single-instance guard let
+    // both run) owns the folder: its live recording is neither offered nor
+    // deleted, and this one still records beside it.
+    void aFolderOwnedByAnotherInstanceIsLeftAlone() {
+        const std::string tmp = app::TempFolder();
+        test::fs::create_directories(tmp);
+        const std::string live = Recording(1, true);
+        test::WriteTextFile(tmp + "/tmpfile1.mp3", live);
+        OtherOwner other;
+        QVERIFY(other.Owns());
+        EverySaveDialog dialogs({[&](ui::TFormSave& d) {
+            test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "ours"));
+        }});
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        QCOMPARE(dialogs.Seen(), 0);
+        QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
+
+        form.TrayIconClick();
+        card.Pump(20);
+        QCOMPARE(QString::fromStdString(form.Recording().RecordFileName()),
+                 QString::fromStdString(tmp + "/tmpfile2.mp3"));
+        form.TrayIconClick();
+        QCOMPARE(dialogs.Seen(), 1);
+        QVERIFY(test::fs::file_size(test::TestAppDir() + "ours.mp3") > 0);
+        QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
+    }
+
+    // The temporary folder removed while the program runs is made again by
+    // the next recording.
+    void aRemovedTemporaryFolderIsMadeAgain() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        TFormMain form(card);
+        test::fs::remove_all(app::TempFolder());
+        int saved = 0;
+        EverySaveDialog dialogs({[&](ui::TFormSave& d) {
+            test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "again"));
+            ++saved;
+        }});
+        form.TrayIconClick();
+        card.Pump(20);
+        form.TrayIconClick();
+        QCOMPARE(saved, 1);
+        QVERIFY(test::PromptTexts().isEmpty());
+        QVERIFY(test::fs::file_size(test::TestAppDir() + "again.mp3") > 0);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/AppFolder.h"
 #include "support/SaveFormHarness.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
@@ -93,9 +94,6 @@ private slots:
             {"outer spaces", "  padded  "},
             {"single quotes", "it's 'done'"},
             {"double quotes", "say \"hi\" twice"},
-            {"line break", "line\nbreak"},
-            {"carriage return", "cr\rhere"},
-            {"tab", "tab\there"},
             {"leading dash", "-rf"},
             {"leading double dash", "--help"},
             {"command substitution", "$(touch pwned) and `id`"},
@@ -114,6 +112,123 @@ private slots:
         Save();
         QCOMPARE(Shown(), QStringList{});
         VerifySaved(name + QStringLiteral(".mp3"));
+    }
+
+    // A dot in a name is no extension: ".mp3" goes on unless the name ends
+    // in it.
+    void mp3AddedUnlessTheNameEndsInIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("saved");
+        const char* rows[][3] = {
+            {"date", "Interview 2024.03.15", "Interview 2024.03.15.mp3"},
+            {"version", "v1.2 final", "v1.2 final.mp3"},
+            {"other type", "take.wav", "take.wav.mp3"},
+            {"trailing dot", "take.", "take..mp3"},
+            {"hidden", ".take", ".take.mp3"},
+            {"already mp3", "take.mp3", "take.mp3"},
+            {"upper case", "TAKE.MP3", "TAKE.MP3"},
+            {"mp3 inside", "take.mp3 two", "take.mp3 two.mp3"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << QString::fromUtf8(row[1]) << QString::fromUtf8(row[2]);
+    }
+    void mp3AddedUnlessTheNameEndsInIt() {
+        QFETCH(QString, name);
+        QFETCH(QString, saved);
+        Enter(name);
+        Save();
+        QCOMPARE(Shown(), QStringList{});
+        VerifySaved(saved);
+    }
+
+    // Names no one could type again or see: refused, the dialog stays.
+    void unreadableNamesRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("told");
+        const QString blank = QStringLiteral("?:Vantrel:Please specify a file name to save as.");
+        const QString breaks =
+            QStringLiteral("?:Vantrel:A file name cannot hold a line break or a tab.");
+        QTest::newRow("line break") << QStringLiteral("line\nbreak") << breaks;
+        QTest::newRow("carriage return") << QStringLiteral("cr\rhere") << breaks;
+        QTest::newRow("tab") << QStringLiteral("tab\there") << breaks;
+        QTest::newRow("blanks only") << QStringLiteral("   ") << blank;
+        QTest::newRow("tab only") << QStringLiteral("\t") << blank;
+    }
+    void unreadableNamesRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, told);
+        Enter(name);
+        Save();
+        QCOMPARE(Shown(), QStringList{told});
+        QCOMPARE(Entries(music_), QStringList{});
+        VerifyKeptOpen();
+    }
+
+    // "~/" is the home folder.
+    void tildeIsHome() {
+        const QString saved = QDir::homePath() + QStringLiteral("/from home.mp3");
+        QFile::remove(saved);
+        Enter(QStringLiteral("~/from home"));
+        Save();
+        QCOMPARE(Shown(), QStringList{});
+        QCOMPARE(ReadAll(saved), recording_);
+        QCOMPARE(lastSaveDir_, QDir::homePath() + QLatin1Char('/'));
+        QVERIFY(!form_->isVisible());
+    }
+
+    // The program's own files are never save targets: what is saved into
+    // the temporary folder goes at the next start, and the settings file
+    // is rewritten as settings.
+    void ownFilesRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("told");
+        const QString app = QString::fromStdString(vantrel::app::AppFolder());
+        const QString temp = QStringLiteral(
+            "?:Vantrel:Vantrel's temporary folder is emptied at every start.\rPlease choose "
+            "another folder.");
+        const QString own = QStringLiteral(
+            "?:Vantrel:This file belongs to Vantrel and cannot be saved over.\rPlease choose "
+            "another name.");
+        QTest::newRow("temporary folder") << app + QStringLiteral("tmp/mine") << temp;
+        QTest::newRow("below it") << app + QStringLiteral("tmp/sub/mine") << temp;
+        QTest::newRow("through dot-dot") << app + QStringLiteral("tmp/../tmp/mine.mp3") << temp;
+        QTest::newRow("temporary folder through a link")
+            << app + QStringLiteral("tmplink/mine") << temp;
+        QTest::newRow("settings file through a link")
+            << app + QStringLiteral("settings.mp3") << own;
+        QTest::newRow("executable through a link") << app + QStringLiteral("program.mp3") << own;
+        QTest::newRow("a name beside them") << app + QStringLiteral("vantrel.ini") << QString();
+    }
+    void ownFilesRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, told);
+        const QString app = QString::fromStdString(vantrel::app::AppFolder());
+        QVERIFY(QDir().mkpath(app + QStringLiteral("tmp/sub")));
+        WriteAll(app + QStringLiteral("vantrel.ini"), "[Recorder]\n");
+        // Names that lead to them: ".mp3" goes on every typed name, so only a
+        // link reaches them.
+        for (const auto& [link, to] :
+             {std::pair{"tmplink", "tmp"}, std::pair{"settings.mp3", "vantrel.ini"}}) {
+            QFile::remove(app + QLatin1String(link));
+            QVERIFY(QFile::link(app + QLatin1String(to), app + QLatin1String(link)));
+        }
+        QFile::remove(app + QStringLiteral("program.mp3"));
+        QVERIFY(QFile::link(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                            app + QStringLiteral("program.mp3")));
+        // Overwrite questions are answered Yes: only the refusal stops it.
+        Prompt::SetNextAnswers({Prompt::Answer::Yes});
+        Enter(name);
+        Save();
+        if (told.isEmpty()) {  // saved as "vantrel.ini.mp3", beside the settings file
+            QCOMPARE(Shown(), QStringList{});
+            QVERIFY(!form_->isVisible());
+            QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini.mp3")), recording_);
+            QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
+            return;
+        }
+        QCOMPARE(Shown(), QStringList{told});
+        QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
+        VerifyKeptOpen();
     }
 
     // The panel's own handling: the listing is filtered, nothing is saved.

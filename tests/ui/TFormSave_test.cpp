@@ -160,7 +160,11 @@ private slots:
         QTest::newRow("prompt words in lower case") << "save" << placeholder.toLower() << "" << "" << QStringList{} << true
                                                     << "please specify a file name here.mp3" << false;
         QTest::newRow("no extension") << "save" << "take one" << "" << "" << QStringList{} << true << "take one.mp3" << false;
-        QTest::newRow("other extension kept") << "save" << "take.wav" << "" << "" << QStringList{} << true << "take.wav" << false;
+        QTest::newRow("other extension gets mp3")
+            << "save"
+            << "take.wav"
+            << ""
+            << "" << QStringList{} << true << "take.wav.mp3" << false;
         QTest::newRow("overwrite No") << "save" << "old" << "file" << "N" << QStringList{Overwrite} << false << "" << true;
         QTest::newRow("overwrite Yes") << "save" << "old" << "file" << "Y" << QStringList{Overwrite} << true << "old.mp3" << false;
         QTest::newRow("Yes on a folder") << "save" << "old" << "folder" << "Y"
@@ -201,7 +205,9 @@ private slots:
 
         const QString target = savedAs.isEmpty() ? QString() : Music(savedAs);
         QStringList expected = prompts;
-        expected.replaceInStrings(QStringLiteral("%T"), Music(typed.contains(QLatin1Char('.')) ? typed : typed + QStringLiteral(".mp3")));
+        expected.replaceInStrings(
+            QStringLiteral("%T"),
+            Music(typed.endsWith(QLatin1String(".mp3")) ? typed : typed + QStringLiteral(".mp3")));
         QCOMPARE(Shown(), expected);
         QCOMPARE(form_->isVisible(), !closed);
         QCOMPARE(QFile::exists(record_), recordKept);
@@ -341,13 +347,28 @@ private slots:
 
     // Enter in the name field or in a tag field presses the panel's Save:
     // saved without a tag.
+    // Whatever button had the focus before: Cl&ear or a refused S&ave.
     void enterPressesSaveWithoutTag_data() {
         QTest::addColumn<bool>("inNameField");
-        QTest::newRow("name field") << true;
-        QTest::newRow("title field") << false;
+        QTest::addColumn<QString>("before");
+        QTest::newRow("name field") << true << "";
+        QTest::newRow("title field") << false << "";
+        QTest::newRow("title field after Clear") << false << "clear";
+        QTest::newRow("title field after a refused Save") << false << "refused";
     }
     void enterPressesSaveWithoutTag() {
         QFETCH(bool, inNameField);
+        QFETCH(QString, before);
+        if (before == QLatin1String("clear")) QTest::mouseClick(form_->BtnClear, Qt::LeftButton);
+        if (before == QLatin1String("refused")) {
+            Type(QString());
+            form_->PanelSaveDlg->FileNameEdit()->setText(
+                QStringLiteral("Please Specify a File Name Here"));
+            QTest::mouseClick(form_->BtnApply, Qt::LeftButton);  // refused; writes a tag first
+            QCOMPARE(Shown(), QStringList{Unspecified});
+            // Put the recording back as it was: only what Enter does counts.
+            WriteAll(record_, recording_);
+        }
         Type(QStringLiteral("entered"));
         form_->EditTitle->setText(QStringLiteral("never written"));
         QWidget* where = inNameField ? static_cast<QWidget*>(form_->PanelSaveDlg->FileNameEdit())

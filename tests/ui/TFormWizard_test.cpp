@@ -320,6 +320,20 @@ private slots:
         QCOMPARE(wizard.SliderVOL->value(), 87);
     }
 
+    // The device cannot be opened when listening would start: the level bar
+    // still shows 100, and Next and Finish hand back 100.
+    void FailedFirstListeningHandsBack100() {
+        TFormWizard& wizard = Open();
+        QCOMPARE(wizard.OptimizerLevel(), 100);
+        card_->options().failRecordInit = true;
+        Listen(wizard, LoudLeft);
+        QVERIFY(!Listening());
+        QCOMPARE(wizard.OptimizerLevel(), 100);
+        card_->options().failRecordInit = false;
+        wizard.BtnNext->click();
+        QCOMPARE(wizard.SliderVOL->value(), 100);
+    }
+
     void ListeningFailures() {
         TFormWizard& wizard = Open();
         Listen(wizard, LoudLeft);

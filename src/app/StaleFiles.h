@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::app {
+
+// Temporary files that a write makes beside its target and renames over it.
+// The writer holds a lock on such a file while it exists, so that one left
+// by a killed run can be told from one being written now.
+
+// Takes the writer's lock on the file just made (open as fd).
+bool LockWhileWriting(int fd);
+
+// Removes the regular files of ours in folder whose names ours accepts and
+// that no one is writing now. Links and folders are never touched.
+void RemoveStaleFiles(const std::string& folder, const std::function<bool(std::string_view)>& ours);
+
+}  // namespace vantrel::app
