@@ -13,7 +13,7 @@ packages=(
   libxcb1-dev qt6-wayland dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
   pipewire pipewire-pulse wireplumber gnome-shell gnome-shell-extension-appindicator gjs xwayland
   valgrind fonts-dejavu-core
-  fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file
+  fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file e2fsprogs
   clang libclang-rt-14-dev
 )
 missing=()
