@@ -157,6 +157,7 @@ struct RecordingControl::State {
             const bool last = stopping;  // capture had stopped: this drain takes all
             const bool overflow = overflowed && !overflowTold;
             lock.unlock();
+            finalDrain = last;
             Drain(timedOut);
             if (last && !failed && !Flush(false)) Fail();  // Stop syncs after its own writes
             if (overflow) {
@@ -210,9 +211,14 @@ struct RecordingControl::State {
     }
 
     void Fail() {
+        const int error = errno ? errno : EIO;
         if (failed.exchange(true)) return;
         ReleaseWaitingCallback();
-        events.EncodingFailed(id);
+        // A failure in the drain after the stop is the stop's own to report.
+        if (finalDrain)
+            stopError = error;
+        else
+            events.EncodingFailed(id);
     }
 
     // After failed is set: a callback waiting for room gives up.
@@ -236,6 +242,10 @@ struct RecordingControl::State {
     std::atomic<std::uint64_t> delivered{0};
     // Set by the writer; the capture ends at its next block.
     std::atomic<bool> failed{false};
+    // Writer only: this drain takes what was captured before the stop.
+    bool finalDrain = false;
+    // Set by the writer before it ends, read by Stop after joining it.
+    int stopError = 0;
 
     std::mutex mutex;
     std::condition_variable wake;  // the writer: a batch, the stop or a full buffer
@@ -365,6 +375,7 @@ StopResult RecordingControl::Stop() {
         result.ok = false;
         result.error = ErrorText(error);
     };
+    if (state->stopError) fail(state->stopError);
 
     TLameCoder& coder = *state->encoder;
     std::uint32_t bytes = 0;

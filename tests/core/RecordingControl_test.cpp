@@ -419,9 +419,9 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         ASSERT_EQ(control_.Start(Options(12, true, vbr)), StartResult::Started);
         const std::string path = control_.RecordFileName();
         Capture(1.0);
-        // The writer has had its first batch: the file holds frames to keep.
-        for (int i = 0; i < 500 && fs::file_size(path) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The writer has written all it holds (what is left of a batch
+        // waits a second): only the stop's own writes meet the full disk.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const auto written = fs::file_size(path);
         ASSERT_GT(written, 0u);
         recording::StopResult stopped;

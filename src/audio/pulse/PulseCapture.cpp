@@ -64,10 +64,13 @@ std::uint32_t TypeOfSource(const pa_source_info& info) {
     if (info.monitor_of_sink != PA_INVALID_INDEX) return InputTypeWhatYouHear;
     if (const pa_source_port_info* port = info.active_port) {
         switch (port->type) {
-        case PA_DEVICE_PORT_TYPE_MIC:
-        case PA_DEVICE_PORT_TYPE_HEADSET: return InputTypeMicrophone;
-        case PA_DEVICE_PORT_TYPE_LINE: return InputTypeLine;
-        default: break;
+            case PA_DEVICE_PORT_TYPE_MIC:
+            case PA_DEVICE_PORT_TYPE_HEADSET:
+                return InputTypeMicrophone;
+            case PA_DEVICE_PORT_TYPE_LINE:
+                return InputTypeLine;
+            default:
+                break;
         }
         // Servers that leave the port type unknown still name their ports.
         const std::string name = port->name ? port->name : "";
@@ -129,6 +132,10 @@ struct PulseCapture::Impl {
     bool checking = false;  // a timing request is on its way
     bool anchored = false;  // lastCheck and lastWriteIndex hold a reading
     bool overflowTold = false;
+    // A callback held us longer than the server keeps sound for us; the next
+    // timing request asked after it (askedAfterStall) finds the drop.
+    bool stallPending = false;
+    bool askedAfterStall = false;
     pa_usec_t lastAsk = 0;    // our clock
     pa_usec_t lastCheck = 0;  // the timing reports' clock
     std::int64_t lastWriteIndex = 0;
@@ -174,10 +181,13 @@ struct PulseCapture::Impl {
     bool WaitOperation(pa_operation* op) {
         if (!op) return false;
         pa_operation_set_state_callback(
-            op, [](pa_operation*, void* userdata) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0); },
+            op,
+            [](pa_operation*, void* userdata) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+            },
             loop);
-        const bool done =
-            WaitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, ServerTimeout);
+        const bool done = WaitFor(
+            [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, ServerTimeout);
         if (!done) pa_operation_cancel(op);
         pa_operation_unref(op);
         return done;
@@ -229,9 +239,11 @@ struct PulseCapture::Impl {
                 s.description = info->description ? info->description : s.name;
                 s.type = TypeOfSource(*info);
                 s.index = info->index;
-                s.channels = info->channel_map.channels ? info->channel_map.channels : info->sample_spec.channels;
+                s.channels = info->channel_map.channels ? info->channel_map.channels
+                                                        : info->sample_spec.channels;
                 s.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
-                s.leading = s.monitor ? (info->monitor_of_sink_name && l->defaults->sink == info->monitor_of_sink_name)
+                s.leading = s.monitor ? (info->monitor_of_sink_name &&
+                                         l->defaults->sink == info->monitor_of_sink_name)
                                       : s.name == l->defaults->source;
                 l->found.push_back(std::move(s));
             },
@@ -414,7 +426,9 @@ struct PulseCapture::Impl {
         if (s == d->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(s))) d->EndedByItself();
     }
 
-    static void StreamRead(pa_stream* s, std::size_t, void* userdata) { static_cast<Impl*>(userdata)->Deliver(s); }
+    static void StreamRead(pa_stream* s, std::size_t, void* userdata) {
+        static_cast<Impl*>(userdata)->Deliver(s);
+    }
 
     // The server tells of an overflow: look at once how much it dropped.
     static void StreamOverflow(pa_stream* s, void* userdata) {
@@ -428,7 +442,11 @@ struct PulseCapture::Impl {
     // (stopped, refused or paused).
     bool Hand(pa_stream* s, const void* block, std::size_t bytes) {
         levels = LevelOfBlock(block, bytes, channels);
+        const pa_usec_t before = pa_rtclock_now();
         const bool goOn = proc(block, static_cast<std::uint32_t>(bytes), user);
+        // Held so long that the server's buffer for us ran over: by the time a
+        // timing answer comes, we may have taken all it kept.
+        if (pa_rtclock_now() - before >= pa_bytes_to_usec(fullBytes, &spec)) stallPending = true;
         if (s != stream) return false;  // stopped from inside the callback
         if (!goOn) {
             TeardownStream();
@@ -481,11 +499,14 @@ struct PulseCapture::Impl {
     // capture got and how much of it waits for us.
     void CheckForGap(pa_stream* s, bool now) {
         if (checking || state != ActivePlaying) return;
-        if (anchored && !now && pa_rtclock_now() - lastAsk < GapCheckInterval) return;
+        if (anchored && !now && !stallPending && pa_rtclock_now() - lastAsk < GapCheckInterval)
+            return;
         pa_operation* op = pa_stream_update_timing_info(s, &Impl::TimingAnswer, this);
         if (!op) return;
         pa_operation_unref(op);
         checking = true;
+        askedAfterStall = stallPending;
+        stallPending = false;
         lastAsk = pa_rtclock_now();
     }
 
@@ -501,8 +522,8 @@ struct PulseCapture::Impl {
             d->state != ActivePlaying)
             return;
         const pa_usec_t now = pa_timeval_load(&info->timestamp);
-        const bool full =
-            d->overflowTold || info->write_index - info->read_index >= std::int64_t(d->fullBytes);
+        const bool full = d->overflowTold || d->askedAfterStall ||
+                          info->write_index - info->read_index >= std::int64_t(d->fullBytes);
         if (d->anchored && full && now > d->lastCheck) {
             const std::uint64_t due = pa_usec_to_bytes(now - d->lastCheck, &d->spec);
             const std::uint64_t came =
@@ -539,7 +560,8 @@ struct PulseCapture::Impl {
         state = wanted;
         // Time spent paused is no gap: the next reading starts afresh.
         anchored = false;
-        if (pa_operation* op = pa_stream_cork(stream, pause ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
+        if (pa_operation* op = pa_stream_cork(stream, pause ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(op);
         return true;
     }
 
@@ -576,7 +598,8 @@ struct PulseCapture::Impl {
         }
         const char* device = input >= 0 ? sources[input].name.c_str() : nullptr;
         // A removed source ends the capture rather than moving it elsewhere.
-        const auto streamFlags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        const auto streamFlags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(stream, device, &attr, streamFlags) < 0) return false;
         WaitFor(
             [this] {
@@ -615,7 +638,9 @@ bool PulseCapture::RecordInit(int device) {
     return false;
 }
 
-bool PulseCapture::Init(int device, std::uint32_t, std::uint32_t, void*) { return device >= -1 && device <= 0; }
+bool PulseCapture::Init(int device, std::uint32_t, std::uint32_t, void*) {
+    return device >= -1 && device <= 0;
+}
 
 std::optional<std::string> PulseCapture::RecordGetInputName(int input) {
     if (input < 0 || input >= int(impl_->sources.size())) return std::nullopt;
@@ -655,9 +680,11 @@ bool PulseCapture::RecordSetInput(int input, std::uint32_t setting) {
     return true;
 }
 
-bool PulseCapture::RecordStart(std::uint32_t freq, std::uint32_t flags, RecordProc proc, void* user) {
+bool PulseCapture::RecordStart(std::uint32_t freq, std::uint32_t flags, RecordProc proc,
+                               void* user) {
     Impl& d = *impl_;
-    if (!proc || freq < 8000 || freq > 48000 || !d.loop || pa_threaded_mainloop_in_thread(d.loop)) return false;
+    if (!proc || freq < 8000 || freq > 48000 || !d.loop || pa_threaded_mainloop_in_thread(d.loop))
+        return false;
     LoopLock lock(d.loop);
     if (!d.Connected() || d.state != ActiveStopped) return false;
     d.TeardownStream();
@@ -682,9 +709,13 @@ std::uint32_t PulseCapture::ChannelGetLevel(std::uint32_t handle) {
     return impl_->levels.load();
 }
 
-bool PulseCapture::ChannelPause(std::uint32_t handle) { return handle == RecordChannel && impl_->Cork(true); }
+bool PulseCapture::ChannelPause(std::uint32_t handle) {
+    return handle == RecordChannel && impl_->Cork(true);
+}
 
-bool PulseCapture::ChannelResume(std::uint32_t handle) { return handle == RecordChannel && impl_->Cork(false); }
+bool PulseCapture::ChannelResume(std::uint32_t handle) {
+    return handle == RecordChannel && impl_->Cork(false);
+}
 
 bool PulseCapture::ChannelStop(std::uint32_t handle) {
     Impl& d = *impl_;
