@@ -5,10 +5,13 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QtTest>
+#include <cmath>
+#include <vector>
 
 #include "MainFormFixture.h"
 #include "recording/LevelIcon.h"
 #include "support/Mp3Decode.h"
+#include "support/WavFile.h"
 #include "ui/LinkOpener.h"
 #include "ui/TFormMain.h"
 #include "ui/TrayIcon.h"
@@ -139,6 +142,32 @@ private slots:
         // thread hears of it, a few of the test's blocks later.
         const double seconds = double(mp3.frames()) / 44100;
         QVERIFY2(seconds > 119.9 && seconds < 121.5, qPrintable(QString::number(seconds)));
+    }
+
+    // Sound that stops: after 3 s of a tone, only silence. No wrong-input
+    // notice; the long-silence one once the minute set has passed.
+    void soundThatStops() {
+        test::WriteTextFile(test::SettingsPath(), "[Recorder]\nVolume=100\nSilenceNotice=1\n");
+        const std::string wav = test::TestAppDir() + "stops.wav";
+        std::vector<std::int16_t> samples(44100 * 70, 0);
+        for (std::size_t i = 0; i < 44100 * 3; ++i)
+            samples[i] = static_cast<std::int16_t>(12000 * std::sin(i * 2 * M_PI * 440 / 44100));
+        QVERIFY(test::WriteWav16(wav, samples, 44100, 1));
+        audio::SimulatedOptions options = Card(audio::SignalSpec::Kind::WavFile, 0);
+        for (audio::SimulatedInput& input : options.inputs) input.signal.wavPath = wav;
+        audio::SimulatedSoundCard card(options);
+        TFormMain form(card);
+        form.Recording().WaitForRoom = true;
+        form.TrayIconClick();
+
+        QStringList told;
+        Record(card, form, 62.5, told);
+        QCOMPARE(told, QStringList{});
+        Record(card, form, 1, told);
+        QCOMPARE(told, QStringList{test::Shown(QStringLiteral(
+                           "Only silence for 1 minute.\rThe recording is 1:03 long."))});
+        QVERIFY(form.Recording().HasRecording());
+        form.Recording().Stop();
     }
 
     // The wrong-input notice's link opens the settings once the recording is
