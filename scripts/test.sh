@@ -10,7 +10,7 @@ stage "plain build"
 "$root/scripts/build.sh" "$root/build"
 stage "plain tests"
 (cd "$root/build" && ctest --output-on-failure -j2 -LE e2e)
-if ctest --test-dir "$root/build" -N -L e2e | grep -q "Test #"; then
+if ctest --test-dir "$root/build" -N -L e2e | grep "Test #" >/dev/null; then
   stage "end-to-end tests"
   (cd "$root/build" && ctest --output-on-failure -L e2e)
 fi
