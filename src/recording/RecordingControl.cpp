@@ -37,6 +37,8 @@ constexpr std::uint32_t BatchesPerSecond = 2;
 constexpr std::uint32_t SyncSeconds = 2;
 // Sound left below a batch (a pause, the end of a stall) is written after this.
 constexpr auto StragglerDelay = std::chrono::seconds(1);
+// How long a burst may wait for the writer before the disk counts as behind.
+constexpr auto BurstWait = std::chrono::seconds(2);
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 
@@ -111,7 +113,7 @@ struct RecordingControl::State {
 
     bool Put(const void* block, std::size_t length) {
         if (waitForRoom && !AwaitRoom(length)) return false;
-        if (!ring.Put(block, length)) {
+        if (!ring.Put(block, length) && !(AwaitBurst(length) && ring.Put(block, length))) {
             std::lock_guard lock(mutex);
             overflowed = true;
             wake.notify_one();
@@ -136,6 +138,19 @@ struct RecordingControl::State {
         room.wait(lock, [&] { return failed || ring.Used() + length <= limit; });
         awaitingRoom = false;
         return !failed;
+    }
+
+    // A burst (what the server kept while the process was stopped, or the
+    // silence for what it dropped) can outrun the writer for a moment: the
+    // disk is behind only when the writer cannot make room in that moment.
+    bool AwaitBurst(std::size_t length) {
+        std::unique_lock lock(mutex);
+        awaitingRoom = true;
+        wake.notify_one();
+        const bool roomy = room.wait_for(
+            lock, BurstWait, [&] { return failed || ring.Used() + length <= ring.Capacity(); });
+        awaitingRoom = false;
+        return roomy && !failed;
     }
 
     std::size_t BatchBytes() const { return bytesPerSecond / BatchesPerSecond; }
@@ -165,7 +180,7 @@ struct RecordingControl::State {
                 events.DiskFellBehind(id);
             }
             lock.lock();
-            if (waitForRoom) room.notify_all();
+            if (waitForRoom || awaitingRoom) room.notify_all();
             if (last) return;
         }
     }

@@ -11,9 +11,9 @@ click_tray 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
 sleep 3
-e2e_log "the program is stopped for 35 s"
+e2e_log "the program is stopped for 16 s"
 kill -STOP "$VANTREL_PID"
-sleep 35
+sleep 16
 kill -CONT "$VANTREL_PID"
 wait_until 20 notice_shown || fail "no notice of the dropped sound"
 screenshot sound-dropped-notice
@@ -24,6 +24,6 @@ wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop
 save_as "stopped"
 wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
 wait_until 10 test -s "$MUSIC/stopped.mp3" || fail "no $MUSIC/stopped.mp3"
-# The server keeps about 24 s of this format: some 10 s are silence.
+# The server keeps 8 s for us: some 8 s are silence.
 check_mp3 "$MUSIC/stopped.mp3" 44100 2 440 "$(elapsed "$t0" "$t1")" 2.5 2 5
 echo "overflow: ok"

@@ -27,6 +27,8 @@ constexpr pa_usec_t ServerTimeout = 2 * PA_USEC_PER_SEC;
 // at most LongestBlockTime, so each piece still gets its own peak.
 constexpr pa_usec_t FragmentTime = 75 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t LongestBlockTime = 75 * PA_USEC_PER_MSEC;
+// What the server keeps for us while we do not read (see maxlength).
+constexpr pa_usec_t ServerKeepTime = 8 * PA_USEC_PER_SEC;
 // How often the server's count of captured sound is held against the clock,
 // and how far it may fall behind, beyond two fragments of jitter, before we
 // take it for sound the server dropped.
@@ -122,7 +124,7 @@ struct PulseCapture::Impl {
     std::size_t chunkOffset = 0;  // bytes of the peeked fragment already handed on
     std::vector<char> silence;
     pa_sample_spec spec{};
-    pa_usec_t serverBuffer = 0;  // 0: the server's choice
+    pa_usec_t serverBuffer = 0;  // 0: ServerKeepTime
 
     // Sound the server dropped: where in the stream (bytes from its start)
     // and how much silence stands in for it there.
@@ -135,6 +137,7 @@ struct PulseCapture::Impl {
     // A callback held us longer than the server keeps sound for us; the next
     // timing request asked after it (askedAfterStall) finds the drop.
     bool stallPending = false;
+    pa_usec_t lastDeliver = 0;  // when the server last woke us; 0 before the first
     bool askedAfterStall = false;
     pa_usec_t lastAsk = 0;    // our clock
     pa_usec_t lastCheck = 0;  // the timing reports' clock
@@ -472,6 +475,12 @@ struct PulseCapture::Impl {
     }
 
     void Deliver(pa_stream* s) {
+        // Not woken for longer than the server keeps sound (the whole process
+        // was stopped): ask at once, while what it kept still waits for us.
+        const pa_usec_t woken = pa_rtclock_now();
+        if (lastDeliver && woken - lastDeliver >= pa_bytes_to_usec(fullBytes, &spec))
+            stallPending = true;
+        lastDeliver = woken;
         CheckForGap(s, false);
         while (s == stream && state == ActivePlaying) {
             if (!FillGap(s)) return;
@@ -560,6 +569,8 @@ struct PulseCapture::Impl {
         state = wanted;
         // Time spent paused is no gap: the next reading starts afresh.
         anchored = false;
+        stallPending = false;
+        lastDeliver = 0;
         if (pa_operation* op = pa_stream_cork(stream, pause ? 1 : 0, nullptr, nullptr))
             pa_operation_unref(op);
         return true;
@@ -580,14 +591,15 @@ struct PulseCapture::Impl {
 
         const std::size_t frame = pa_frame_size(&spec);
         longestBlock = std::max(frame, pa_usec_to_bytes(LongestBlockTime, &spec) / frame * frame);
-        // maxlength: the server's default (about 4 MB), what it keeps for us
-        // while we do not read; our callback no longer waits for the disk, so
-        // it only matters when the whole process is stopped. The playback
-        // fields do not apply to a record stream.
+        // maxlength: what the server keeps for us while we do not read. Our
+        // callback never waits for the disk, so it only fills when the whole
+        // process is stopped; it must stay below what the recording buffers
+        // (12 s), or the burst that follows a stop would overrun that buffer
+        // and end the recording. What the server drops beyond it comes back
+        // as silence. The playback fields do not apply to a record stream.
         pa_buffer_attr attr;
-        attr.maxlength = serverBuffer
-                             ? static_cast<std::uint32_t>(pa_usec_to_bytes(serverBuffer, &spec))
-                             : static_cast<std::uint32_t>(-1);
+        attr.maxlength = static_cast<std::uint32_t>(
+            pa_usec_to_bytes(serverBuffer ? serverBuffer : ServerKeepTime, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentTime, &spec));
 
