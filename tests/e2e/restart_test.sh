@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_recording_session
 
-pulse_dir=$E2E_WORK/session/pulse
+pulse_dir=$E2E_WORK/session/sound
 restart_server() {
   "$E2E_TOOLS/pulse-server.sh" stop "$pulse_dir"
   "$E2E_TOOLS/pulse-server.sh" start "$pulse_dir" >/dev/null || fail "the sound server did not start again"

@@ -99,7 +99,7 @@ wait_until 10 test -s "$MUSIC/from-menu.mp3" || fail "no $MUSIC/from-menu.mp3"
 # Help, then Exit.
 sni_open_menu
 menu_choose h
-wait_until 10 grep -q 'vantrel.chm' "$E2E_WORK/opened" || fail "Help opened nothing"
+wait_until 10 grep -qE 'vantrel.chm|help/index.html' "$E2E_WORK/opened" || fail "Help opened nothing"
 sni_open_menu
 menu_choose x
 wait_until 15 exited "$VANTREL_PID" || fail "Exit in the host's menu did not end the program"
