@@ -37,8 +37,9 @@ wait_until 20 window_shown '^Vantrel$' || fail "no message when the server is go
 focus_window "$(window_id '^Vantrel$')"
 xdotool key Return
 wait_until 10 window_gone '^Vantrel$' || fail "the message stays"
-tray_picture after-failure
-same_picture idle after-failure || fail "the tray icon is not the idle icon after the failed start"
+# The tray repaints the icon a moment after the message closes.
+icon_is_idle() { tray_picture after-failure && same_picture idle after-failure; }
+wait_until 5 icon_is_idle || fail "the tray icon is not the idle icon after the failed start"
 
 e2e_log "the sound server is back"
 "$E2E_TOOLS/pulse-server.sh" start "$pulse_dir" >/dev/null || fail "the sound server did not start again"
