@@ -29,7 +29,7 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-// The base directory specification ignores relative paths; empty when
+// XDG folders given as relative paths are ignored, as desktops do; empty when
 // neither the variable nor a home gives one.
 std::string XdgBase(const std::string& value, const std::string& home, const char* fallback) {
     if (!value.empty() && value.front() == '/') return WithSeparator(value);
