@@ -30,10 +30,9 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     config_ = new QPushButton(QStringLiteral("&Config..."), this);
     auto* help = new QPushButton(QStringLiteral("&Help..."), this);
     exit_ = new QPushButton(QStringLiteral("E&xit"), this);
-    auto* exit = exit_;
     // Space or Enter records and stops, whatever was pressed before.
     record_->setDefault(true);
-    for (QPushButton* b : {pause_, config_, help, exit}) b->setFocusPolicy(Qt::TabFocus);
+    for (QPushButton* b : {pause_, config_, help, exit_}) b->setFocusPolicy(Qt::TabFocus);
 
     auto* commands = new QVBoxLayout;
     commands->addWidget(record_);
@@ -46,7 +45,7 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     bottom->addWidget(config_);
     bottom->addWidget(help);
     bottom->addStretch();
-    bottom->addWidget(exit);
+    bottom->addWidget(exit_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
@@ -60,7 +59,7 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     connect(pause_, &QPushButton::clicked, this, &ControlWindow::pauseClicked);
     connect(config_, &QPushButton::clicked, this, &ControlWindow::configClicked);
     connect(help, &QPushButton::clicked, this, &ControlWindow::helpClicked);
-    connect(exit, &QPushButton::clicked, this, &ControlWindow::exitClicked);
+    connect(exit_, &QPushButton::clicked, this, &ControlWindow::exitClicked);
 
     setIconIndex(recording::IconIdle);
     state_ = recording::RecorderState::Saving;  // so that the first setState applies
