@@ -29,8 +29,7 @@ std::string FuzzFilePath(const std::string& name) {
     if (Folder().empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            Fail("cannot make a temporary folder");
+        if (!::mkdtemp(pattern.data())) Fail("cannot make a temporary folder");
         Folder() = pattern;
         std::atexit(RemoveFolder);
     }
@@ -40,8 +39,7 @@ std::string FuzzFilePath(const std::string& name) {
 void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out.flush())
-        Fail("cannot write the input file");
+    if (!out.flush()) Fail("cannot write the input file");
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {

@@ -18,8 +18,7 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path);
 // Reports a broken invariant and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void Fail(const char* what);
 inline void Check(bool ok, const char* what) {
-    if (!ok)
-        Fail(what);
+    if (!ok) Fail(what);
 }
 
 }  // namespace vantrel::fuzz

@@ -1,13 +1,13 @@
 // Reads a settings file made of the input, writes the settings and LastDir
 // over it and reads them back: the file must stay readable and give back
 // exactly what was written.
-#include "FuzzFile.h"
-#include "app/Settings.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "FuzzFile.h"
+#include "app/Settings.h"
 
 using vantrel::app::ReadSettings;
 using vantrel::app::RecorderSettings;
@@ -22,8 +22,7 @@ bool SameSix(const RecorderSettings& a, const RecorderSettings& b) {
 
 std::size_t Characters(const std::string& text) {
     std::size_t count = 0;
-    for (unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
     return count;
 }
 
@@ -32,8 +31,7 @@ std::size_t Characters(const std::string& text) {
 std::string FolderFrom(const std::uint8_t* data, std::size_t size) {
     std::string dir = "/";
     dir.append(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 2045));
-    if (dir.back() != '/')
-        dir.push_back('/');
+    if (dir.back() != '/') dir.push_back('/');
     return dir;
 }
 
@@ -72,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(SameSix(back, written), "writing LastDir changed the other settings");
     // The file cannot hold a line break: such a folder is not remembered.
     const bool fits = dir.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-    Check(back.lastDir == (fits ? dir : std::string()), "LastDir read back differs from the one written");
+    Check(back.lastDir == (fits ? dir : std::string()),
+          "LastDir read back differs from the one written");
     return 0;
 }

@@ -4,14 +4,14 @@
 // left as it was.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "FuzzFile.h"
-#include "tag/TID3v1.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "FuzzFile.h"
+#include "tag/TID3v1.h"
 
 using vantrel::fuzz::Check;
 using vantrel::fuzz::ReadBytes;
@@ -30,8 +30,8 @@ struct TextField {
 };
 
 constexpr TextField kFields[] = {
-    {&TID3v1::SetTitle, &TID3v1::Title, 30, 3},    {&TID3v1::SetArtist, &TID3v1::Artist, 30, 33},
-    {&TID3v1::SetAlbum, &TID3v1::Album, 30, 63},   {&TID3v1::SetYear, &TID3v1::Year, 4, 93},
+    {&TID3v1::SetTitle, &TID3v1::Title, 30, 3},      {&TID3v1::SetArtist, &TID3v1::Artist, 30, 33},
+    {&TID3v1::SetAlbum, &TID3v1::Album, 30, 63},     {&TID3v1::SetYear, &TID3v1::Year, 4, 93},
     {&TID3v1::SetComment, &TID3v1::Comment, 30, 97},
 };
 
@@ -62,8 +62,7 @@ void CheckBlock(const TID3v1& tag, const std::uint8_t* block) {
     for (const TextField& f : kFields) {
         const std::string& text = tag.*f.field;
         std::size_t width = f.width;
-        if (f.field == &TID3v1::Comment && tag.Track != 0)
-            width = 28;
+        if (f.field == &TID3v1::Comment && tag.Track != 0) width = 28;
         for (std::size_t i = 0; i < width; ++i) {
             const std::uint8_t want = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
             Check(block[f.offset + i] == want, "a text field is not laid out as set");
@@ -103,18 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Check(wrote, "writing the tag failed");
     const std::size_t oldTag = before.size() - 128;
-    const bool hadTag = before[oldTag] == 'T' && before[oldTag + 1] == 'A' && before[oldTag + 2] == 'G';
+    const bool hadTag =
+        before[oldTag] == 'T' && before[oldTag + 1] == 'A' && before[oldTag + 2] == 'G';
     const std::size_t body = hadTag ? oldTag : before.size();
     Check(after.size() == body + 128, "the file did not end in exactly one new tag");
-    Check(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(body), after.begin()),
+    Check(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(body),
+                     after.begin()),
           "the content before the tag changed");
     CheckBlock(tag, after.data() + body);
 
     Check(tag.WriteTag(path) && ReadBytes(path) == after, "writing the same tag twice differs");
     Check(tag.RemoveTag(path), "removing the tag failed");
     const std::vector<std::uint8_t> removed = ReadBytes(path);
-    Check(removed.size() == body &&
-              std::equal(removed.begin(), removed.end(), before.begin()),
+    Check(removed.size() == body && std::equal(removed.begin(), removed.end(), before.begin()),
           "removing the tag did not give back the content before it");
     return 0;
 }

@@ -14,7 +14,7 @@ packages=(
   pipewire pipewire-pulse wireplumber gnome-shell gnome-shell-extension-appindicator gjs xwayland
   valgrind fonts-dejavu-core
   fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file e2fsprogs
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

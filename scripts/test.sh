@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 stage() { echo "== $1 ($(date +%H:%M:%S), ${SECONDS}s)"; }
 stage "install packages"
 "$root/scripts/install-deps.sh"
+stage "format check"
+"$root/scripts/check-format.sh"
 stage "plain build"
 "$root/scripts/build.sh" "$root/build"
 stage "plain tests"

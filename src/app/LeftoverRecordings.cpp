@@ -33,14 +33,12 @@ std::string_view NumberOf(std::string_view name) {
 std::vector<std::string> FindLeftoverRecordings(const std::string& tempFolder) {
     std::vector<std::pair<std::string, std::string>> found;  // N, path
     DIR* dir = ::opendir(tempFolder.c_str());
-    if (!dir)
-        return {};
+    if (!dir) return {};
     const std::string base =
         tempFolder.empty() || tempFolder.back() == '/' ? tempFolder : tempFolder + '/';
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view number = NumberOf(entry->d_name);
-        if (number.empty())
-            continue;
+        if (number.empty()) continue;
         std::string path = base + entry->d_name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -49,12 +47,12 @@ std::vector<std::string> FindLeftoverRecordings(const std::string& tempFolder) {
     ::closedir(dir);
     // Numbers of any length: shorter is smaller, then digit by digit.
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+        return a.first.size() != b.first.size() ? a.first.size() < b.first.size()
+                                                : a.first < b.first;
     });
     std::vector<std::string> paths;
     paths.reserve(found.size());
-    for (auto& [number, path] : found)
-        paths.push_back(std::move(path));
+    for (auto& [number, path] : found) paths.push_back(std::move(path));
     return paths;
 }
 

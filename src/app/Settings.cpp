@@ -4,7 +4,6 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,14 +40,12 @@ ReadResult ReadWholeFile(const std::string& path, std::string& data) {
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
             return ReadResult::Failed;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         data.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -59,10 +56,8 @@ bool WriteAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -95,11 +90,9 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = path + ".tmp" + std::to_string(random() & 0xFFFFFF);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
+        if (fd < 0 && errno != EEXIST) return false;
     }
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     LockWhileWriting(fd);
     // Keep the permissions of the file being replaced.
     struct stat old {};
@@ -130,8 +123,7 @@ std::vector<std::string_view> CommentLines(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-        if (line.starts_with(';') || line.starts_with('#'))
-            lines.push_back(line);
+        if (line.starts_with(';') || line.starts_with('#')) lines.push_back(line);
     }
     return lines;
 }
@@ -141,8 +133,7 @@ std::vector<std::string_view> CommentLines(std::string_view text) {
 // from after.
 std::string LostComments(std::string_view before, std::string_view after) {
     std::map<std::string_view, int> kept;
-    for (std::string_view line : CommentLines(after))
-        ++kept[line];
+    for (std::string_view line : CommentLines(after)) ++kept[line];
     std::string lost;
     for (std::string_view line : CommentLines(before)) {
         if (kept[line] > 0)
@@ -167,7 +158,8 @@ bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>
     CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
     ini.SetSpaces(false);
     const bool hadBom = read == ReadResult::Ok && std::string_view(data).starts_with(kUtf8Bom);
-    bool ok = read != ReadResult::Failed && (read == ReadResult::Missing || ini.LoadData(data) >= 0);
+    bool ok =
+        read != ReadResult::Failed && (read == ReadResult::Missing || ini.LoadData(data) >= 0);
     std::string out;
     if (ok) {
         change(ini);
@@ -175,16 +167,13 @@ bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>
         // A key of the unnamed section whose name starts with the BOM's bytes
         // would, at the start of the file, read back as a BOM and a section
         // line. A blank line ahead keeps it a key.
-        if (!hadBom && std::string_view(out).starts_with(kUtf8Bom))
-            out.insert(0, "\n");
+        if (!hadBom && std::string_view(out).starts_with(kUtf8Bom)) out.insert(0, "\n");
         const std::string lost = LostComments(data, out);
-        if (!lost.empty())
-            out.append("\n").append(lost);
+        if (!lost.empty()) out.append("\n").append(lost);
         out.append(whole, data.size());
         ok = ok && ReplaceFile(path, out);
     }
-    if (!ok && error)
-        *error = "Unable to write to " + path;
+    if (!ok && error) *error = "Unable to write to " + path;
     return ok;
 }
 
@@ -198,20 +187,16 @@ std::optional<int> ParseInteger(std::string_view text) {
         std::uint32_t value = 0;
         const char* end = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(text.data() + 2, end, value, 16);
-        if (ec != std::errc() || ptr != end)
-            return std::nullopt;
+        if (ec != std::errc() || ptr != end) return std::nullopt;
         return static_cast<std::int32_t>(value);
     }
     const bool plus = !text.empty() && text[0] == '+';
-    if (plus)
-        text.remove_prefix(1);
-    if (text.empty() || (plus && text[0] == '-'))
-        return std::nullopt;
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || (plus && text[0] == '-')) return std::nullopt;
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
-    if (ec != std::errc() || ptr != end)
-        return std::nullopt;
+    if (ec != std::errc() || ptr != end) return std::nullopt;
     return value;
 }
 
@@ -229,8 +214,7 @@ std::string CutCharacters(const std::string& text, std::size_t max) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (startsCharacter && ++count > max)
-            return text.substr(0, i);
+        if (startsCharacter && ++count > max) return text.substr(0, i);
     }
     return text;
 }
@@ -243,10 +227,8 @@ RecorderSettings ReadSettings(const std::string& path, bool* exists) {
     CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
     const bool read = ReadWholeFile(path, data) == ReadResult::Ok &&
                       ini.LoadData(std::string(TextPart(data))) >= 0;
-    if (exists)
-        *exists = read;
-    if (!read)
-        return settings;
+    if (exists) *exists = read;
+    if (!read) return settings;
     settings.channel = ReadInteger(ini, "Channel", settings.channel);
     settings.channelName = ini.GetValue(kSection, "ChannelName", "");
     settings.quality = std::clamp(ReadInteger(ini, "Quality", settings.quality), 0, 19);
@@ -287,7 +269,8 @@ bool WriteLastDir(const std::string& path, const std::string& lastDir, std::stri
             // A folder name may hold a line break, which the file cannot: the
             // rest would come back as entries of their own. Such a folder is
             // not remembered.
-            const bool fits = lastDir.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+            const bool fits =
+                lastDir.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
             ini.SetValue(kSection, "LastDir", fits ? lastDir.c_str() : "", nullptr,
                          /*forceReplace*/ true);
         },

@@ -50,7 +50,8 @@ std::uint16_t Le16(const char* p) {
 std::optional<WavData> ReadWav16(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char riff[12];
-    if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0)
         return std::nullopt;
     WavData wav;
     bool haveFormat = false;
@@ -63,7 +64,8 @@ std::optional<WavData> ReadWav16(const std::string& path) {
             const std::uint16_t format = Le16(fmt.data());
             wav.channels = Le16(fmt.data() + 2);
             const std::uint16_t bits = Le16(fmt.data() + 14);
-            if ((format != 1 && format != 0xFFFE) || bits != 16 || wav.channels < 1) return std::nullopt;
+            if ((format != 1 && format != 0xFFFE) || bits != 16 || wav.channels < 1)
+                return std::nullopt;
             haveFormat = true;
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (!haveFormat) return std::nullopt;
@@ -104,7 +106,8 @@ public:
     void Render(std::int16_t* out, std::size_t frames) {
         if (spec_.kind == SignalSpec::Kind::Counter) {
             // The stream of samples counts, whatever the channel count.
-            for (std::size_t i = 0; i < frames * channels_; ++i) out[i] = static_cast<std::int16_t>(counter_++);
+            for (std::size_t i = 0; i < frames * channels_; ++i)
+                out[i] = static_cast<std::int16_t>(counter_++);
             return;
         }
         for (std::size_t f = 0; f < frames; ++f) {
@@ -122,28 +125,29 @@ public:
 private:
     void NextFrame(std::int16_t& left, std::int16_t& right) {
         switch (spec_.kind) {
-        case SignalSpec::Kind::Silence:
-        case SignalSpec::Kind::Counter:
-            break;
-        case SignalSpec::Kind::Sine:
-            left = ToSample(spec_.amplitudeLeft * std::sin(2 * std::numbers::pi * phaseLeft_));
-            right = ToSample(spec_.amplitudeRight * std::sin(2 * std::numbers::pi * phaseRight_));
-            phaseLeft_ = Advance(phaseLeft_, spec_.frequencyLeft);
-            phaseRight_ = Advance(phaseRight_, spec_.frequencyRight);
-            break;
-        case SignalSpec::Kind::Noise: {
-            std::uniform_real_distribution<double> unit(-1.0, 1.0);
-            left = ToSample(spec_.amplitudeLeft * unit(rng_));
-            right = ToSample(spec_.amplitudeRight * unit(rng_));
-            break;
-        }
-        case SignalSpec::Kind::WavFile: {
-            const std::int16_t* frame = wav_.samples.data() + wavFrame_ * wav_.channels;
-            left = frame[0];
-            right = wav_.channels > 1 ? frame[1] : frame[0];
-            wavFrame_ = (wavFrame_ + 1) % (wav_.samples.size() / wav_.channels);
-            break;
-        }
+            case SignalSpec::Kind::Silence:
+            case SignalSpec::Kind::Counter:
+                break;
+            case SignalSpec::Kind::Sine:
+                left = ToSample(spec_.amplitudeLeft * std::sin(2 * std::numbers::pi * phaseLeft_));
+                right =
+                    ToSample(spec_.amplitudeRight * std::sin(2 * std::numbers::pi * phaseRight_));
+                phaseLeft_ = Advance(phaseLeft_, spec_.frequencyLeft);
+                phaseRight_ = Advance(phaseRight_, spec_.frequencyRight);
+                break;
+            case SignalSpec::Kind::Noise: {
+                std::uniform_real_distribution<double> unit(-1.0, 1.0);
+                left = ToSample(spec_.amplitudeLeft * unit(rng_));
+                right = ToSample(spec_.amplitudeRight * unit(rng_));
+                break;
+            }
+            case SignalSpec::Kind::WavFile: {
+                const std::int16_t* frame = wav_.samples.data() + wavFrame_ * wav_.channels;
+                left = frame[0];
+                right = wav_.channels > 1 ? frame[1] : frame[0];
+                wavFrame_ = (wavFrame_ + 1) % (wav_.samples.size() / wav_.channels);
+                break;
+            }
         }
     }
 
@@ -230,9 +234,12 @@ struct SimulatedSoundCard::Impl {
     bool MayDeliver(Clock::time_point due) const {
         if (state.load() == ActivePaused) return false;
         switch (pace) {
-        case SimulatedOptions::Pace::Fast: return true;
-        case SimulatedOptions::Pace::Manual: return pumpAllowance > 0;
-        case SimulatedOptions::Pace::RealTime: return Clock::now() >= due;
+            case SimulatedOptions::Pace::Fast:
+                return true;
+            case SimulatedOptions::Pace::Manual:
+                return pumpAllowance > 0;
+            case SimulatedOptions::Pace::RealTime:
+                return Clock::now() >= due;
         }
         return false;
     }
@@ -257,14 +264,16 @@ struct SimulatedSoundCard::Impl {
         for (;;) {
             std::size_t frames = FramesOfBlock(blockIndex);
             if (endAfterBytes) {
-                const std::uint64_t left = endAfterBytes > bytes ? (endAfterBytes - bytes) / (2u * channels) : 0;
+                const std::uint64_t left =
+                    endAfterBytes > bytes ? (endAfterBytes - bytes) / (2u * channels) : 0;
                 frames = std::size_t(std::min<std::uint64_t>(frames, left));
                 if (frames == 0) endRequested = true;
             }
             for (;;) {
                 if (stopRequested || endRequested) break;
-                const auto due = paceStart + std::chrono::nanoseconds(
-                                                 (framesSincePaceStart + frames) * 1'000'000'000ull / rate);
+                const auto due =
+                    paceStart + std::chrono::nanoseconds((framesSincePaceStart + frames) *
+                                                         1'000'000'000ull / rate);
                 if (MayDeliver(due)) break;
                 if (pace == SimulatedOptions::Pace::RealTime && state.load() != ActivePaused)
                     cv.wait_until(lk, due);
@@ -350,7 +359,8 @@ bool SimulatedSoundCard::Init(int device, std::uint32_t, std::uint32_t, void*) {
 
 std::optional<std::string> SimulatedSoundCard::RecordGetInputName(int input) {
     std::lock_guard lk(impl_->m);
-    if (!impl_->recordInit || input < 0 || input >= int(options_.inputs.size())) return std::nullopt;
+    if (!impl_->recordInit || input < 0 || input >= int(options_.inputs.size()))
+        return std::nullopt;
     return options_.inputs[input].name;
 }
 
@@ -371,14 +381,17 @@ bool SimulatedSoundCard::RecordSetInput(int input, std::uint32_t setting) {
         impl_->on[input] = true;
         impl_->selected = input;
     }
-    if (setting & audio::InputLevel) impl_->level[input] = std::min<int>(setting & 0xFFFF, MaxLevel);
+    if (setting & audio::InputLevel)
+        impl_->level[input] = std::min<int>(setting & 0xFFFF, MaxLevel);
     return true;
 }
 
-bool SimulatedSoundCard::RecordStart(std::uint32_t freq, std::uint32_t flags, RecordProc proc, void* user) {
+bool SimulatedSoundCard::RecordStart(std::uint32_t freq, std::uint32_t flags, RecordProc proc,
+                                     void* user) {
     Impl& d = *impl_;
     std::unique_lock lk(d.m);
-    if (options_.failRecordStart || !d.recordInit || !proc || freq < 8000 || freq > 48000) return false;
+    if (options_.failRecordStart || !d.recordInit || !proc || freq < 8000 || freq > 48000)
+        return false;
     if (d.thread.joinable()) {
         // Only a capture that already ended leaves its thread to be joined here.
         if (d.state.load() != ActiveStopped || d.OnCardThread()) return false;
@@ -393,7 +406,8 @@ bool SimulatedSoundCard::RecordStart(std::uint32_t freq, std::uint32_t flags, Re
     d.channels = (flags & RecordMono) ? 1 : 2;
     d.rate = freq;
     const SignalSpec silence{SignalSpec::Kind::Silence, 0, 0, 0, 0, {}};
-    if (!d.generator.Prepare(input >= 0 ? options_.inputs[input].signal : silence, freq, d.channels))
+    if (!d.generator.Prepare(input >= 0 ? options_.inputs[input].signal : silence, freq,
+                             d.channels))
         return false;
     d.input = input;
     d.proc = proc;

@@ -17,7 +17,8 @@ struct SignalSpec {
         Silence,
         Sine,     // frequency and amplitude per channel
         Noise,    // white noise at the amplitude
-        Counter,  // each 16-bit sample value is the previous one + 1 (wraps): shows gaps and repeats
+        Counter,  // each 16-bit sample value is the previous one + 1 (wraps): shows gaps and
+                  // repeats
         WavFile,  // 16-bit PCM WAV file, looped
     };
     Kind kind = Kind::Sine;
@@ -112,13 +113,13 @@ public:
     // What the test can look at.
     bool IsRecordInitialised() const;
     bool IsInputOn(int input) const;
-    int InputLevel(int input) const;     // 0..100, 100 at start
-    int SelectedInput() const;           // the one input switched on last, -1 when none
-    std::uint32_t SampleRate() const;    // of the running or last capture
-    std::uint32_t Channels() const;      // 1 or 2
+    int InputLevel(int input) const;        // 0..100, 100 at start
+    int SelectedInput() const;              // the one input switched on last, -1 when none
+    std::uint32_t SampleRate() const;       // of the running or last capture
+    std::uint32_t Channels() const;         // 1 or 2
     std::uint64_t BytesDelivered() const;   // by the running or last capture
     std::uint64_t BlocksDelivered() const;  // by the running or last capture
-    int CallbackCount() const;           // callbacks started since construction
+    int CallbackCount() const;              // callbacks started since construction
 
 private:
     struct Impl;

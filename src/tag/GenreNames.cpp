@@ -7,6 +7,7 @@ namespace vantrel::tag {
 namespace {
 
 // The ID3v1 genre list in code order, spelled as the save dialog shows it.
+// clang-format off
 constexpr std::string_view kNames[] = {
     "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz",
     "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno",
@@ -29,6 +30,7 @@ constexpr std::string_view kNames[] = {
     "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock", "Merengue", "Salsa",
     "Trash Metal", "Anime", "JPop", "Synthpop", "Unknown"
 };
+// clang-format on
 static_assert(std::size(kNames) == GenreCount);
 
 }  // namespace

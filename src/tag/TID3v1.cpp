@@ -70,14 +70,11 @@ std::vector<char32_t> DecodeUtf8(const std::string& text) {
 // text may end in a blank once cut. Non-Latin-1 characters become '?'.
 std::string CleanText(const std::string& text, std::size_t width) {
     std::vector<char32_t> chars = DecodeUtf8(text);
-    while (!chars.empty() && chars.back() <= 32)
-        chars.pop_back();
-    if (chars.size() > width)
-        chars.resize(width);
+    while (!chars.empty() && chars.back() <= 32) chars.pop_back();
+    if (chars.size() > width) chars.resize(width);
     std::string latin1;
     latin1.reserve(chars.size());
-    for (char32_t c : chars)
-        latin1.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    for (char32_t c : chars) latin1.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
     return latin1;
 }
 
@@ -127,17 +124,14 @@ std::array<std::uint8_t, 128> TID3v1::Block() const {
 
 bool TID3v1::RemoveTag(const std::string& fileName) const {
     std::array<std::uint8_t, 128> last{};
-    if (!ReadLastBlock(fileName, last))
-        return false;
-    if (last[0] == 'T' && last[1] == 'A' && last[2] == 'G')
-        return TruncateLastBlock(fileName);
+    if (!ReadLastBlock(fileName, last)) return false;
+    if (last[0] == 'T' && last[1] == 'A' && last[2] == 'G') return TruncateLastBlock(fileName);
     return true;
 }
 
 bool TID3v1::WriteTag(const std::string& fileName) const {
     const std::array<std::uint8_t, 128> block = Block();
-    if (!RemoveTag(fileName))
-        return false;
+    if (!RemoveTag(fileName)) return false;
     return AppendBlock(fileName, block);
 }
 

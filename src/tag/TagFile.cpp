@@ -1,5 +1,3 @@
-#include "tag/TID3v1.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include "tag/TID3v1.h"
 
 namespace vantrel::tag {
 
@@ -17,10 +17,10 @@ constexpr off_t kBlockSize = 128;
 // Closes the descriptor on every path out of a routine.
 class FileHandle {
 public:
-    FileHandle(const std::string& fileName, int flags) : fd_(::open(fileName.c_str(), flags | O_CLOEXEC)) {}
+    FileHandle(const std::string& fileName, int flags)
+        : fd_(::open(fileName.c_str(), flags | O_CLOEXEC)) {}
     ~FileHandle() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -56,19 +56,15 @@ void AttributesToNone(const std::string& fileName) {
 
 bool ReadLastBlock(const std::string& fileName, std::array<std::uint8_t, 128>& block) {
     FileHandle file(fileName, O_RDONLY);
-    if (!file.IsOpen())
-        return false;
+    if (!file.IsOpen()) return false;
     const off_t size = file.Size();
-    if (size < kBlockSize)
-        return false;
+    if (size < kBlockSize) return false;
     std::size_t done = 0;
     while (done < block.size()) {
         const ssize_t n = ::pread(file.Fd(), block.data() + done, block.size() - done,
                                   size - kBlockSize + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return file.Close();
@@ -77,30 +73,24 @@ bool ReadLastBlock(const std::string& fileName, std::array<std::uint8_t, 128>& b
 bool TruncateLastBlock(const std::string& fileName) {
     AttributesToNone(fileName);
     FileHandle file(fileName, O_RDWR);
-    if (!file.IsOpen())
-        return false;
+    if (!file.IsOpen()) return false;
     const off_t size = file.Size();
-    if (size < kBlockSize)
-        return false;
-    if (::ftruncate(file.Fd(), size - kBlockSize) != 0)
-        return false;
+    if (size < kBlockSize) return false;
+    if (::ftruncate(file.Fd(), size - kBlockSize) != 0) return false;
     return file.Close();
 }
 
 bool AppendBlock(const std::string& fileName, const std::array<std::uint8_t, 128>& block) {
     AttributesToNone(fileName);
     FileHandle file(fileName, O_RDWR);
-    if (!file.IsOpen())
-        return false;
+    if (!file.IsOpen()) return false;
     const off_t size = file.Size();
-    if (size < 0)
-        return false;
+    if (size < 0) return false;
     std::size_t done = 0;
     while (done < block.size()) {
         const ssize_t n = ::pwrite(file.Fd(), block.data() + done, block.size() - done,
                                    size + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A torn tag is worse than none: give the file its old length back.
             [[maybe_unused]] const int restored = ::ftruncate(file.Fd(), size);

@@ -13,7 +13,8 @@ struct NoticePopup::Impl {
     QList<QPointer<NoticeWindow>> open;
 
     void Prune() {
-        open.removeIf([](const QPointer<NoticeWindow>& w) { return w.isNull() || !w->isVisible(); });
+        open.removeIf(
+            [](const QPointer<NoticeWindow>& w) { return w.isNull() || !w->isVisible(); });
     }
     // The first slot that no showing notice holds, so a closed notice's place
     // is taken again before stacking further out.
@@ -33,7 +34,9 @@ NoticePopup::~NoticePopup() {
     delete impl_;
 }
 
-void NoticePopup::SetTiming(int timeOutMs, int stepMs) { NoticeWindow::SetTiming(timeOutMs, stepMs); }
+void NoticePopup::SetTiming(int timeOutMs, int stepMs) {
+    NoticeWindow::SetTiming(timeOutMs, stepMs);
+}
 
 void NoticePopup::ShowNotice(const QString& text, const QString& link) {
     impl_->Prune();

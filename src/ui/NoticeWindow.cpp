@@ -104,7 +104,7 @@ void NoticeWindow::SetTiming(int timeOut, int step) {
 
 int NoticeWindow::extent() const {
     return edge_ == TaskbarEdge::Left || edge_ == TaskbarEdge::Right ? final_.width()
-                                                                      : final_.height();
+                                                                     : final_.height();
 }
 
 // The part of the notice that has come out so far is the part nearest the
@@ -112,9 +112,12 @@ int NoticeWindow::extent() const {
 QPoint NoticeWindow::contentOffset() const {
     const int hidden = extent() - shown_;
     switch (edge_) {
-        case TaskbarEdge::Top: return {0, -hidden};
-        case TaskbarEdge::Left: return {-hidden, 0};
-        default: return {0, 0};
+        case TaskbarEdge::Top:
+            return {0, -hidden};
+        case TaskbarEdge::Left:
+            return {-hidden, 0};
+        default:
+            return {0, 0};
     }
 }
 
@@ -122,10 +125,18 @@ void NoticeWindow::Place() {
     QRect r = final_;
     const int s = std::max(shown_, 1);
     switch (edge_) {
-        case TaskbarEdge::Bottom: r.setTop(final_.bottom() + 1 - s); break;
-        case TaskbarEdge::Top: r.setHeight(s); break;
-        case TaskbarEdge::Left: r.setWidth(s); break;
-        case TaskbarEdge::Right: r.setLeft(final_.right() + 1 - s); break;
+        case TaskbarEdge::Bottom:
+            r.setTop(final_.bottom() + 1 - s);
+            break;
+        case TaskbarEdge::Top:
+            r.setHeight(s);
+            break;
+        case TaskbarEdge::Left:
+            r.setWidth(s);
+            break;
+        case TaskbarEdge::Right:
+            r.setLeft(final_.right() + 1 - s);
+            break;
     }
     setGeometry(r);
     update();
@@ -173,9 +184,8 @@ QRect NoticeWindow::TextBounds() const {
     const QRect title = TitleBounds();
     const QRect area(IconLeft, title.bottom() + 1 + IconTop, final_.width() - 2 * IconLeft,
                      final_.height() - title.bottom() - 1 - 2 * IconTop);
-    return QFontMetrics(textFont_).boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter |
-                                                          Qt::TextWordWrap,
-                                                text_);
+    return QFontMetrics(textFont_).boundingRect(
+        area, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }
 
 QFont NoticeWindow::CurrentTextFont() const { return hover_ ? hoverFont_ : textFont_; }
@@ -203,8 +213,10 @@ void NoticeWindow::paintEvent(QPaintEvent*) {
 void NoticeWindow::SetHover(bool hover) {
     if (hover == hover_) return;
     hover_ = hover;
-    if (hover) setCursor(Qt::PointingHandCursor);
-    else unsetCursor();
+    if (hover)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
     update();
 }
 

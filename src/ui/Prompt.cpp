@@ -18,11 +18,16 @@ Script& script() {
 
 QMessageBox::Icon toQt(Prompt::Icon icon) {
     switch (icon) {
-        case Prompt::Icon::Information: return QMessageBox::Information;
-        case Prompt::Icon::Question: return QMessageBox::Question;
-        case Prompt::Icon::Warning: return QMessageBox::Warning;
-        case Prompt::Icon::Error: return QMessageBox::Critical;
-        case Prompt::Icon::None: break;
+        case Prompt::Icon::Information:
+            return QMessageBox::Information;
+        case Prompt::Icon::Question:
+            return QMessageBox::Question;
+        case Prompt::Icon::Warning:
+            return QMessageBox::Warning;
+        case Prompt::Icon::Error:
+            return QMessageBox::Critical;
+        case Prompt::Icon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -44,10 +49,9 @@ Prompt::Answer Prompt::Ask(QWidget* parent, const QString& caption, const QStrin
     }
     QString shownText = text;
     shownText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(toQt(icon), caption, shownText,
-                    buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                              : QMessageBox::Ok,
-                    parent);
+    QMessageBox box(
+        toQt(icon), caption, shownText,
+        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const int result = box.exec();
     if (buttons == Buttons::Ok) return Answer::Ok;

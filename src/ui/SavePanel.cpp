@@ -134,7 +134,8 @@ void SavePanel::ClickSave() {
     QString full = text;
     if (!text.startsWith(QLatin1Char('/'))) {
         const QString folder = CurrentFolder();
-        full = folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + text;
+        full =
+            folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + text;
     }
     if (QFileInfo(full).isDir()) {
         OpenFolder(full);

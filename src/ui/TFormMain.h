@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "audio/AudioCapture.h"
-#include "recording/RecordingControl.h"
 #include "recording/RecorderState.h"
+#include "recording/RecordingControl.h"
 #include "recording/TrayMenuState.h"
 
 class QAbstractButton;

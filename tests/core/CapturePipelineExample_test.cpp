@@ -18,13 +18,14 @@ struct Pipeline {
     AudioCapture* capture = nullptr;
     std::size_t chunkBytes = 0;
     std::vector<char> carry;
-    std::uint64_t encodedBytes = 0;        // what an encoder would have been given
+    std::uint64_t encodedBytes = 0;  // what an encoder would have been given
     std::atomic<std::uint32_t> latestLevel{0};
     std::atomic<bool> endedByItself{false};
 
     static bool Record(const void* buffer, std::uint32_t length, void* user) {
         auto& p = *static_cast<Pipeline*>(user);
-        p.carry.insert(p.carry.end(), static_cast<const char*>(buffer), static_cast<const char*>(buffer) + length);
+        p.carry.insert(p.carry.end(), static_cast<const char*>(buffer),
+                       static_cast<const char*>(buffer) + length);
         const std::size_t whole = p.carry.size() / p.chunkBytes * p.chunkBytes;
         p.encodedBytes += whole;  // EncodeChunk for each chunk would go here
         p.carry.erase(p.carry.begin(), p.carry.begin() + std::ptrdiff_t(whole));
@@ -64,7 +65,8 @@ TEST(CapturePipelineExample, InitSelectStartReadLevelsStopFree) {
     Pipeline pipeline;
     pipeline.capture = &capture;
     pipeline.chunkBytes = 1152 * 2 * 2;  // one stereo MP3 frame of samples
-    capture.SetCaptureEndedHandler([&pipeline] { pipeline.endedByItself = true; });  // post to the UI thread
+    capture.SetCaptureEndedHandler(
+        [&pipeline] { pipeline.endedByItself = true; });  // post to the UI thread
     ASSERT_TRUE(capture.RecordStart(44100, RecordStereo, &Pipeline::Record, &pipeline));
     ASSERT_NE(capture.ChannelIsActive(RecordChannel), ActiveStopped);  // a recording is in progress
 

@@ -21,7 +21,6 @@ using vantrel::test::WriteFileText;
 
 namespace {
 
-
 // Folders on two file systems: the test's own and a tmpfs.
 class FileMoveTest : public testing::Test {
 protected:
@@ -39,9 +38,15 @@ protected:
 };
 
 TEST_F(FileMoveTest, MovesAndReplaces) {
-    struct Case { const char* name; bool acrossFileSystems; bool targetExists; };
-    const Case cases[] = {{"same, new", false, false}, {"same, replace", false, true},
-                          {"across, new", true, false}, {"across, replace", true, true}};
+    struct Case {
+        const char* name;
+        bool acrossFileSystems;
+        bool targetExists;
+    };
+    const Case cases[] = {{"same, new", false, false},
+                          {"same, replace", false, true},
+                          {"across, new", true, false},
+                          {"across, replace", true, true}};
     for (const Case& c : cases) {
         const fs::path folder = (c.acrossFileSystems ? there_ : here_) / c.name;
         fs::create_directories(folder);
@@ -64,12 +69,15 @@ TEST_F(FileMoveTest, FailuresKeepSourceAndTarget) {
     WriteFileText(here_ / "plain", "a file, not a folder");
     fs::create_directories(there_ / "folder.mp3");
     fs::create_directories(here_ / "folder.mp3");
-    struct Case { fs::path to; int code; };
+    struct Case {
+        fs::path to;
+        int code;
+    };
     const Case cases[] = {
-        {here_ / "folder.mp3", EISDIR},       // never replace a folder
+        {here_ / "folder.mp3", EISDIR},  // never replace a folder
         {there_ / "folder.mp3", EISDIR},
-        {here_ / "plain/x.mp3", ENOTDIR},     // a path through a file
-        {there_ / "gone/x.mp3", ENOENT},      // the folder is gone
+        {here_ / "plain/x.mp3", ENOTDIR},  // a path through a file
+        {there_ / "gone/x.mp3", ENOENT},   // the folder is gone
         {here_ / (std::string(300, 'n') + ".mp3"), ENAMETOOLONG},
     };
     const fs::path from = here_ / "rec.mp3";

@@ -44,7 +44,10 @@ struct Holder {
         if (pid == 0) {
             close(ready[0]);
             close(hold[1]);
-            struct Report { GuardResult result; pid_t child; } report{AcquireInstanceGuard(), -1};
+            struct Report {
+                GuardResult result;
+                pid_t child;
+            } report{AcquireInstanceGuard(), -1};
             if (startChildProgram) {
                 // The pipe closes when the child program has replaced itself:
                 // until then the child still holds every descriptor.
@@ -57,19 +60,25 @@ struct Holder {
                 }
                 close(execd[1]);
                 char c;
-                while (read(execd[0], &c, 1) > 0) {}
+                while (read(execd[0], &c, 1) > 0) {
+                }
                 close(execd[0]);
             }
             if (write(ready[1], &report, sizeof report) != sizeof report) _exit(2);
             char c;
-            while (read(hold[0], &c, 1) > 0) {}
+            while (read(hold[0], &c, 1) > 0) {
+            }
             _exit(0);
         }
         close(ready[1]);
         close(hold[0]);
         release = hold[1];
-        struct { GuardResult result; pid_t child; } report{GuardResult::Unavailable, -1};
-        if (read(ready[0], &report, sizeof report) != sizeof report) report.result = GuardResult::Unavailable;
+        struct {
+            GuardResult result;
+            pid_t child;
+        } report{GuardResult::Unavailable, -1};
+        if (read(ready[0], &report, sizeof report) != sizeof report)
+            report.result = GuardResult::Unavailable;
         close(ready[0]);
         grandchild = report.child;
         return report.result;
@@ -98,7 +107,8 @@ class InstanceGuardEnd : public testing::TestWithParam<HolderEnd> {};
 
 TEST_P(InstanceGuardEnd, SecondProcessRefusedWhileHeldAndAdmittedAfter) {
     Holder holder;
-    ASSERT_EQ(holder.Start(GetParam() == HolderEnd::ExitsLeavingChildProgram), GuardResult::Acquired);
+    ASSERT_EQ(holder.Start(GetParam() == HolderEnd::ExitsLeavingChildProgram),
+              GuardResult::Acquired);
     EXPECT_EQ(TryInOtherProcess(), GuardResult::AlreadyRunning);
     EXPECT_EQ(TryInOtherProcess(), GuardResult::AlreadyRunning);
     holder.End(GetParam());
@@ -133,21 +143,26 @@ TEST(InstanceGuard, LockLivesOnlyInPrivateFolders) {
     std::filesystem::create_directories(runtime + "/open");
     chmod((runtime + "/open").c_str(), 0777);
 
-    struct Case { const char* runtime; std::string expectedFolder; };
+    struct Case {
+        const char* runtime;
+        std::string expectedFolder;
+    };
     const Case cases[] = {
-        {"set", runtime},
-        {"unset", fallback},
-        {"/tmp", fallback},                       // shared with everyone
-        {"relative", fallback},
-        {"open", fallback},                       // ours, but others may enter
+        {"set", runtime},       {"unset", fallback}, {"/tmp", fallback},  // shared with everyone
+        {"relative", fallback}, {"open", fallback},  // ours, but others may enter
     };
     for (const Case& c : cases) {
         const std::string which = c.runtime;
-        if (which == "unset") unsetenv("XDG_RUNTIME_DIR");
-        else if (which == "set") setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        else if (which == "relative") setenv("XDG_RUNTIME_DIR", "runtime", 1);
-        else if (which == "open") setenv("XDG_RUNTIME_DIR", (runtime + "/open").c_str(), 1);
-        else setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+        if (which == "unset")
+            unsetenv("XDG_RUNTIME_DIR");
+        else if (which == "set")
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        else if (which == "relative")
+            setenv("XDG_RUNTIME_DIR", "runtime", 1);
+        else if (which == "open")
+            setenv("XDG_RUNTIME_DIR", (runtime + "/open").c_str(), 1);
+        else
+            setenv("XDG_RUNTIME_DIR", c.runtime, 1);
         const std::string path = InstanceGuardPath();
         EXPECT_EQ(path, c.expectedFolder + "/Vantrel_200421.lock") << which;
         struct stat st {};
@@ -175,12 +190,19 @@ TEST(InstanceGuard, PlantedLinkInsteadOfPrivateFolderIsRefused) {
 TEST(RunMode, FirstArgumentChoosesTheMode) {
     using vantrel::app::ModeFromArguments;
     using vantrel::app::RunMode;
-    struct Case { std::vector<std::string> args; RunMode mode; };
+    struct Case {
+        std::vector<std::string> args;
+        RunMode mode;
+    };
     const Case cases[] = {
-        {{"w"}, RunMode::WizardOnly},      {{"W"}, RunMode::WizardOnly},
-        {{"w", "x"}, RunMode::WizardOnly}, {{"-w"}, RunMode::Normal},
-        {{"/w"}, RunMode::Normal},         {{"x", "w"}, RunMode::Normal},
-        {{"wizard"}, RunMode::Normal},     {{""}, RunMode::Normal},
+        {{"w"}, RunMode::WizardOnly},
+        {{"W"}, RunMode::WizardOnly},
+        {{"w", "x"}, RunMode::WizardOnly},
+        {{"-w"}, RunMode::Normal},
+        {{"/w"}, RunMode::Normal},
+        {{"x", "w"}, RunMode::Normal},
+        {{"wizard"}, RunMode::Normal},
+        {{""}, RunMode::Normal},
         {{}, RunMode::Normal},
     };
     for (const Case& c : cases) {

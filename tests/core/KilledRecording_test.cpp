@@ -32,8 +32,7 @@ constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
     audio::SimulatedOptions options;
     options.pace = audio::SimulatedOptions::Pace::Fast;
     audio::SimulatedSoundCard card(options);
-    if (!card.RecordInit(-1) || !card.Init(-1, 44100, 0, nullptr))
-        ::_exit(3);
+    if (!card.RecordInit(-1) || !card.Init(-1, 44100, 0, nullptr)) ::_exit(3);
     test::RecordingEventLog events;
     recording::RecordingControl control(card, events);
     control.WaitForRoom = true;  // the card runs at full speed
@@ -42,16 +41,15 @@ constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
     o.level = 100;
     o.vbr = vbr;
     o.tempFolder = folder;
-    if (control.Start(o) != recording::StartResult::Started)
-        ::_exit(2);
-    for (;;)
-        ::pause();
+    if (control.Start(o) != recording::StartResult::Started) ::_exit(2);
+    for (;;) ::pause();
 }
 
 // Whole audio frames in bytes and the sample frames they hold per channel.
 std::size_t AudioSampleFrames(const std::vector<std::uint8_t>& bytes) {
     const test::Mp3Frames parsed = test::ParseMp3Frames(bytes);
-    return parsed.audioFrames() * (parsed.frames.empty() ? 0 : parsed.frames[0].samplesPerChannel());
+    return parsed.audioFrames() *
+           (parsed.frames.empty() ? 0 : parsed.frames[0].samplesPerChannel());
 }
 
 // The decoded length stands for all the whole frames, give or take the
@@ -75,8 +73,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        RecordUntilKilled(folder.Path(), vbr);
+    if (child == 0) RecordUntilKilled(folder.Path(), vbr);
 
     // Kill at some point after a few seconds of sound were written; the
     // limit only keeps a broken recorder from hanging the test.
@@ -96,7 +93,8 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         ASSERT_EQ(::waitpid(child, &status, 0), child);
     }
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "ended by itself: " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "ended by itself: " << status;
 
     const std::vector<std::uint8_t> bytes = test::ReadFileBytes(path);
     ASSERT_GE(bytes.size(), 200000u);

@@ -1,15 +1,14 @@
 #include "app/LeftoverRecordings.h"
 
-#include "support/FileFixtures.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/FileFixtures.h"
 
 using vantrel::app::FindLeftoverRecordings;
 using vantrel::test::TempFolder;

@@ -5,10 +5,12 @@
 using vantrel::recording::LevelIcon;
 
 TEST(LevelIcon, BandsAndOutOfRange) {
-    struct Case { int left, right, icon; };
-    const Case cases[] = {{0, 0, 0},     {18, 18, 0},    {0, 19, 1},     {19, 0, 6},
-                          {40, 41, 8},   {62, 63, 15},   {84, 85, 22},   {106, 107, 29},
-                          {128, 128, 35}, {129, 0, 0},   {0, 129, 0}};
+    struct Case {
+        int left, right, icon;
+    };
+    const Case cases[] = {{0, 0, 0},      {18, 18, 0},  {0, 19, 1},   {19, 0, 6},
+                          {40, 41, 8},    {62, 63, 15}, {84, 85, 22}, {106, 107, 29},
+                          {128, 128, 35}, {129, 0, 0},  {0, 129, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(LevelIcon(c.left, c.right), c.icon) << c.left << "," << c.right;
 }

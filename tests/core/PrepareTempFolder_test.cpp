@@ -1,12 +1,12 @@
-#include "app/AppFolder.h"
-#include "support/FileFixtures.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include "app/AppFolder.h"
+#include "support/FileFixtures.h"
 
 namespace fs = std::filesystem;
 using vantrel::app::AppFolder;
@@ -16,7 +16,6 @@ using vantrel::test::ReadFileText;
 using vantrel::test::WriteFileText;
 
 namespace {
-
 
 class PrepareTempFolderTest : public testing::Test {
 protected:
@@ -68,9 +67,12 @@ TEST_F(PrepareTempFolderTest, LeftoverTreeIsEmptiedAndLinksGoAsLinks) {
 
 TEST_F(PrepareTempFolderTest, WhatStandsAtTheTemporaryPath) {
     enum class Kind { Missing, File, LinkToFolder };
-    struct Case { Kind kind; bool folderAfter; };
-    for (const Case c : {Case{Kind::Missing, true}, Case{Kind::File, false},
-                         Case{Kind::LinkToFolder, false}}) {
+    struct Case {
+        Kind kind;
+        bool folderAfter;
+    };
+    for (const Case c :
+         {Case{Kind::Missing, true}, Case{Kind::File, false}, Case{Kind::LinkToFolder, false}}) {
         const fs::path t = Temp();
         fs::remove_all(t);
         if (c.kind == Kind::File) WriteFileText(t, "not a folder");
@@ -95,9 +97,12 @@ TEST_F(PrepareTempFolderTest, MissingApplicationFolderIsCreatedWithParents) {
 
 TEST(AppFolder, EndsInOneSeparator) {
     const std::string saved = std::getenv("VANTREL_APP_DIR");
-    struct Case { const char* set; std::string folder; };
-    const Case cases[] = {{"/opt/vantrel", "/opt/vantrel/"}, {"/opt/vantrel/", "/opt/vantrel/"},
-                          {"/", "/"}};
+    struct Case {
+        const char* set;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/opt/vantrel", "/opt/vantrel/"}, {"/opt/vantrel/", "/opt/vantrel/"}, {"/", "/"}};
     for (const Case& c : cases) {
         setenv("VANTREL_APP_DIR", c.set, 1);
         EXPECT_EQ(AppFolder(), c.folder);

@@ -1,20 +1,19 @@
 // Hundreds of recordings started, paused, resumed and stopped in quick
 // succession on a card that delivers as fast as it can: no crash, nothing
 // left open, every file decodes.
-#include "audio/SimulatedSoundCard.h"
-#include "recording/RecordingControl.h"
-
-#include "support/FileFixtures.h"
-#include "support/Mp3Decode.h"
-#include "support/Mp3Frames.h"
-#include "support/RecordingEventLog.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+
+#include "audio/SimulatedSoundCard.h"
+#include "recording/RecordingControl.h"
+#include "support/FileFixtures.h"
+#include "support/Mp3Decode.h"
+#include "support/Mp3Frames.h"
+#include "support/RecordingEventLog.h"
 
 using namespace vantrel;
 using Kind = test::RecordingEventLog::Kind;
@@ -51,8 +50,7 @@ protected:
         const std::uint64_t until = card_.BytesDelivered() + bytes;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (card_.BytesDelivered() < until) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
+            if (std::chrono::steady_clock::now() > giveUp) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return true;
@@ -117,8 +115,7 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
             threads = Entries("/proc/self/task");
         }
     }
-    for (const auto& event : events_.Events())
-        EXPECT_NE(event.kind, Kind::EncodingFailed);
+    for (const auto& event : events_.Events()) EXPECT_NE(event.kind, Kind::EncodingFailed);
     EXPECT_EQ(Entries(folder_.Path().c_str()), 0u);
     EXPECT_EQ(Entries("/proc/self/fd"), fds);
     EXPECT_EQ(Entries("/proc/self/task"), threads);

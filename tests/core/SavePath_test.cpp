@@ -7,7 +7,12 @@ using namespace vantrel::app;
 namespace {
 
 TEST(SavePath, Rules) {
-    struct Case { const char* path; const char* folder; bool unspecified; const char* target; };
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool unspecified;
+        const char* target;
+    };
     const Case cases[] = {
         {"/m/Please Specify a File Name Here", "/m/", true,
          "/m/Please Specify a File Name Here.mp3"},

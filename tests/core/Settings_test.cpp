@@ -61,18 +61,25 @@ TEST(Settings, ReadingRules) {
         {"Quality below", "[Recorder]\nQuality=-3\n", With([](auto& s) { s.quality = 0; })},
         {"Volume below", "[Recorder]\nVolume=0\n", With([](auto& s) { s.volume = 1; })},
         {"Volume above", "[Recorder]\nVolume=250\n", With([](auto& s) { s.volume = 100; })},
-        {"booleans non-zero", "[Recorder]\nStereo=0\nVBR=2\nHideWiz1=-1\n",
-         With([](auto& s) { s.stereo = false; s.vbr = true; s.hideWiz1 = true; })},
+        {"booleans non-zero", "[Recorder]\nStereo=0\nVBR=2\nHideWiz1=-1\n", With([](auto& s) {
+             s.stereo = false;
+             s.vbr = true;
+             s.hideWiz1 = true;
+         })},
         {"Stereo=2", "[Recorder]\nStereo=2\n", {}},
         {"Stereo=abc is the default", "[Recorder]\nStereo=abc\nVBR=abc\n", {}},
         {"VBR=0x1", "[Recorder]\nVBR=0x1\n", With([](auto& s) { s.vbr = true; })},
-        {"hexadecimal", "[Recorder]\nQuality=0xA\nChannel=0X1f\n",
-         With([](auto& s) { s.quality = 10; s.channel = 31; })},
+        {"hexadecimal", "[Recorder]\nQuality=0xA\nChannel=0X1f\n", With([](auto& s) {
+             s.quality = 10;
+             s.channel = 31;
+         })},
         {"0x alone", "[Recorder]\nQuality=0x\nVBR=0x\n", {}},
         {"not wholly an integer", "[Recorder]\nQuality=5a\nVolume=0x1g\nChannel=\nVBR=1.0\n", {}},
         {"out of int range", "[Recorder]\nChannel=99999999999\n", {}},
-        {"sign and blanks", "[Recorder]\nChannel = -2\nVolume=+50\n",
-         With([](auto& s) { s.channel = -2; s.volume = 50; })},
+        {"sign and blanks", "[Recorder]\nChannel = -2\nVolume=+50\n", With([](auto& s) {
+             s.channel = -2;
+             s.volume = 50;
+         })},
         {"names in any case", "[recorder]\nquality=3\n", With([](auto& s) { s.quality = 3; })},
         {"other section ignored", "[Other]\nQuality=3\n", {}},
         {"only LastDir", "[Recorder]\nLastDir=/home/u/Music/\n", WithLastDir("/home/u/Music/")},
@@ -86,8 +93,7 @@ TEST(Settings, ReadingRules) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File("vantrel.ini");
         std::filesystem::remove(path);
-        if (c.file)
-            WriteFileText(path, *c.file);
+        if (c.file) WriteFileText(path, *c.file);
         bool exists = !c.file;
         ExpectSame(ReadSettings(path, &exists), c.want);
         EXPECT_EQ(exists, c.file.has_value());
@@ -164,8 +170,12 @@ TEST(Settings, LastDirAloneCreatesTheFileAndKeepsTheOtherKeys) {
 TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
     using Writer = bool (*)(const std::string&, std::string*);
     const Writer writers[] = {
-        [](const std::string& p, std::string* e) { return WriteSettings(p, RecorderSettings{}, e); },
-        [](const std::string& p, std::string* e) { return WriteLastDir(p, std::string(500, 'x'), e); },
+        [](const std::string& p, std::string* e) {
+            return WriteSettings(p, RecorderSettings{}, e);
+        },
+        [](const std::string& p, std::string* e) {
+            return WriteLastDir(p, std::string(500, 'x'), e);
+        },
     };
     const std::string before = "; mine\n[Recorder]\nQuality=4\n";
     for (Writer write : writers) {
@@ -208,7 +218,8 @@ TEST(Settings, LineBreaksNeverBecomeEntries) {
     RecorderSettings s;
     s.quality = 3;
     ASSERT_TRUE(WriteSettings(path, s, &error));
-    for (const char* dir : {"/a\nQuality=9\n/", "/a\rVolume=77\r/", "/a\r\n[Recorder]\r\nVBR=1\r\n/"}) {
+    for (const char* dir :
+         {"/a\nQuality=9\n/", "/a\rVolume=77\r/", "/a\r\n[Recorder]\r\nVBR=1\r\n/"}) {
         ASSERT_TRUE(WriteLastDir(path, dir, &error));
         ExpectSame(ReadSettings(path), s);
     }

@@ -1,9 +1,10 @@
+#include "audio/SimulatedSoundCard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "audio/SimulatedSoundCard.h"
 #include "support/CaptureProbe.h"
 #include "support/WavFile.h"
 
@@ -13,7 +14,9 @@ using vantrel::test::WaitUntil;
 
 namespace {
 
-SimulatedInput CounterInput() { return {"Counter", InputTypeLine, {SignalSpec::Kind::Counter, 0, 0, 0, 0, {}}}; }
+SimulatedInput CounterInput() {
+    return {"Counter", InputTypeLine, {SignalSpec::Kind::Counter, 0, 0, 0, 0, {}}};
+}
 
 SimulatedOptions CounterCard(SimulatedOptions::Pace pace, std::vector<std::uint32_t> blocks = {}) {
     SimulatedOptions o;
@@ -122,7 +125,8 @@ TEST(SimulatedSoundCard, FailureSwitchesAndVersion) {
         EXPECT_EQ(card.RecordInit(-1), c.recordInit);
         EXPECT_EQ(card.Init(-1, 44100, 0, nullptr), c.init);
         EXPECT_EQ(card.RecordStart(44100, 0, &CaptureProbe::Proc, &probe), c.recordStart);
-        EXPECT_EQ(card.ChannelIsActive(RecordChannel), c.recordStart ? ActivePlaying : ActiveStopped);
+        EXPECT_EQ(card.ChannelIsActive(RecordChannel),
+                  c.recordStart ? ActivePlaying : ActiveStopped);
     }
     SimulatedOptions o;
     o.version = 0x00070001;
@@ -211,7 +215,8 @@ TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
 TEST(SimulatedSoundCard, InputSwitchesAndWhichInputIsCaptured) {
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
-    o.inputs = {CounterInput(), {"Quiet", InputTypeMicrophone, {SignalSpec::Kind::Silence, 0, 0, 0, 0, {}}}};
+    o.inputs = {CounterInput(),
+                {"Quiet", InputTypeMicrophone, {SignalSpec::Kind::Silence, 0, 0, 0, 0, {}}}};
     SimulatedSoundCard card(o);
     EXPECT_FALSE(card.RecordSetInput(0, InputOn));  // before RecordInit
     ASSERT_TRUE(card.RecordInit(-1));
@@ -266,15 +271,17 @@ TEST(SimulatedSoundCard, SineLevelsPerChannelAndGain) {
 }
 
 TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
-    const std::string path = std::string(std::getenv("VANTREL_TEST_DIR") ? std::getenv("VANTREL_TEST_DIR") : "/tmp") +
-                             "/loop.wav";
+    const std::string path =
+        std::string(std::getenv("VANTREL_TEST_DIR") ? std::getenv("VANTREL_TEST_DIR") : "/tmp") +
+        "/loop.wav";
     const std::vector<std::int16_t> mono{100, -200, 300, -400, 500};
     ASSERT_TRUE(vantrel::test::WriteWav16(path, mono, 8000, 1));
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
     o.blockBytes = {28};
-    o.inputs = {{"File", InputTypeLine, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path}},
-                {"Missing", InputTypeLine, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path + ".none"}}};
+    o.inputs = {
+        {"File", InputTypeLine, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path}},
+        {"Missing", InputTypeLine, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path + ".none"}}};
     SimulatedSoundCard card(o);
     ASSERT_TRUE(card.RecordInit(-1));
     CaptureProbe probe(card);
@@ -282,8 +289,8 @@ TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
     ASSERT_TRUE(card.RecordStart(8000, RecordStereo, &CaptureProbe::Proc, &probe));
     card.Pump(1);  // 7 stereo frames
     card.ChannelStop(RecordChannel);
-    EXPECT_EQ(probe.Samples(), (std::vector<std::int16_t>{100, 100, -200, -200, 300, 300, -400, -400, 500, 500,
-                                                          100, 100, -200, -200}));
+    EXPECT_EQ(probe.Samples(), (std::vector<std::int16_t>{100, 100, -200, -200, 300, 300, -400,
+                                                          -400, 500, 500, 100, 100, -200, -200}));
 
     card.RecordSetInput(1, InputOn);
     EXPECT_FALSE(card.RecordStart(8000, RecordStereo, &CaptureProbe::Proc, &probe));

@@ -1,17 +1,16 @@
-#include "tag/GenreNames.h"
 #include "tag/TID3v1.h"
 
-#include "support/FileFixtures.h"
-#include "support/Mp3Decode.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
+
+#include "support/FileFixtures.h"
+#include "support/Mp3Decode.h"
+#include "tag/GenreNames.h"
 
 using vantrel::tag::TID3v1;
 using vantrel::test::ReadFileBytes;
@@ -31,8 +30,7 @@ Bytes Join(Bytes a, const Bytes& b) {
 // Filler that never spells TAG.
 Bytes Filler(std::size_t size) {
     Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>('a' + i % 19);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 19);
     return bytes;
 }
 
@@ -75,8 +73,8 @@ TEST(TID3v1, SettersTrimConvertAndCut) {
         {"tab and line break", Field::Title, "word\t\r\n", "word"},
         {"control characters", Field::Artist, "word \x01\x1f", "word"},
         {"35 letters", Field::Title, letters35, letters35.substr(0, 30)},
-        {"cut after trimming may end in a blank", Field::Album,
-         std::string(29, 'x') + " yz  ", std::string(29, 'x') + " "},
+        {"cut after trimming may end in a blank", Field::Album, std::string(29, 'x') + " yz  ",
+         std::string(29, 'x') + " "},
         {"five digits", Field::Year, "20045", "2004"},
         {"letters as typed", Field::Year, "abc", "abc"},
         {"blanks only", Field::Comment, "     ", ""},
@@ -84,16 +82,24 @@ TEST(TID3v1, SettersTrimConvertAndCut) {
         {"Latin-1", Field::Title, "Caf\xC3\xA9 \xC3\x9C\xC3\xBF", "Caf\xE9 \xDC\xFF"},
         {"euro sign", Field::Title, "5 \xE2\x82\xAC", "5 ?"},
         {"CJK", Field::Artist, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "???"},
-        {"emoji is one character", Field::Title, "a\xF0\x9F\x8E\xB5" "b", "a?b"},
-        {"cut on characters, not bytes", Field::Title,
-         std::string(29, 'a') + "\xC3\xA9\xC3\xA9", std::string(29, 'a') + "\xE9"},
-        {"thirty accented", Field::Comment, [] {
+        {"emoji is one character", Field::Title,
+         "a\xF0\x9F\x8E\xB5"
+         "b",
+         "a?b"},
+        {"cut on characters, not bytes", Field::Title, std::string(29, 'a') + "\xC3\xA9\xC3\xA9",
+         std::string(29, 'a') + "\xE9"},
+        {"thirty accented", Field::Comment,
+         [] {
              std::string s;
              for (int i = 0; i < 31; ++i) s += "\xC3\xA9";
              return s;
-         }(), std::string(30, '\xE9')},
+         }(),
+         std::string(30, '\xE9')},
         {"no-break space is not a blank", Field::Title, "a\xC2\xA0", "a\xA0"},
-        {"broken UTF-8", Field::Title, "a\xFF" "b\xE2\x82", "a?b?"},
+        {"broken UTF-8", Field::Title,
+         "a\xFF"
+         "b\xE2\x82",
+         "a?b?"},
         {"surrogate encoded", Field::Title, "\xED\xA0\x80z", "???z"},
     };
     for (const SetterCase& c : cases) {
@@ -102,11 +108,26 @@ TEST(TID3v1, SettersTrimConvertAndCut) {
         tag.SetTitle("previous");
         tag.SetYear("1999");
         switch (c.field) {
-        case Field::Title: tag.SetTitle(c.input); EXPECT_EQ(tag.Title, c.stored); break;
-        case Field::Artist: tag.SetArtist(c.input); EXPECT_EQ(tag.Artist, c.stored); break;
-        case Field::Album: tag.SetAlbum(c.input); EXPECT_EQ(tag.Album, c.stored); break;
-        case Field::Comment: tag.SetComment(c.input); EXPECT_EQ(tag.Comment, c.stored); break;
-        case Field::Year: tag.SetYear(c.input); EXPECT_EQ(tag.Year, c.stored); break;
+            case Field::Title:
+                tag.SetTitle(c.input);
+                EXPECT_EQ(tag.Title, c.stored);
+                break;
+            case Field::Artist:
+                tag.SetArtist(c.input);
+                EXPECT_EQ(tag.Artist, c.stored);
+                break;
+            case Field::Album:
+                tag.SetAlbum(c.input);
+                EXPECT_EQ(tag.Album, c.stored);
+                break;
+            case Field::Comment:
+                tag.SetComment(c.input);
+                EXPECT_EQ(tag.Comment, c.stored);
+                break;
+            case Field::Year:
+                tag.SetYear(c.input);
+                EXPECT_EQ(tag.Year, c.stored);
+                break;
         }
     }
 }
@@ -161,7 +182,8 @@ TEST(TID3v1, WriteTagOnFiles) {
         {"lower case is no tag", EndingIn(500, "tag"), true, Join(EndingIn(500, "tag"), block)},
         {"mixed case is no tag", EndingIn(500, "TaG"), true, Join(EndingIn(500, "TaG"), block)},
         {"last letter lower", EndingIn(500, "TAg"), true, Join(EndingIn(500, "TAg"), block)},
-        {"TAG elsewhere is no tag", EndingIn(500, "xTAG"), true, Join(EndingIn(500, "xTAG"), block)},
+        {"TAG elsewhere is no tag", EndingIn(500, "xTAG"), true,
+         Join(EndingIn(500, "xTAG"), block)},
     };
     TempFolder folder;
     const std::string path = folder.File("rec.mp3");
@@ -238,9 +260,8 @@ TEST(TID3v1, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(path, c.before);
         // Room for 50 of the 128 bytes.
-        const bool failed = vantrel::test::RunWithFileSizeLimit(1050, [&] {
-            return !SampleTag("New").WriteTag(path);
-        });
+        const bool failed = vantrel::test::RunWithFileSizeLimit(
+            1050, [&] { return !SampleTag("New").WriteTag(path); });
         EXPECT_TRUE(failed);
         EXPECT_EQ(ReadFileBytes(path), c.after);
     }
@@ -251,16 +272,16 @@ std::map<std::string, std::string> ReadWithMutagen(const std::string& path) {
     const std::string command =
         "/usr/bin/python3 -c \"import sys, mutagen.id3 as m\n"
         "f = m.ParseID3v1(open(sys.argv[1], 'rb').read()[-128:]) or {}\n"
-        "for k in sorted(f): sys.stdout.buffer.write((k + '=' + str(f[k]) + '\\n').encode('utf-8'))\""
-        " '" + path + "'";
+        "for k in sorted(f): sys.stdout.buffer.write((k + '=' + str(f[k]) + "
+        "'\\n').encode('utf-8'))\""
+        " '" +
+        path + "'";
     std::map<std::string, std::string> frames;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return frames;
+    if (!pipe) return frames;
     std::string out;
     char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     EXPECT_EQ(::pclose(pipe), 0);
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
@@ -275,8 +296,10 @@ TEST(TID3v1, RealTagReaderSeesEveryField) {
         std::string title, artist, album, year, comment;  // UTF-8, within Latin-1
     };
     const Case cases[] = {
-        {0, 17, "Caf\xC3\xA9 del Mar", "\xC3\x9C" "ber Artist", "Album \xC2\xBD", "2004",
-         "twenty-eight characters ok."},
+        {0, 17, "Caf\xC3\xA9 del Mar",
+         "\xC3\x9C"
+         "ber Artist",
+         "Album \xC2\xBD", "2004", "twenty-eight characters ok."},
         {7, vantrel::tag::GenreUnknown, std::string(30, 'T'), "A", "B", "1999", "C o m m e n t"},
     };
     TempFolder folder;
@@ -295,21 +318,19 @@ TEST(TID3v1, RealTagReaderSeesEveryField) {
         ASSERT_TRUE(tag.WriteTag(path));
 
         std::map<std::string, std::string> want = {
-            {"TIT2", c.title},   {"TPE1", c.artist},  {"TALB", c.album},
-            {"TDRC", c.year},    {"COMM", c.comment}, {"TCON", std::to_string(c.genre)}};
-        if (c.track)
-            want["TRCK"] = std::to_string(c.track);
+            {"TIT2", c.title}, {"TPE1", c.artist},  {"TALB", c.album},
+            {"TDRC", c.year},  {"COMM", c.comment}, {"TCON", std::to_string(c.genre)}};
+        if (c.track) want["TRCK"] = std::to_string(c.track);
         EXPECT_EQ(ReadWithMutagen(path), want);
     }
 }
 
 TEST(GenreNames, NamesOtherListsSpellDifferently) {
     const std::pair<int, const char*> cases[] = {
-        {0, "Blues"},          {40, "AlternRock"},        {67, "Psychadelic"},
-        {79, "Hard Rock"},     {80, "Folk"},              {85, "Bebob"},
-        {92, "Progessive Rock"}, {93, "Psychedelic Rock"}, {123, "A capella"},
-        {132, "BritPop"},      {144, "Trash Metal"},      {146, "JPop"},
-        {147, "Synthpop"},     {148, "Unknown"}};
+        {0, "Blues"},       {40, "AlternRock"}, {67, "Psychadelic"},     {79, "Hard Rock"},
+        {80, "Folk"},       {85, "Bebob"},      {92, "Progessive Rock"}, {93, "Psychedelic Rock"},
+        {123, "A capella"}, {132, "BritPop"},   {144, "Trash Metal"},    {146, "JPop"},
+        {147, "Synthpop"},  {148, "Unknown"}};
     for (const auto& [index, name] : cases)
         EXPECT_EQ(vantrel::tag::GenreNames[index], name) << index;
     EXPECT_EQ(vantrel::tag::GenreNames[vantrel::tag::GenreUnknown], "Unknown");

@@ -1,10 +1,5 @@
 // Seeded random files of 0 to 300 bytes, some ending in a real tag and some
 // in bytes that only look like one, tagged and checked byte by byte.
-#include "tag/TID3v1.h"
-
-#include "support/FileFixtures.h"
-#include "support/Mp3Decode.h"  // ReadFileBytes
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +7,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/FileFixtures.h"
+#include "support/Mp3Decode.h"  // ReadFileBytes
+#include "tag/TID3v1.h"
 
 using vantrel::tag::TID3v1;
 using vantrel::test::ReadFileBytes;
@@ -33,8 +32,7 @@ std::string RandomText(std::mt19937& rng, std::size_t maxLength) {
     std::uniform_int_distribution<std::size_t> length(0, maxLength);
     std::uniform_int_distribution<int> letter('!', '~');  // printable, no blank
     std::string text(length(rng), ' ');
-    for (char& c : text)
-        c = static_cast<char>(letter(rng));
+    for (char& c : text) c = static_cast<char>(letter(rng));
     return text;
 }
 
@@ -64,16 +62,14 @@ TEST(TagRandomFiles, SizeRuleAndTagLayoutHoldAndTheContentStays) {
     int tagged = 0, lookalikes = 0, shorts = 0;
     for (int i = 0; i < 400; ++i) {
         Bytes before(sizes(rng));
-        for (std::uint8_t& b : before)
-            b = static_cast<std::uint8_t>(byte(rng));
+        for (std::uint8_t& b : before) b = static_cast<std::uint8_t>(byte(rng));
         const std::string_view ending = kEndings[i % std::size(kEndings)];
-        if (before.size() >= 128)
-            std::copy(ending.begin(), ending.end(), before.end() - 128);
+        if (before.size() >= 128) std::copy(ending.begin(), ending.end(), before.end() - 128);
         WriteFileBytes(path, before);
 
-        const Fields f{RandomText(rng, 30), RandomText(rng, 30), RandomText(rng, 30),
-                       RandomText(rng, 4), RandomText(rng, 30),
-                       static_cast<std::uint8_t>(byte(rng))};
+        const Fields f{RandomText(rng, 30), RandomText(rng, 30),
+                       RandomText(rng, 30), RandomText(rng, 4),
+                       RandomText(rng, 30), static_cast<std::uint8_t>(byte(rng))};
         TID3v1 tag;
         tag.SetTitle(f.title);
         tag.SetArtist(f.artist);

@@ -170,8 +170,8 @@ struct Format {
 TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
     const int input = rig_->SteadyToneInput(*capture_);
     Select(input, 100);
-    for (const Format f : {Format{8000, RecordMono}, Format{22050, RecordStereo}, Format{44100, RecordStereo},
-                           Format{48000, RecordMono}}) {
+    for (const Format f : {Format{8000, RecordMono}, Format{22050, RecordStereo},
+                           Format{44100, RecordStereo}, Format{48000, RecordMono}}) {
         SCOPED_TRACE(testing::Message() << f.rate << (f.flags ? " mono" : " stereo"));
         const int channels = f.flags & RecordMono ? 1 : 2;
         CaptureProbe probe(*capture_, channels);
@@ -185,10 +185,12 @@ TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
         EXPECT_EQ(probe.oddLengths, 0);
         EXPECT_EQ(probe.overlaps, 0);
         // Each block has its own peak: the meter needs them short.
-        for (std::uint32_t len : probe.BlockLengths()) EXPECT_LE(len, f.rate * 2 * channels * 3 / 40) << "over 75 ms";
+        for (std::uint32_t len : probe.BlockLengths())
+            EXPECT_LE(len, f.rate * 2 * channels * 3 / 40) << "over 75 ms";
         const auto samples = probe.Samples();
         for (int c = 0; c < channels; ++c)
-            EXPECT_NEAR(EstimateHz(Channel(samples, channels, c), f.rate), SteadyToneHz, SteadyToneHz * 0.02)
+            EXPECT_NEAR(EstimateHz(Channel(samples, channels, c), f.rate), SteadyToneHz,
+                        SteadyToneHz * 0.02)
                 << "channel " << c;
     }
 }
@@ -269,7 +271,8 @@ TEST_P(CaptureContract, CallbackReturningFalseEndsCapture) {
     std::atomic<int> told{0};
     capture_->SetCaptureEndedHandler([&] { ++told; });
     ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
-    ASSERT_TRUE(WaitUntil([&] { return capture_->ChannelIsActive(RecordChannel) == ActiveStopped; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return capture_->ChannelIsActive(RecordChannel) == ActiveStopped; }));
     EXPECT_EQ(probe.calls, 1);
     EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
     EXPECT_EQ(probe.calls, 1);
@@ -416,9 +419,10 @@ TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
     EXPECT_TRUE(capture_->RecordFree());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, CaptureContract,
-                         testing::Values(Backend{"Simulated", [] { return std::make_unique<SimulatedRig>(); }},
-                                         Backend{"Pulse", [] { return std::make_unique<PulseRig>(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Backends, CaptureContract,
+    testing::Values(Backend{"Simulated", [] { return std::make_unique<SimulatedRig>(); }},
+                    Backend{"Pulse", [] { return std::make_unique<PulseRig>(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

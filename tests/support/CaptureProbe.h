@@ -16,29 +16,30 @@ namespace vantrel::test {
 // pause returned), compares ChannelGetLevel with the block's own peaks, and
 // keeps what it received. Pass the probe as the user value of RecordStart.
 struct CaptureProbe {
-    explicit CaptureProbe(audio::AudioCapture& capture, int channels = 2) : capture(&capture), channels(channels) {}
+    explicit CaptureProbe(audio::AudioCapture& capture, int channels = 2)
+        : capture(&capture), channels(channels) {}
 
     static bool Proc(const void* buffer, std::uint32_t length, void* user);
 
     audio::AudioCapture* capture;
     int channels;
-    bool keep = true;                             // keep the samples and block lengths
-    std::chrono::milliseconds dwell{0};           // time spent inside each call
-    std::function<bool(CaptureProbe&)> onBlock;   // runs last in each call; its answer is returned
+    bool keep = true;                            // keep the samples and block lengths
+    std::chrono::milliseconds dwell{0};          // time spent inside each call
+    std::function<bool(CaptureProbe&)> onBlock;  // runs last in each call; its answer is returned
 
     std::atomic<int> calls{0};
     std::atomic<int> nonSilent{0};
     std::atomic<bool> inCallback{false};
     std::atomic<bool> forbidden{false};
-    std::atomic<int> violations{0};      // calls while forbidden
-    std::atomic<int> overlaps{0};        // a call while another ran
-    std::atomic<int> levelMismatches{0}; // ChannelGetLevel differed from the block's peaks
-    std::atomic<int> oddLengths{0};      // a block of no whole frames
+    std::atomic<int> violations{0};       // calls while forbidden
+    std::atomic<int> overlaps{0};         // a call while another ran
+    std::atomic<int> levelMismatches{0};  // ChannelGetLevel differed from the block's peaks
+    std::atomic<int> oddLengths{0};       // a block of no whole frames
 
     std::mutex mutex;
     std::vector<std::int16_t> samples;
     std::vector<std::uint32_t> blockLengths;
-    std::vector<std::uint32_t> levels;   // ChannelGetLevel inside each call
+    std::vector<std::uint32_t> levels;  // ChannelGetLevel inside each call
 
     std::vector<std::int16_t> Samples();
     std::vector<std::uint32_t> Levels();

@@ -15,9 +15,9 @@
 namespace vantrel::test {
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-files.XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vantrel-files.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
@@ -30,9 +30,9 @@ std::string TempFolder::File(const std::string& name) const { return path_ + "/"
 
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path.string());
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
 void WriteFileText(const std::filesystem::path& path, const std::string& text) {
@@ -48,19 +48,16 @@ std::string ReadFileText(const std::filesystem::path& path) {
 
 bool RunWithFileSizeLimit(std::uint64_t limit, const std::function<bool()>& body) {
     const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
+    if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit rl{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
-            ::_exit(2);
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
         ::_exit(body() ? 0 : 1);
     }
     int status = 0;
     pid_t ended;
-    do
-        ended = ::waitpid(child, &status, 0);
+    do ended = ::waitpid(child, &status, 0);
     while (ended < 0 && errno == EINTR);
     return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -105,7 +105,8 @@ void PulseServer::Kill() {
     if (!(in >> pid) || pid <= 0) return;
     kill(pid, SIGKILL);
     // Not our child: wait (bounded) until it is gone.
-    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 bool PulseServer::Pactl(const std::vector<std::string>& args, std::string* out) const {
@@ -127,11 +128,12 @@ bool PulseServer::RemoveSource(const std::string& source) const {
     return Pactl({"unload-module", list.substr(begin, list.find('\n', begin) - begin)});
 }
 
-bool PulseServer::PlayTone(const std::string& sink, double frequency, double amplitude, double seconds,
-                           std::uint32_t sampleRate, int channels) {
+bool PulseServer::PlayTone(const std::string& sink, double frequency, double amplitude,
+                           double seconds, std::uint32_t sampleRate, int channels) {
     const std::string wav = dir_ + "/tone" + std::to_string(players_.size()) + ".wav";
     const auto frames = static_cast<std::size_t>(seconds * sampleRate);
-    if (!WriteWav16(wav, MakeTone(frequency, amplitude, sampleRate, channels, frames), sampleRate, channels))
+    if (!WriteWav16(wav, MakeTone(frequency, amplitude, sampleRate, channels, frames), sampleRate,
+                    channels))
         return false;
     const pid_t pid = Spawn({"pacat", "--server=" + Address(), "--latency-msec=20", "-d", sink,
                              "--file-format=wav", wav},

@@ -41,8 +41,8 @@ public:
     // Plays a sine (amplitude as a fraction of full scale) into a sink, in
     // the background, until StopTones or the tone's end. The sink's monitor
     // delivers in bursts: never take arrival for elapsed time.
-    bool PlayTone(const std::string& sink, double frequency, double amplitude, double seconds = 60.0,
-                  std::uint32_t sampleRate = 48000, int channels = 2);
+    bool PlayTone(const std::string& sink, double frequency, double amplitude,
+                  double seconds = 60.0, std::uint32_t sampleRate = 48000, int channels = 2);
     void StopTones();
 
     // Unloads the module that made a source, as when a device is unplugged.

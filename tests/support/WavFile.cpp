@@ -18,8 +18,8 @@ void Put16(std::ofstream& out, std::uint16_t v) {
 
 }  // namespace
 
-bool WriteWav16(const std::string& path, const std::vector<std::int16_t>& samples, std::uint32_t sampleRate,
-                int channels) {
+bool WriteWav16(const std::string& path, const std::vector<std::int16_t>& samples,
+                std::uint32_t sampleRate, int channels) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     out.write("RIFF", 4);

@@ -1,9 +1,10 @@
+#include "ui/NoticePopup.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
 
 #include "ui/LinkOpener.h"
-#include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 
 using namespace vantrel::ui;
@@ -36,7 +37,8 @@ private slots:
         WaitOut(popup);
         const QList<QRect> rects = popup.OpenGeometries();
         const QRect available = Available();
-        QCOMPARE(rects[0], QRect(available.right() + 1 - 16 - 148, available.bottom() + 1 - 2 - 121, 148, 121));
+        QCOMPARE(rects[0], QRect(available.right() + 1 - 16 - 148, available.bottom() + 1 - 2 - 121,
+                                 148, 121));
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(popup.OpenWindows()[i]->geometry(), rects[i]);
             QVERIFY(popup.OpenWindows()[i]->isVisible());
@@ -74,15 +76,19 @@ private slots:
         NoticePopup popup;
         const QString link = QStringLiteral("/music/take one.mp3");
         popup.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), link);
-        popup.ShowNotice(QStringLiteral("Configuration is disabled while recording is in progress."),
-                         QString());
+        popup.ShowNotice(
+            QStringLiteral("Configuration is disabled while recording is in progress."), QString());
         WaitOut(popup);
         NoticeWindow* withLink = Window(popup, 0);
         NoticeWindow* without = Window(popup, 1);
         QCOMPARE(withLink->Text(), QStringLiteral("File's been saved.\nClick to play now."));
-        QVERIFY(withLink->TextBounds().height() >= 2 * QFontMetrics(withLink->CurrentTextFont()).height());
+        QVERIFY(withLink->TextBounds().height() >=
+                2 * QFontMetrics(withLink->CurrentTextFont()).height());
 
-        struct Row { NoticeWindow* window; bool linked; };
+        struct Row {
+            NoticeWindow* window;
+            bool linked;
+        };
         for (const Row& row : {Row{without, false}, Row{withLink, true}}) {
             const QPoint onText = row.window->TextBounds().center();
             QTest::mouseMove(row.window, onText);
@@ -99,7 +105,8 @@ private slots:
 
     void clickOnTitleClosesWithoutOpening() {
         NoticePopup popup;
-        popup.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), QStringLiteral("/x.mp3"));
+        popup.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."),
+                         QStringLiteral("/x.mp3"));
         WaitOut(popup);
         NoticeWindow* w = Window(popup, 0);
         QTest::mouseMove(w, w->TitleBounds().center());
@@ -116,13 +123,14 @@ private slots:
         const QRect screen(0, 0, 1000, 800);
         QTest::newRow("bottom") << screen.adjusted(0, 0, 0, -40) << 1
                                 << QRect(1000 - 16 - 148, 760 - 2 - 121 - 123, 148, 121);
-        QTest::newRow("top") << screen.adjusted(0, 30, 0, 0) << 0 << QRect(1000 - 16 - 148, 32, 148, 121);
+        QTest::newRow("top") << screen.adjusted(0, 30, 0, 0) << 0
+                             << QRect(1000 - 16 - 148, 32, 148, 121);
         QTest::newRow("left") << screen.adjusted(50, 0, 0, 0) << 1
                               << QRect(50 + 2 + 150, 800 - 16 - 121, 148, 121);
         QTest::newRow("right") << screen.adjusted(0, 0, -50, 0) << 0
                                << QRect(950 - 2 - 148, 800 - 16 - 121, 148, 121);
-        QTest::newRow("none: bottom right") << screen << 0
-                                            << QRect(1000 - 16 - 148, 800 - 2 - 121, 148, 121);
+        QTest::newRow("none: bottom right")
+            << screen << 0 << QRect(1000 - 16 - 148, 800 - 2 - 121, 148, 121);
         QTest::newRow("no room") << QRect(0, 0, 1000, 200) << 1 << QRect();
     }
     void placementFollowsTheTaskbarEdge() {
@@ -130,7 +138,8 @@ private slots:
         QFETCH(int, slot);
         QFETCH(QRect, expected);
         const QRect screen = available.height() == 200 ? available : QRect(0, 0, 1000, 800);
-        const auto rect = NoticeRect(available, FindTaskbarEdge(screen, available), QSize(148, 121), slot);
+        const auto rect =
+            NoticeRect(available, FindTaskbarEdge(screen, available), QSize(148, 121), slot);
         QCOMPARE(rect.value_or(QRect()), expected);
     }
 };

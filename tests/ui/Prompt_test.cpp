@@ -1,9 +1,9 @@
+#include "ui/Prompt.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
-
-#include "ui/Prompt.h"
 
 using vantrel::ui::Prompt;
 
@@ -19,7 +19,8 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::newRow("Yes") << int(Prompt::Buttons::YesNo) << "yes" << int(Prompt::Answer::Yes);
         QTest::newRow("No") << int(Prompt::Buttons::YesNo) << "no" << int(Prompt::Answer::No);
-        QTest::newRow("Escape is No") << int(Prompt::Buttons::YesNo) << "escape" << int(Prompt::Answer::No);
+        QTest::newRow("Escape is No")
+            << int(Prompt::Buttons::YesNo) << "escape" << int(Prompt::Answer::No);
         QTest::newRow("OK") << int(Prompt::Buttons::Ok) << "ok" << int(Prompt::Answer::Ok);
     }
     void realBox() {
@@ -35,14 +36,19 @@ private slots:
             seenText = box->text();
             seenCaption = box->windowTitle();
             seenIcon = box->icon();
-            if (press == QLatin1String("escape")) QTest::keyClick(box, Qt::Key_Escape);
-            else if (press == QLatin1String("yes")) box->button(QMessageBox::Yes)->click();
-            else if (press == QLatin1String("no")) box->button(QMessageBox::No)->click();
-            else box->button(QMessageBox::Ok)->click();
+            if (press == QLatin1String("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (press == QLatin1String("yes"))
+                box->button(QMessageBox::Yes)->click();
+            else if (press == QLatin1String("no"))
+                box->button(QMessageBox::No)->click();
+            else
+                box->button(QMessageBox::Ok)->click();
         });
-        const Prompt::Answer got = Prompt::Ask(nullptr, vantrel::ui::MessageCaption,
-                                               QStringLiteral("File's been saved.\rClick to play now."),
-                                               Prompt::Icon::Question, Prompt::Buttons(buttons));
+        const Prompt::Answer got =
+            Prompt::Ask(nullptr, vantrel::ui::MessageCaption,
+                        QStringLiteral("File's been saved.\rClick to play now."),
+                        Prompt::Icon::Question, Prompt::Buttons(buttons));
         QCOMPARE(int(got), answer);
         QCOMPARE(seenCaption, QStringLiteral("Vantrel"));
         QCOMPARE(seenText, QStringLiteral("File's been saved.\nClick to play now."));

@@ -1,3 +1,5 @@
+#include "ui/TFormSave.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,6 @@
 #include "ui/NoticeWindow.h"
 #include "ui/Prompt.h"
 #include "ui/SavePanel.h"
-#include "ui/TFormSave.h"
 
 using namespace vantrel::ui;
 using vantrel::test::ReadAll;
@@ -49,7 +50,8 @@ QStringList Shown() {
 
 std::vector<Prompt::Answer> Answers(const QString& letters) {
     std::vector<Prompt::Answer> answers;
-    for (const QChar c : letters) answers.push_back(c == QLatin1Char('Y') ? Prompt::Answer::Yes : Prompt::Answer::No);
+    for (const QChar c : letters)
+        answers.push_back(c == QLatin1Char('Y') ? Prompt::Answer::Yes : Prompt::Answer::No);
     return answers;
 }
 
@@ -60,9 +62,9 @@ QMap<QString, QString> ReadTag(const QString& path) {
     id3v2.waitForFinished();
     const QString out = QString::fromLatin1(id3v2.readAllStandardOutput());
     QMap<QString, QString> fields;
-    const QRegularExpression field(
-        QStringLiteral("(Title|Artist|Album|Year|Genre|Comment)\\s*:\\s*(.*?)\\s*(?=Artist:|Year:|, Genre:|Track:|$)"),
-        QRegularExpression::MultilineOption);
+    const QRegularExpression field(QStringLiteral("(Title|Artist|Album|Year|Genre|Comment)\\s*:\\s*"
+                                                  "(.*?)\\s*(?=Artist:|Year:|, Genre:|Track:|$)"),
+                                   QRegularExpression::MultilineOption);
     for (auto it = field.globalMatch(out); it.hasNext();) {
         const auto m = it.next();
         fields[m.captured(1)] = m.captured(2);
@@ -117,15 +119,17 @@ private slots:
         QVERIFY(flags & Qt::WindowStaysOnTopHint);
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
-        QCOMPARE(QRect(form_->PanelSaveDlg->mapTo(form_.get(), QPoint(0, 0)), form_->PanelSaveDlg->size()),
+        QCOMPARE(QRect(form_->PanelSaveDlg->mapTo(form_.get(), QPoint(0, 0)),
+                       form_->PanelSaveDlg->size()),
                  QRect(2, 72, 428, 247));
         QCOMPARE(form_->EditTitle->geometry(), QRect(81, 35, 238, 21));
         QCOMPARE(form_->EditYear->geometry(), QRect(264, 132, 55, 21));
         QCOMPARE(form_->BtnApply->geometry(), QRect(340, 128, 73, 25));
         QCOMPARE(form_->BtnApply->text(), QStringLiteral("S&ave"));
         QCOMPARE(form_->BtnClear->text(), QStringLiteral("Cl&ear"));
-        QWidget* chain[] = {form_->EditTitle, form_->EditAlbum, form_->EditArtist, form_->EditComment,
-                            form_->ComboGenre, form_->EditYear, form_->BtnClear, form_->BtnApply};
+        QWidget* chain[] = {form_->EditTitle,   form_->EditAlbum,  form_->EditArtist,
+                            form_->EditComment, form_->ComboGenre, form_->EditYear,
+                            form_->BtnClear,    form_->BtnApply};
         for (int i = 0; i + 1 < 8; ++i) {
             QWidget* next = chain[i]->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
@@ -134,7 +138,8 @@ private slots:
         QCOMPARE(form_->ComboGenre->count(), 149);
         QVERIFY(!form_->ComboGenre->isEditable());
         QCOMPARE(form_->ComboGenre->currentIndex(), 148);
-        QCOMPARE(form_->PanelSaveDlg->FileNameEdit()->text(), QStringLiteral("Please Specify a File Name Here"));
+        QCOMPARE(form_->PanelSaveDlg->FileNameEdit()->text(),
+                 QStringLiteral("Please Specify a File Name Here"));
         QTRY_VERIFY(form_->PanelSaveDlg->FileNameEdit()->hasFocus());
         QVERIFY(form_->PanelSaveDlg->SaveButton()->isDefault());
         QCOMPARE(form_->PanelSaveDlg->SaveButton()->text(), QStringLiteral("&Save"));
@@ -156,28 +161,57 @@ private slots:
         QTest::addColumn<bool>("recordKept");
 
         const QString placeholder = QStringLiteral("Please Specify a File Name Here");
-        QTest::newRow("prompt text refused") << "save" << placeholder << "" << "" << QStringList{Unspecified} << false << "" << true;
-        QTest::newRow("prompt words in lower case") << "save" << placeholder.toLower() << "" << "" << QStringList{} << true
-                                                    << "please specify a file name here.mp3" << false;
-        QTest::newRow("no extension") << "save" << "take one" << "" << "" << QStringList{} << true << "take one.mp3" << false;
+        QTest::newRow("prompt text refused")
+            << "save" << placeholder << ""
+            << "" << QStringList{Unspecified} << false << "" << true;
+        QTest::newRow("prompt words in lower case")
+            << "save" << placeholder.toLower() << ""
+            << "" << QStringList{} << true << "please specify a file name here.mp3" << false;
+        QTest::newRow("no extension") << "save"
+                                      << "take one"
+                                      << ""
+                                      << "" << QStringList{} << true << "take one.mp3" << false;
         QTest::newRow("other extension gets mp3")
             << "save"
             << "take.wav"
             << ""
             << "" << QStringList{} << true << "take.wav.mp3" << false;
-        QTest::newRow("overwrite No") << "save" << "old" << "file" << "N" << QStringList{Overwrite} << false << "" << true;
-        QTest::newRow("overwrite Yes") << "save" << "old" << "file" << "Y" << QStringList{Overwrite} << true << "old.mp3" << false;
-        QTest::newRow("Yes on a folder") << "save" << "old" << "folder" << "Y"
-                                         << QStringList{Overwrite, MoveFailed("Is a directory")} << false << "" << true;
-        QTest::newRow("path through a file") << "save" << "plainfile/take" << "" << ""
-                                             << QStringList{MoveFailed("Not a directory")} << false << "" << true;
-        QTest::newRow("folder gone") << "save" << "gone/take" << "" << ""
-                                     << QStringList{MoveFailed("No such file or directory")} << false << "" << true;
-        QTest::newRow("name too long") << "save" << QString(300, QLatin1Char('n')) << "" << ""
-                                       << QStringList{MoveFailed("File name too long")} << false << "" << true;
+        QTest::newRow("overwrite No") << "save"
+                                      << "old"
+                                      << "file"
+                                      << "N" << QStringList{Overwrite} << false << "" << true;
+        QTest::newRow("overwrite Yes")
+            << "save"
+            << "old"
+            << "file"
+            << "Y" << QStringList{Overwrite} << true << "old.mp3" << false;
+        QTest::newRow("Yes on a folder")
+            << "save"
+            << "old"
+            << "folder"
+            << "Y" << QStringList{Overwrite, MoveFailed("Is a directory")} << false << "" << true;
+        QTest::newRow("path through a file")
+            << "save"
+            << "plainfile/take"
+            << ""
+            << "" << QStringList{MoveFailed("Not a directory")} << false << "" << true;
+        QTest::newRow("folder gone")
+            << "save"
+            << "gone/take"
+            << ""
+            << "" << QStringList{MoveFailed("No such file or directory")} << false << "" << true;
+        QTest::newRow("name too long")
+            << "save" << QString(300, QLatin1Char('n')) << ""
+            << "" << QStringList{MoveFailed("File name too long")} << false << "" << true;
         for (const char* how : {"cancel", "escape", "escape in a tag field", "close"}) {
-            QTest::addRow("%s No", how) << how << "x" << "" << "N" << QStringList{CancelQuestion} << false << "" << true;
-            QTest::addRow("%s Yes", how) << how << "x" << "" << "Y" << QStringList{CancelQuestion} << true << "" << false;
+            QTest::addRow("%s No", how)
+                << how << "x"
+                << ""
+                << "N" << QStringList{CancelQuestion} << false << "" << true;
+            QTest::addRow("%s Yes", how)
+                << how << "x"
+                << ""
+                << "Y" << QStringList{CancelQuestion} << true << "" << false;
         }
     }
 
@@ -199,8 +233,10 @@ private slots:
 
         if (action == QLatin1String("save")) form_->PanelSaveDlg->SaveButton()->click();
         if (action == QLatin1String("cancel")) form_->PanelSaveDlg->CancelButton()->click();
-        if (action == QLatin1String("escape")) QTest::keyClick(form_->PanelSaveDlg->FileNameEdit(), Qt::Key_Escape);
-        if (action == QLatin1String("escape in a tag field")) QTest::keyClick(form_->EditComment, Qt::Key_Escape);
+        if (action == QLatin1String("escape"))
+            QTest::keyClick(form_->PanelSaveDlg->FileNameEdit(), Qt::Key_Escape);
+        if (action == QLatin1String("escape in a tag field"))
+            QTest::keyClick(form_->EditComment, Qt::Key_Escape);
         if (action == QLatin1String("close")) form_->close();
 
         const QString target = savedAs.isEmpty() ? QString() : Music(savedAs);
@@ -211,7 +247,9 @@ private slots:
         QCOMPARE(Shown(), expected);
         QCOMPARE(form_->isVisible(), !closed);
         QCOMPARE(QFile::exists(record_), recordKept);
-        if (closed) QCOMPARE(form_->result(), int(action == QLatin1String("save") ? QDialog::Accepted : QDialog::Rejected));
+        if (closed)
+            QCOMPARE(form_->result(),
+                     int(action == QLatin1String("save") ? QDialog::Accepted : QDialog::Rejected));
         if (!target.isEmpty()) {
             QCOMPARE(ReadAll(target), recording_);
             QVERIFY(vantrel::test::DecodeMp3File(target.toStdString()).ok);
@@ -222,10 +260,12 @@ private slots:
         } else {
             QCOMPARE(notices_->OpenCount(), 0);
         }
-        if (existing == QLatin1String("file") && savedAs.isEmpty()) QCOMPARE(ReadAll(old), QByteArray("earlier save"));
+        if (existing == QLatin1String("file") && savedAs.isEmpty())
+            QCOMPARE(ReadAll(old), QByteArray("earlier save"));
         if (existing == QLatin1String("folder")) QVERIFY(QFileInfo(old).isDir());
         const bool saveEvent = action == QLatin1String("save");
-        QCOMPARE(lastSaveDir_, saveEvent ? QFileInfo(Music(typed)).path() + QLatin1Char('/') : QStringLiteral("unchanged"));
+        QCOMPARE(lastSaveDir_, saveEvent ? QFileInfo(Music(typed)).path() + QLatin1Char('/')
+                                         : QStringLiteral("unchanged"));
         QVERIFY(opened_.isEmpty());
     }
 
@@ -310,10 +350,15 @@ private slots:
         WriteAll(Music(QStringLiteral("b.MP3")), "b");
         WriteAll(Music(QStringLiteral("c.wav")), "c");
         panel->SetInitialDir(music_);
-        QTRY_COMPARE(panel->ListedNames(),
-                     (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("sub")}));
+        QTRY_COMPARE(
+            panel->ListedNames(),
+            (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("sub")}));
 
-        struct Row { QString typed; QString folder; QString field; };
+        struct Row {
+            QString typed;
+            QString folder;
+            QString field;
+        };
         const Row rows[] = {
             {QString(), music_, QString()},
             {QStringLiteral("."), music_, QString()},
@@ -332,7 +377,8 @@ private slots:
             QCOMPARE(panel->FileNameEdit()->text(), row.field);
             QVERIFY(form_->isVisible());
             if (row.typed == QLatin1String("*.wav"))
-                QTRY_COMPARE(panel->ListedNames(), (QStringList{QStringLiteral("c.wav"), QStringLiteral("sub")}));
+                QTRY_COMPARE(panel->ListedNames(),
+                             (QStringList{QStringLiteral("c.wav"), QStringLiteral("sub")}));
         }
         QCOMPARE(Shown(), QStringList{});
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));

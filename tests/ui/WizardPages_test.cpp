@@ -66,8 +66,7 @@ private slots:
         row("next twice", "nn", 2, "exit 0,page 1,exit 1,page 2");
         row("past the last", "nnnn", 2, "exit 0,page 1,exit 1,page 2");
         row("before the first", "p", 0, "");
-        row("back from the last", "nnp", 1,
-            "exit 0,page 1,exit 1,page 2,exit 2,page 1");
+        row("back from the last", "nnp", 1, "exit 0,page 1,exit 1,page 2,exit 2,page 1");
         row("activate by number", "2", 2, "exit 0,page 2");
         row("activate the active page", "0", 0, "");
         row("activate the active page later", "11", 1, "exit 0,page 1");

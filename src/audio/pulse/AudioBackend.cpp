@@ -10,7 +10,8 @@ namespace vantrel::audio {
 
 std::unique_ptr<AudioCapture> CreateAudioBackend() {
     const char* choice = std::getenv("VANTREL_AUDIO");
-    if (choice && std::string_view(choice) == "simulated") return std::make_unique<SimulatedSoundCard>();
+    if (choice && std::string_view(choice) == "simulated")
+        return std::make_unique<SimulatedSoundCard>();
     return std::make_unique<PulseCapture>();
 }
 
