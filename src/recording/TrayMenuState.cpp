@@ -1,26 +1,27 @@
 #include "recording/TrayMenuState.h"
 
-#include "audio/AudioCapture.h"
-
 namespace vantrel::recording {
 
-TrayMenuState MenuStateFor(std::uint32_t activity) {
+TrayMenuState MenuStateFor(RecorderState recorder) {
     TrayMenuState state;
-    if (activity == audio::ActiveStopped) return state;
-    state.recordEnabled = false;
-    state.stopEnabled = true;
-    state.configEnabled = false;
-    state.pauseEnabled = true;
-    state.pauseCaption = activity == audio::ActivePaused ? "&Resume" : "&Pause";
-    return state;
-}
-
-TrayMenuState SavingMenuState() {
-    TrayMenuState state;
-    state.recordEnabled = false;
-    state.configEnabled = false;
-    state.helpEnabled = false;
-    state.exitEnabled = false;
+    switch (recorder) {
+        case RecorderState::Idle:
+            break;
+        case RecorderState::Recording:
+        case RecorderState::Paused:
+            state.recordEnabled = false;
+            state.stopEnabled = true;
+            state.configEnabled = false;
+            state.pauseEnabled = true;
+            state.pauseCaption = recorder == RecorderState::Paused ? "&Resume" : "&Pause";
+            break;
+        case RecorderState::Saving:
+            state.recordEnabled = false;
+            state.configEnabled = false;
+            state.helpEnabled = false;
+            state.exitEnabled = false;
+            break;
+    }
     return state;
 }
 

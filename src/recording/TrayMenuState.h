@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "recording/RecorderState.h"
+
 namespace vantrel::recording {
 
 // How the tray menu's items look in one state of the recorder.
@@ -20,11 +22,8 @@ struct TrayMenuState {
     bool exitEnabled = true;
 };
 
-// Idle, Recording or Paused, from the capture's activity state.
-TrayMenuState MenuStateFor(std::uint32_t activity);
-
-// While the save dialog is open: every item off, since hosts that draw their
-// own copy of the menu open it whatever we say.
-TrayMenuState SavingMenuState();
+// The menu in a state of the recorder. While Saving every item is off, since
+// hosts that draw their own copy of the menu open it whatever we say.
+TrayMenuState MenuStateFor(RecorderState recorder);
 
 }  // namespace vantrel::recording

@@ -9,10 +9,12 @@
 #include "app/InstanceGuard.h"
 #include "app/RunMode.h"
 #include "audio/AudioBackend.h"
+#include "recording/Recorder.h"
 #include "ui/ControlWindow.h"
 #include "ui/LevelOptimizerRun.h"
-#include "ui/TFormMain.h"
+#include "ui/Program.h"
 #include "ui/TrayAvailability.h"
+#include "ui/TrayController.h"
 #include "ui/TrayIcon.h"
 
 namespace vantrel::ui {
@@ -45,28 +47,34 @@ int RunVantrel(int argc, char** argv) {
     // invisible.
     const bool noTray = WaitForSystemTray(TrayWaitSeconds) == TrayHost::None;
 
-    TFormMain form(*capture);
-    if (form.CreateFailed()) return 1;
+    const std::unique_ptr<Program> program = Program::start(*capture);
+    if (!program) return 1;
+    recording::Recorder& recorder = program->recorder();
+    TrayController& controller = program->controller();
+    program->offerLeftoversLater();
+
     std::unique_ptr<ControlWindow> controls;
     if (noTray || app::ControlWindowRequested(args)) {
         controls = std::make_unique<ControlWindow>(noTray ? NoTrayNote() : QString());
         ControlWindow* w = controls.get();
-        QObject::connect(w, &ControlWindow::recordOrStopClicked, &form, &TFormMain::TrayIconClick);
-        QObject::connect(w, &ControlWindow::pauseClicked, &form, &TFormMain::MenuPauseClick);
-        QObject::connect(w, &ControlWindow::configClicked, &form, &TFormMain::MenuConfigClick);
-        QObject::connect(w, &ControlWindow::helpClicked, &form, &TFormMain::MenuHelpClick);
-        QObject::connect(w, &ControlWindow::exitClicked, &form, &TFormMain::MenuExitClick);
-        QObject::connect(&form, &TFormMain::StateChanged, w, &ControlWindow::setState);
-        QObject::connect(&form, &TFormMain::Closed, w, &ControlWindow::allowClose);
-        QObject::connect(form.TrayIcon, &TrayIcon::IconIndexChanged, w,
+        TrayController* c = &controller;
+        QObject::connect(w, &ControlWindow::recordOrStopClicked, c, &TrayController::click);
+        QObject::connect(w, &ControlWindow::pauseClicked, c, &TrayController::togglePause);
+        QObject::connect(w, &ControlWindow::configClicked, c, &TrayController::configure);
+        QObject::connect(w, &ControlWindow::helpClicked, c, &TrayController::help);
+        QObject::connect(w, &ControlWindow::exitClicked, c, &TrayController::exit);
+        QObject::connect(&recorder, &recording::Recorder::stateChanged, w,
+                         &ControlWindow::setState);
+        QObject::connect(&recorder, &recording::Recorder::iconChanged, w,
                          &ControlWindow::setIconIndex);
-        w->setState(form.State());
-        w->setIconIndex(form.TrayIcon->IconIndex());
+        QObject::connect(c, &TrayController::closed, w, &ControlWindow::allowClose);
+        w->setState(recorder.state());
+        w->setIconIndex(recorder.iconIndex());
         w->show();
     }
-    // The window is hidden most of the time; only FormClose ends the program.
+    // The windows are hidden most of the time; only the controller ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&form, &TFormMain::Closed, &application, &QCoreApplication::quit,
+    QObject::connect(&controller, &TrayController::closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     return application.exec();
 }

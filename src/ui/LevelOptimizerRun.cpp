@@ -8,8 +8,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/DefaultInput.h"
-#include "ui/EndProgram.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
 #include "ui/TFormWizard.h"
@@ -18,30 +16,23 @@
 namespace vantrel::ui {
 
 namespace {
-constexpr std::uint32_t OutputRate = 44100;
 constexpr int HandedInLevel = 100;
 }  // namespace
 
-OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWindow, int input,
-                                  bool hideWizardWelcome) {
-    OptimizerResult result{input, HandedInLevel, hideWizardWelcome, false};
-    std::string inputId = capture.RecordGetInputId(input);
-    capture.RecordFree();
-    capture.Free();
-
-    auto wizard = std::make_unique<TFormWizard>(capture, mainWindow);
+OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
+                                  const std::string& inputId, bool hideWizardWelcome) {
+    OptimizerResult result{inputId, HandedInLevel, hideWizardWelcome, false};
+    auto wizard = std::make_unique<TFormWizard>(capture, parent);
     if (wizard->SetupFailed()) {
         result.ended = true;
         return result;
     }
 
-    // Whatever escapes the run, the main window still gets its values and its devices back.
+    // Whatever escapes the run, the settings window still gets its values back.
     std::optional<QString> escaped;
     try {
-        // By identity; by place when the capture names none (not opened).
         wizard->ComboRecChannel->setCurrentIndex(
-            inputId.empty() ? input
-                            : wizard->ComboRecChannel->findData(QString::fromStdString(inputId)));
+            wizard->ComboRecChannel->findData(QString::fromStdString(inputId)));
         wizard->SliderVOL->setValue(HandedInLevel);
         wizard->CheckW1->setChecked(hideWizardWelcome);
         // Listening starts before the window shows when the welcome page is skipped.
@@ -54,23 +45,12 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWin
     }
 
     result.level = wizard->SliderVOL->value();
-    inputId = SelectedInputId(*wizard->ComboRecChannel);
+    result.inputId = SelectedInputId(*wizard->ComboRecChannel);
     result.hideWizardWelcome = wizard->CheckW1->isChecked();
     capture.RecordFree();
     capture.Free();
     wizard.reset();
-
-    if (escaped) Prompt::Error(mainWindow, *escaped);
-
-    if (!capture.RecordInit(-1) || !capture.Init(-1, OutputRate, 0, mainWindow)) {
-        capture.RecordFree();
-        capture.Free();
-        Prompt::Error(mainWindow, QStringLiteral("Can not re-initiate defualt recording device."));
-        EndProgram();
-        result.ended = true;
-        return result;
-    }
-    result.input = app::FindInputById(capture, inputId);
+    if (escaped) Prompt::Error(parent, *escaped);
     return result;
 }
 

@@ -58,8 +58,22 @@ Prompt::Answer Prompt::Ask(QWidget* parent, const QString& caption, const QStrin
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-void Prompt::Error(QWidget* parent, const QString& text) {
-    Ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+void Prompt::Error(QWidget* parent, const QString& text, std::function<void()> closed) {
+    if (script().scripted) {
+        Ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+        if (closed) closed();
+        return;
+    }
+    QString shownText = text;
+    shownText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Shown without waiting for it: no event loop of its own runs meanwhile.
+    auto* box =
+        new QMessageBox(QMessageBox::Critical, MessageCaption, shownText, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setWindowModality(Qt::ApplicationModal);
+    if (closed) QObject::connect(box, &QDialog::finished, box, [closed] { closed(); });
+    box->show();
 }
 
 void Prompt::SetScripted(bool scripted) { script().scripted = scripted; }

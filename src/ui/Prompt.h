@@ -27,8 +27,9 @@ public:
     // the text breaks the line.
     static Answer Ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
                       Buttons buttons);
-    // The usual error box: caption "Vantrel", error icon, OK.
-    static void Error(QWidget* parent, const QString& text);
+    // The usual error box: caption "Vantrel", error icon, OK. Returns at once;
+    // closed runs once the box is closed.
+    static void Error(QWidget* parent, const QString& text, std::function<void()> closed = {});
 
     // Tests: when scripted, no box opens; answers are taken in order (Ok or
     // Yes when the script runs dry) and every box shown is recorded.

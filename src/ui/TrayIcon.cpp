@@ -15,10 +15,6 @@ namespace {
 
 // Handlers may replace themselves while they run (the stop sequence does);
 // call a copy so the running one stays alive.
-void Call(const std::function<void()>& handler) {
-    if (const std::function<void()> copy = handler) copy();
-}
-
 // How long a balloon waits for the tray to dock the icon, and how often it looks.
 constexpr int DockWaitMs = 5000;
 constexpr int DockPollMs = 50;
@@ -135,14 +131,14 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
             // Hosts that send two activations instead of a double-click.
             if (clickTimer_.isActive()) {
                 clickTimer_.stop();
-                Call(OnDblClick);
+                emit doubleClicked();
             } else {
                 clickTimer_.start();
             }
             break;
         case QSystemTrayIcon::DoubleClick:
             clickTimer_.stop();
-            Call(OnDblClick);
+            emit doubleClicked();
             break;
         case QSystemTrayIcon::Context:
             if (!autoPopup_ || !menu_) break;
@@ -150,7 +146,7 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
             // exported copy, and a menu of ours at the pointer can only place
             // itself on X11.
             if (statusNotifier_ && !OnX11()) break;
-            Call(OnPopup);
+            emit menuAboutToOpen();
             if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
                 menuRequested_ = true;
             } else {
@@ -166,7 +162,7 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
 void TrayIcon::SetDoubleClickInterval(int ms) { clickTimer_.setInterval(ms); }
 
 void TrayIcon::PendingClickTimeout() {
-    if (enabled_) Call(OnClick);
+    if (enabled_) emit clicked();
 }
 
 }  // namespace vantrel::ui

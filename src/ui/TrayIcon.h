@@ -15,8 +15,8 @@ namespace vantrel::ui {
 
 // The tray icon: an icon list and index, a hint, a menu with AutoPopup, an
 // Enabled switch, show and hide of the main window, balloons, and the delayed
-// single click (a click reaches OnClick only after the double-click interval
-// without a second click; a double-click reaches OnDblClick alone).
+// single click (clicked() comes only after the double-click interval without
+// a second click; a double-click gives doubleClicked() alone).
 //
 // On an XEmbed tray the icon is our own window: we see the mouse and open the
 // menu ourselves. On a StatusNotifierItem host the host draws the icon and a
@@ -43,11 +43,6 @@ public:
     // The icon shows through a StatusNotifierItem host (known once visible).
     bool OnStatusNotifierHost() const { return statusNotifier_; }
 
-    std::function<void()> OnClick;
-    std::function<void()> OnDblClick;
-    // Just before the menu opens.
-    std::function<void()> OnPopup;
-
     void ShowMainForm(QWidget* form);
     void HideMainForm(QWidget* form);
     // Carriage returns break the line; timeout in seconds. A desktop
@@ -72,6 +67,11 @@ public:
     std::function<void(const QString&, const QString&, int)> SendNotification;
 
 signals:
+    // A click, once the double-click interval has passed without a second one.
+    void clicked();
+    void doubleClicked();
+    // Just before the menu opens.
+    void menuAboutToOpen();
     // The icon shown changed: other faces of the recorder show it too.
     void IconIndexChanged(int index);
 

@@ -139,6 +139,13 @@ class TFormWizardTest : public QObject {
     }
 
     bool Listening() const { return card_->ChannelIsActive(audio::RecordChannel) != 0; }
+    // The identity of an input, as the settings window hands it to the run.
+    std::string InputId(int input) {
+        card_->RecordInit(-1);
+        const std::string id = card_->RecordGetInputId(input);
+        card_->RecordFree();
+        return id;
+    }
 
 private slots:
     void initTestCase() { Prompt::SetScripted(true); }
@@ -382,7 +389,7 @@ private slots:
             card_->options().failInit = true;
         if (modal) {
             QWidget main;
-            const ui::OptimizerResult result = ui::RunLevelOptimizer(*card_, &main, 2, false);
+            const ui::OptimizerResult result = ui::RunLevelOptimizer(*card_, &main, InputId(2), false);
             QVERIFY(result.ended);
         } else {
             QVERIFY(Open().SetupFailed());
@@ -450,47 +457,32 @@ private slots:
             acted = true;
         });
         const ui::OptimizerResult result =
-            ui::RunLevelOptimizer(*card_, &main, LoudLeft, hideWelcome);
+            ui::RunLevelOptimizer(*card_, &main, InputId(LoudLeft), hideWelcome);
         QVERIFY(acted);
         QVERIFY(!result.ended);
-        QCOMPARE(result.input, input);
+        QCOMPARE(result.inputId, InputId(input));
         QCOMPARE(result.level, level);
         QCOMPARE(result.hideWizardWelcome, hideWelcome);
         QVERIFY(main.findChild<TFormWizard*>() == nullptr);
         QVERIFY(!Listening());
-        QVERIFY(card_->IsRecordInitialised());  // the main window's devices are open again
+        QVERIFY(!card_->IsRecordInitialised());  // handed back closed
         QVERIFY(Prompt::History().empty());
         QVERIFY(!ui::ProgramEnded());
     }
 
-    void DevicesCannotBeReopened() {
-        QWidget main;
-        QTimer::singleShot(0, [&] {
-            card_->options().failRecordInit = true;
-            main.findChild<TFormWizard*>()->BtnFinish->click();
-        });
-        const ui::OptimizerResult result = ui::RunLevelOptimizer(*card_, &main, 1, false);
-        QVERIFY(result.ended);
-        QCOMPARE(LastBox(),
-                 QStringLiteral("Vantrel|Can not re-initiate defualt recording device.|error"));
-        QVERIFY(ui::ProgramEnded());
-        QVERIFY(!card_->IsRecordInitialised());
-    }
-
-    // An error escaping the run is reported after the values came back and the
-    // devices were reopened.
+    // An error escaping the run is reported after the values came back.
     void ErrorEscapingTheRun() {
         ProbeCapture probe(*card_);
         probe.throwOnRecordStart = true;
         QWidget main;
-        const ui::OptimizerResult result = ui::RunLevelOptimizer(probe, &main, Peak120, true);
+        const ui::OptimizerResult result = ui::RunLevelOptimizer(probe, &main, InputId(Peak120), true);
         QVERIFY(!result.ended);
-        QCOMPARE(result.input, int(Peak120));
+        QCOMPARE(result.inputId, InputId(Peak120));
         QCOMPARE(result.level, 100);
         QVERIFY(result.hideWizardWelcome);
         QCOMPARE(LastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
         QVERIFY(main.findChild<TFormWizard*>() == nullptr);
-        QVERIFY(card_->IsRecordInitialised());
+        QVERIFY(!card_->IsRecordInitialised());
         QVERIFY(!ui::ProgramEnded());
     }
 

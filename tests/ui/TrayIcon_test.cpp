@@ -84,9 +84,9 @@ private slots:
         tray.SetEnabled(enabled);
         tray.SetAutoPopup(autoPopup);
         int gotClicks = 0, gotDbl = 0, gotPopups = 0;
-        tray.OnClick = [&] { ++gotClicks; };
-        tray.OnDblClick = [&] { ++gotDbl; };
-        tray.OnPopup = [&] { ++gotPopups; };
+        connect(&tray, &TrayIcon::clicked, [&] { ++gotClicks; });
+        connect(&tray, &TrayIcon::doubleClicked, [&] { ++gotDbl; });
+        connect(&tray, &TrayIcon::menuAboutToOpen, [&] { ++gotPopups; });
 
         Play(tray, steps);
         QCOMPARE(gotClicks, clicks);
@@ -121,8 +121,7 @@ private slots:
     void singleClickWaitsForTheInterval() {
         TrayIcon tray;
         int clicks = 0;
-        tray.OnClick = [&] { ++clicks; };
-        tray.OnDblClick = [] {};
+        connect(&tray, &TrayIcon::clicked, [&] { ++clicks; });
         tray.Activate(QSystemTrayIcon::Trigger);
         QVERIFY(tray.ClickPending());
         QCOMPARE(clicks, 0);
@@ -130,28 +129,6 @@ private slots:
         tray.Activate(QSystemTrayIcon::DoubleClick);
         tray.Activate(QSystemTrayIcon::Trigger);
         QTRY_COMPARE(clicks, 1);
-    }
-
-    // The stop sequence swaps the handlers from inside the click it runs in.
-    void handlersSwapped() {
-        TrayIcon tray;
-        tray.SetDoubleClickInterval(20);
-        QStringList calls;
-        const QString first = QStringLiteral("recording stopped");
-        tray.OnClick = [&tray, &calls, first] {
-            tray.OnClick = [&calls] { calls << QStringLiteral("pump"); };
-            tray.OnDblClick = tray.OnClick;
-            calls << first;  // the running handler is still alive
-        };
-        Play(tray, QStringLiteral("T"));
-        QCOMPARE(calls, QStringList{first});
-
-        // A click that was pending when the handlers changed reaches the new one.
-        tray.Activate(QSystemTrayIcon::Trigger);
-        tray.OnClick = [&calls] { calls << QStringLiteral("idle"); };
-        Play(tray, QStringLiteral("TD"));
-        QCOMPARE(calls, (QStringList{first, QStringLiteral("pump"), QStringLiteral("pump")}));
-        Play(tray, QStringLiteral("w"));
     }
 
     void iconIndexAndMainForm() {

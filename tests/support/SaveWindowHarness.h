@@ -12,7 +12,7 @@
 #include "app/AppFolder.h"
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
-#include "ui/TFormSave.h"
+#include "ui/SaveWindow.h"
 
 namespace vantrel::test {
 
@@ -30,7 +30,7 @@ inline void WriteAll(const QString& path, const QByteArray& data) {
 
 // The save dialog over a fresh temporary recording, saving into an empty
 // music folder of the test's own, with the prompt history cleared.
-class SaveFormHarness {
+class SaveWindowHarness {
 protected:
     void OpenForm(const QByteArray& recording) {
         app::PrepareTempFolder();
@@ -43,8 +43,8 @@ protected:
         ui::Prompt::ClearHistory();
         ui::Prompt::SetNextAnswers({});
         notices_ = std::make_unique<ui::NoticePopup>();
-        form_ = std::make_unique<ui::TFormSave>(record_, lastSaveDir_, *notices_);
-        form_->SetInitialDir(music_);
+        form_ = std::make_unique<ui::SaveWindow>(record_, lastSaveDir_, *notices_);
+        form_->setInitialDir(music_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -60,7 +60,7 @@ protected:
     QString record_;
     QString lastSaveDir_;
     std::unique_ptr<ui::NoticePopup> notices_;
-    std::unique_ptr<ui::TFormSave> form_;
+    std::unique_ptr<ui::SaveWindow> form_;
 };
 
 }  // namespace vantrel::test

@@ -6,14 +6,14 @@
 #include <QComboBox>
 #include <QtTest>
 
-#include "MainFormFixture.h"
+#include "AppFixture.h"
 #include "audio/pulse/PulseCapture.h"
 #include "support/PulseServer.h"
-#include "ui/TFormMain.h"
+#include "ui/Program.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
+
 
 namespace {
 
@@ -35,7 +35,7 @@ QString RecordedSource(const test::PulseServer& server) {
 
 }  // namespace
 
-class TFormMainServerInputs : public QObject {
+class ProgramServerInputs : public QObject {
     Q_OBJECT
 private slots:
     void init() {
@@ -50,45 +50,45 @@ private slots:
         // Another default source leads the list: place 1 is now the microphone.
         QVERIFY(server_.Pactl({"set-default-source", "vantrel_tone"}));
         audio::PulseCapture capture;
-        TFormMain form(capture);
-        QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("Test_Tone"));
-        form.TrayIconClick();
-        QVERIFY(form.Recording().HasRecording());
+        test::App form(capture);
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
+        form.click();
+        QVERIFY(form.recorder().pipeline().HasRecording());
         QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
-        form.Recording().Stop();
+        form.recorder().pipeline().Stop();
     }
 
     void sourcesThatCameOrWentAreListedWhenTheWindowOpens() {
         audio::PulseCapture capture;
-        TFormMain form(capture);
-        const int before = form.ComboChannels->count();
-        form.ComboChannels->setCurrentIndex(
-            form.ComboChannels->findText(QStringLiteral("Test_Tone")));
+        test::App form(capture);
+        const int before = form.inputs->count();
+        form.inputs->setCurrentIndex(
+            form.inputs->findText(QStringLiteral("Test_Tone")));
         QVERIFY(server_.Pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
                                "sink_properties=device.description=USB"}));
         QVERIFY(server_.Pactl({"set-default-source", "vantrel_usb.monitor"}));
-        QCOMPARE(form.ComboChannels->count(), before);  // not while it is hidden
+        QCOMPARE(form.inputs->count(), before);  // not while it is hidden
 
-        form.TrayIcon->ShowMainForm(&form);
-        QCOMPARE(form.ComboChannels->count(), before + 1);
-        QCOMPARE(form.ComboChannels->itemText(before), QStringLiteral("Monitor of USB"));
-        QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("Test_Tone"));
-        form.TrayIcon->HideMainForm(&form);
+        form.window->present();
+        QCOMPARE(form.inputs->count(), before + 1);
+        QCOMPARE(form.inputs->itemText(before), QStringLiteral("Monitor of USB"));
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
+        form.trayIcon().HideMainForm(form.window);
 
         QVERIFY(server_.Pactl({"unload-module", "module-virtual-source"}));
-        form.TrayIcon->ShowMainForm(&form);
-        QCOMPARE(form.ComboChannels->count(), before);
-        QCOMPARE(form.ComboChannels->findText(QStringLiteral("Microphone")), -1);
-        QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("Test_Tone"));
-        form.TrayIcon->HideMainForm(&form);
-        form.TrayIconClick();
+        form.window->present();
+        QCOMPARE(form.inputs->count(), before);
+        QCOMPARE(form.inputs->findText(QStringLiteral("Microphone")), -1);
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
+        form.trayIcon().HideMainForm(form.window);
+        form.click();
         QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
-        form.Recording().Stop();
+        form.recorder().pipeline().Stop();
     }
 
 private:
     test::PulseServer server_;
 };
 
-QTEST_MAIN(TFormMainServerInputs)
-#include "TFormMain_ServerInputs_test.moc"
+QTEST_MAIN(ProgramServerInputs)
+#include "Program_ServerInputs_test.moc"

@@ -15,36 +15,34 @@ class SavePanel;
 
 // The "Save as" window: where the finished recording goes, with an optional
 // ID3v1 tag written first, or its deletion.
-class TFormSave : public QDialog {
+class SaveWindow : public QDialog {
     Q_OBJECT
 public:
     // recordFileName: the temporary recording; lastSaveDir is updated on every
     // Save event; notices shows "File's been saved." after a save.
-    TFormSave(const QString& recordFileName, QString& lastSaveDir, NoticePopup& notices,
-              QWidget* parent = nullptr);
-    ~TFormSave() override;
+    SaveWindow(const QString& recordFileName, QString& lastSaveDir, NoticePopup& notices,
+               QWidget* parent = nullptr);
+    ~SaveWindow() override;
 
     // The panel's InitialDir.
-    void SetInitialDir(const QString& dir);
+    void setInitialDir(const QString& dir);
 
     // Handlers.
-    void FormCreate();
-    void FormShow();
-    void BtnClearClick();
-    void BtnApplyClick();
-    void PanelSaveDlgOpenButtonClick(bool& defaultAction);
-    void PanelSaveDlgCancelButtonClick(bool& defaultAction);
+    void clearTag();
+    void saveWithTag();
+    void saveClicked(bool& defaultAction);
+    void cancelClicked(bool& defaultAction);
 
     // Controls, for tests.
-    SavePanel* PanelSaveDlg = nullptr;
-    QLineEdit* EditTitle = nullptr;
-    QLineEdit* EditAlbum = nullptr;
-    QLineEdit* EditArtist = nullptr;
-    QLineEdit* EditComment = nullptr;
-    QComboBox* ComboGenre = nullptr;
-    QLineEdit* EditYear = nullptr;
-    QPushButton* BtnClear = nullptr;
-    QPushButton* BtnApply = nullptr;
+    SavePanel* savePanel = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    QLineEdit* albumEdit = nullptr;
+    QLineEdit* artistEdit = nullptr;
+    QLineEdit* commentEdit = nullptr;
+    QComboBox* genreCombo = nullptr;
+    QLineEdit* yearEdit = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* saveTagButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,7 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;  // Enter: the panel's Save
 
 private:
-    void RunHandler(bool& defaultAction, const std::function<void()>& handler);
+    void runHandler(bool& defaultAction, const std::function<void()>& handler);
 
     QString recordFileName_;
     QString& lastSaveDir_;

@@ -9,13 +9,13 @@
 #include <QtTest>
 
 #include "app/AppFolder.h"
-#include "support/SaveFormHarness.h"
+#include "support/SaveWindowHarness.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 #include "ui/Prompt.h"
 #include "ui/SavePanel.h"
-#include "ui/TFormSave.h"
+#include "ui/SaveWindow.h"
 
 using namespace vantrel::ui;
 using vantrel::test::ReadAll;
@@ -40,7 +40,7 @@ QStringList Shown() {
 
 }  // namespace
 
-class TFormSaveNamesTest : public QObject, vantrel::test::SaveFormHarness {
+class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
     Q_OBJECT
 
     QByteArray recording_;
@@ -48,7 +48,7 @@ class TFormSaveNamesTest : public QObject, vantrel::test::SaveFormHarness {
     // Pasted over whatever the field holds: the way any character, a line
     // break or a tab included, gets into it.
     void Enter(const QString& name) {
-        QLineEdit* field = form_->PanelSaveDlg->FileNameEdit();
+        QLineEdit* field = form_->savePanel->FileNameEdit();
         field->setFocus();
         field->selectAll();
         QGuiApplication::clipboard()->setText(name);
@@ -56,7 +56,7 @@ class TFormSaveNamesTest : public QObject, vantrel::test::SaveFormHarness {
         QCOMPARE(field->text(), name);
     }
 
-    void Save() { form_->PanelSaveDlg->SaveButton()->click(); }
+    void Save() { form_->savePanel->SaveButton()->click(); }
 
     void VerifySaved(const QString& fileName) {
         const QString target = Music(fileName);
@@ -253,7 +253,7 @@ private slots:
         for (const char* name : {"take1.wav", "other.mp3", "my take 2.mp3"})
             WriteAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
         const QStringList before = Entries(folder);
-        SavePanel* panel = form_->PanelSaveDlg;
+        SavePanel* panel = form_->savePanel;
         panel->SetInitialDir(folder);
         QTRY_COMPARE(panel->ListedNames(),
                      (QStringList{QStringLiteral("my take 2.mp3"), QStringLiteral("other.mp3")}));
@@ -291,5 +291,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TFormSaveNamesTest)
-#include "TFormSaveNames_test.moc"
+QTEST_MAIN(SaveWindowNamesTest)
+#include "SaveWindowNames_test.moc"

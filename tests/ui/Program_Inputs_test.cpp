@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "MainFormFixture.h"
-#include "ui/TFormMain.h"
+#include "AppFixture.h"
+#include "ui/Program.h"
 #include "ui/TFormWizard.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
+
 
 namespace {
 
@@ -30,7 +30,7 @@ int IndexOf(audio::SimulatedSoundCard& card, const std::string& name) {
 
 }  // namespace
 
-class TFormMainInputs : public QObject {
+class ProgramInputs : public QObject {
     Q_OBJECT
 private slots:
     void init() { test::ResetWorld(); }
@@ -52,16 +52,16 @@ private slots:
         QFETCH(QString, selected);
         test::WriteTextFile(test::SettingsPath(), "[Recorder]\n" + file.toStdString());
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
-        QCOMPARE(form.ComboChannels->currentText(), selected);
+        test::App form(card);
+        QCOMPARE(form.inputs->currentText(), selected);
     }
 
     void applyWritesPlaceAndName() {
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
-        form.ComboChannels->setCurrentIndex(2);
-        form.BtnOK->click();
+        test::App form(card);
+        form.window->present();
+        form.inputs->setCurrentIndex(2);
+        form.applyButton->click();
         const std::string text = test::ReadTextFile(test::SettingsPath());
         QVERIFY2(text.find("Channel=2\nChannelName=Stereo Mix\n") != std::string::npos,
                  text.c_str());
@@ -71,67 +71,67 @@ private slots:
     void listStaysAndTheRecordingKeepsItsInput() {
         test::WriteTextFile(test::SettingsPath(), "[Recorder]\nChannel=1\nChannelName=Line In\n");
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("Line In"));
+        test::App form(card);
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
 
         card.options().inputs.insert(card.options().inputs.begin(), UsbMicrophone());
-        form.TrayIconClick();
+        form.click();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
         QCOMPARE(card.SelectedInput(), IndexOf(card, "Line In"));
-        QCOMPARE(form.ComboChannels->count(), 4);  // unchanged while it runs
-        form.Recording().Stop();
+        QCOMPARE(form.inputs->count(), 4);  // unchanged while it runs
+        form.recorder().pipeline().Stop();
 
         // The settings window opens: the new input is listed, the choice kept.
-        form.TrayIcon->ShowMainForm(&form);
-        QCOMPARE(form.ComboChannels->count(), 5);
-        QCOMPARE(form.ComboChannels->itemText(0), QStringLiteral("USB Microphone"));
-        QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("Line In"));
-        form.TrayIcon->HideMainForm(&form);
+        form.window->present();
+        QCOMPARE(form.inputs->count(), 5);
+        QCOMPARE(form.inputs->itemText(0), QStringLiteral("USB Microphone"));
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
+        form.trayIcon().HideMainForm(form.window);
 
         // The chosen input goes away: nothing is chosen in its place.
         card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
-        form.TrayIcon->ShowMainForm(&form);
-        QCOMPARE(form.ComboChannels->count(), 4);
-        QCOMPARE(form.ComboChannels->currentIndex(), -1);
+        form.window->present();
+        QCOMPARE(form.inputs->count(), 4);
+        QCOMPARE(form.inputs->currentIndex(), -1);
     }
 
     // The wizard lists the inputs as they are when it opens, and the one picked
     // there comes back to the settings window by its identity.
     void wizardListsNewInputsAndHandsBackByIdentity() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
+        test::App form(card);
+        form.window->present();
         card.options().inputs.insert(card.options().inputs.begin() + 1, UsbMicrophone());
 
         int listed = 0;
         QTimer::singleShot(0, [&] {
-            auto* wizard = form.findChild<ui::TFormWizard*>();
+            auto* wizard = form.window->findChild<ui::TFormWizard*>();
             if (!wizard) return;
             listed = wizard->ComboRecChannel->count();
             wizard->ComboRecChannel->setCurrentIndex(
                 wizard->ComboRecChannel->findText(QStringLiteral("USB Microphone")));
             wizard->BtnFinish->click();
         });
-        QTest::mouseClick(form.BtnVolOpt, Qt::LeftButton);
+        QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(listed, 5);
-        QCOMPARE(form.ComboChannels->count(), 5);
-        QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("USB Microphone"));
-        form.TrayIcon->HideMainForm(&form);
-        form.TrayIconClick();
+        QCOMPARE(form.inputs->count(), 5);
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("USB Microphone"));
+        form.trayIcon().HideMainForm(form.window);
+        form.click();
         QCOMPARE(card.SelectedInput(), IndexOf(card, "USB Microphone"));
-        form.Recording().Stop();
+        form.recorder().pipeline().Stop();
     }
 
     // The input picked in the wizard goes away before it listens: the wizard
     // says so rather than listen to whatever took its place.
     void wizardRefusesAnInputThatWentAway() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
+        test::App form(card);
+        form.window->present();
         QStringList texts;
         std::uint32_t active = 99;
         QTimer::singleShot(0, [&] {
-            auto* wizard = form.findChild<ui::TFormWizard*>();
+            auto* wizard = form.window->findChild<ui::TFormWizard*>();
             if (!wizard) return;
             wizard->ComboRecChannel->setCurrentIndex(
                 wizard->ComboRecChannel->findText(QStringLiteral("Line In")));
@@ -141,11 +141,11 @@ private slots:
             active = card.ChannelIsActive(audio::RecordChannel);
             wizard->BtnFinish->click();
         });
-        QTest::mouseClick(form.BtnVolOpt, Qt::LeftButton);
+        QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(texts, QStringList{QStringLiteral("Unable to start the selected channel.")});
         QCOMPARE(active, audio::ActiveStopped);
     }
 };
 
-QTEST_MAIN(TFormMainInputs)
-#include "TFormMain_Inputs_test.moc"
+QTEST_MAIN(ProgramInputs)
+#include "Program_Inputs_test.moc"

@@ -7,28 +7,28 @@
 #include <QPointer>
 #include <QtTest>
 
-#include "MainFormFixture.h"
+#include "AppFixture.h"
 #include "app/InstanceGuard.h"
 #include "recording/LevelIcon.h"
 #include "support/Ffprobe.h"
 #include "support/Mp3Encode.h"
 #include "support/Mp3Frames.h"
-#include "ui/TFormMain.h"
+#include "ui/Program.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
+
 
 namespace {
 
 // Acts on every save dialog that runs modally, in order of appearance.
 class EverySaveDialog {
 public:
-    explicit EverySaveDialog(std::vector<std::function<void(ui::TFormSave&)>> acts)
+    explicit EverySaveDialog(std::vector<std::function<void(ui::SaveWindow&)>> acts)
         : acts_(std::move(acts)) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<ui::TFormSave*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ui::SaveWindow*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible() || dialog == last_.data()) return;
             last_ = dialog;
             if (seen_ < int(acts_.size())) acts_[seen_](*dialog);
@@ -39,8 +39,8 @@ public:
     int Seen() const { return seen_; }
 
 private:
-    std::vector<std::function<void(ui::TFormSave&)>> acts_;
-    QPointer<ui::TFormSave> last_;
+    std::vector<std::function<void(ui::SaveWindow&)>> acts_;
+    QPointer<ui::SaveWindow> last_;
     QTimer timer_;
     int seen_ = 0;
 };
@@ -103,7 +103,7 @@ private:
 
 }  // namespace
 
-class TFormMainRecovery : public QObject {
+class ProgramRecovery : public QObject {
     Q_OBJECT
 private slots:
     void init() { test::ResetWorld(); }
@@ -121,16 +121,16 @@ private slots:
         ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});  // discard the second
         QList<QRect> dialogFrames, noticesThen;
         EverySaveDialog dialogs({
-            [&](ui::TFormSave& d) {
+            [&](ui::SaveWindow& d) {
                 QTest::qWait(100);  // framed and settled
                 dialogFrames << d.frameGeometry();
                 noticesThen = NoticeRects();
                 test::SaveAs(d, QString::fromStdString(saved + "kept"));
             },
-            [](ui::TFormSave& d) { d.PanelSaveDlg->ClickCancel(); },
+            [](ui::SaveWindow& d) { d.savePanel->ClickCancel(); },
         });
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
+        test::App form(card);
 
         QCOMPARE(dialogs.Seen(), 2);
         // The killed recording was mended before it was offered.
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(test::PromptTexts(),
                  QStringList{QStringLiteral("Are you sure you want to cancel saving and lose the "
                                             "sound data you just recorded?")});
-        const QStringList notices = test::NoticeTexts(*form.MSNPopUp);
+        const QStringList notices = test::NoticeTexts(*form.notices);
         QVERIFY(notices.contains(test::Shown(QStringLiteral(
             "A recording from an earlier run was recovered.\rSave it now or it is lost."))));
         QVERIFY2(notices.contains(test::Shown(QStringLiteral(
@@ -165,8 +165,8 @@ private slots:
                                .arg(notice.width())
                                .arg(notice.height())));
         QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, saved);
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        QVERIFY(form.TrayIcon->AutoPopup());
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QVERIFY(form.trayIcon().AutoPopup());
     }
 
     // Another instance (in another session, so the single-instance guard let
@@ -179,19 +179,19 @@ private slots:
         test::WriteTextFile(tmp + "/tmpfile1.mp3", live);
         OtherOwner other;
         QVERIFY(other.Owns());
-        EverySaveDialog dialogs({[&](ui::TFormSave& d) {
+        EverySaveDialog dialogs({[&](ui::SaveWindow& d) {
             test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "ours"));
         }});
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
+        test::App form(card);
         QCOMPARE(dialogs.Seen(), 0);
         QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
 
-        form.TrayIconClick();
+        form.click();
         card.Pump(20);
-        QCOMPARE(QString::fromStdString(form.Recording().RecordFileName()),
+        QCOMPARE(QString::fromStdString(form.recorder().pipeline().RecordFileName()),
                  QString::fromStdString(tmp + "/tmpfile2.mp3"));
-        form.TrayIconClick();
+        form.click();
         QCOMPARE(dialogs.Seen(), 1);
         QVERIFY(test::fs::file_size(test::TestAppDir() + "ours.mp3") > 0);
         QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
@@ -201,21 +201,21 @@ private slots:
     // the next recording.
     void aRemovedTemporaryFolderIsMadeAgain() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
+        test::App form(card);
         test::fs::remove_all(app::TempFolder());
         int saved = 0;
-        EverySaveDialog dialogs({[&](ui::TFormSave& d) {
+        EverySaveDialog dialogs({[&](ui::SaveWindow& d) {
             test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "again"));
             ++saved;
         }});
-        form.TrayIconClick();
+        form.click();
         card.Pump(20);
-        form.TrayIconClick();
+        form.click();
         QCOMPARE(saved, 1);
         QVERIFY(test::PromptTexts().isEmpty());
         QVERIFY(test::fs::file_size(test::TestAppDir() + "again.mp3") > 0);
     }
 };
 
-QTEST_MAIN(TFormMainRecovery)
-#include "TFormMain_Recovery_test.moc"
+QTEST_MAIN(ProgramRecovery)
+#include "Program_Recovery_test.moc"

@@ -1,4 +1,4 @@
-#include "ui/TFormSave.h"
+#include "ui/SaveWindow.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,8 +110,8 @@ QFrame* Line(QWidget* parent, const QRect& geometry) {
 
 }  // namespace
 
-TFormSave::TFormSave(const QString& recordFileName, QString& lastSaveDir, NoticePopup& notices,
-                     QWidget* parent)
+SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, NoticePopup& notices,
+                       QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
       recordFileName_(recordFileName),
@@ -138,16 +138,16 @@ TFormSave::TFormSave(const QString& recordFileName, QString& lastSaveDir, Notice
     image1->setPixmap(Banner(image1->size()));
     Line(panelBed, QRect(2, 70, 428, 2));
 
-    PanelSaveDlg = new SavePanel(panelBed);
-    PanelSaveDlg->setObjectName(QStringLiteral("PanelSaveDlg"));
-    PanelSaveDlg->setGeometry(2, 72, 428, 247);
-    PanelSaveDlg->OnOpenButtonClick = [this](bool& defaultAction) {
-        RunHandler(defaultAction, [&] { PanelSaveDlgOpenButtonClick(defaultAction); });
+    savePanel = new SavePanel(panelBed);
+    savePanel->setObjectName(QStringLiteral("savePanel"));
+    savePanel->setGeometry(2, 72, 428, 247);
+    savePanel->OnOpenButtonClick = [this](bool& defaultAction) {
+        runHandler(defaultAction, [&] { saveClicked(defaultAction); });
     };
-    PanelSaveDlg->OnCancelButtonClick = [this](bool& defaultAction) {
-        RunHandler(defaultAction, [&] { PanelSaveDlgCancelButtonClick(defaultAction); });
+    savePanel->OnCancelButtonClick = [this](bool& defaultAction) {
+        runHandler(defaultAction, [&] { cancelClicked(defaultAction); });
     };
-    connect(PanelSaveDlg, &SavePanel::CloseRequested, this, &QDialog::done);
+    connect(savePanel, &SavePanel::CloseRequested, this, &QDialog::done);
     Line(panelBed, QRect(2, 319, 428, 2));
 
     auto* panelTag = new QWidget(panelBed);
@@ -173,59 +173,59 @@ TFormSave::TFormSave(const QString& recordFileName, QString& lastSaveDir, Notice
         return e;
     };
     label("Title:", 8, 38);
-    EditTitle = edit("EditTitle", QRect(81, 35, 238, 21));
+    titleEdit = edit("titleEdit", QRect(81, 35, 238, 21));
     label("Album:", 8, 62);
-    EditAlbum = edit("EditAlbum", QRect(81, 59, 238, 21));
+    albumEdit = edit("albumEdit", QRect(81, 59, 238, 21));
     label("Artist:", 8, 86);
-    EditArtist = edit("EditArtist", QRect(81, 83, 238, 21));
+    artistEdit = edit("artistEdit", QRect(81, 83, 238, 21));
     label("Comment:", 8, 110);
-    EditComment = edit("EditComment", QRect(81, 107, 238, 21));
+    commentEdit = edit("commentEdit", QRect(81, 107, 238, 21));
     label("Genre:", 8, 134);
-    ComboGenre = new QComboBox(panelTag);
-    ComboGenre->setObjectName(QStringLiteral("ComboGenre"));
-    ComboGenre->setGeometry(81, 131, 128, 21);
+    genreCombo = new QComboBox(panelTag);
+    genreCombo->setObjectName(QStringLiteral("genreCombo"));
+    genreCombo->setGeometry(81, 131, 128, 21);
     for (const std::string_view name : tag::GenreNames)
-        ComboGenre->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        genreCombo->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
     label("Year:", 232, 134);
-    EditYear = edit("EditYear", QRect(264, 132, 55, 21));
-    BtnClear = new QPushButton(QStringLiteral("Cl&ear"), panelTag);
-    BtnClear->setObjectName(QStringLiteral("BtnClear"));
-    BtnClear->setGeometry(340, 95, 73, 25);
-    BtnApply = new QPushButton(QStringLiteral("S&ave"), panelTag);
-    BtnApply->setObjectName(QStringLiteral("BtnApply"));
-    BtnApply->setGeometry(340, 128, 73, 25);
+    yearEdit = edit("yearEdit", QRect(264, 132, 55, 21));
+    clearButton = new QPushButton(QStringLiteral("Cl&ear"), panelTag);
+    clearButton->setObjectName(QStringLiteral("clearButton"));
+    clearButton->setGeometry(340, 95, 73, 25);
+    saveTagButton = new QPushButton(QStringLiteral("S&ave"), panelTag);
+    saveTagButton->setObjectName(QStringLiteral("saveTagButton"));
+    saveTagButton->setGeometry(340, 128, 73, 25);
     // Enter is the panel's Save wherever the focus is (keyPressEvent), never
     // the tag button that last had the focus.
-    BtnClear->setAutoDefault(false);
-    BtnApply->setAutoDefault(false);
+    clearButton->setAutoDefault(false);
+    saveTagButton->setAutoDefault(false);
     auto* imageEdit = new QLabel(panelTag);
     imageEdit->setGeometry(351, 10, 50, 64);
     imageEdit->setAttribute(Qt::WA_TranslucentBackground);
     imageEdit->setPixmap(TagPicture(imageEdit->size()));
 
-    setTabOrder(PanelSaveDlg, EditTitle);
-    setTabOrder(EditTitle, EditAlbum);
-    setTabOrder(EditAlbum, EditArtist);
-    setTabOrder(EditArtist, EditComment);
-    setTabOrder(EditComment, ComboGenre);
-    setTabOrder(ComboGenre, EditYear);
-    setTabOrder(EditYear, BtnClear);
-    setTabOrder(BtnClear, BtnApply);
+    setTabOrder(savePanel, titleEdit);
+    setTabOrder(titleEdit, albumEdit);
+    setTabOrder(albumEdit, artistEdit);
+    setTabOrder(artistEdit, commentEdit);
+    setTabOrder(commentEdit, genreCombo);
+    setTabOrder(genreCombo, yearEdit);
+    setTabOrder(yearEdit, clearButton);
+    setTabOrder(clearButton, saveTagButton);
 
-    connect(BtnClear, &QPushButton::clicked, this, &TFormSave::BtnClearClick);
-    connect(BtnApply, &QPushButton::clicked, this, [this] {
+    connect(clearButton, &QPushButton::clicked, this, &SaveWindow::clearTag);
+    connect(saveTagButton, &QPushButton::clicked, this, [this] {
         bool unused = true;
-        RunHandler(unused, [this] { BtnApplyClick(); });
+        runHandler(unused, [this] { saveWithTag(); });
     });
-    FormCreate();
+    clearTag();
 }
 
-TFormSave::~TFormSave() = default;
+SaveWindow::~SaveWindow() = default;
 
-void TFormSave::SetInitialDir(const QString& dir) { PanelSaveDlg->SetInitialDir(dir); }
+void SaveWindow::setInitialDir(const QString& dir) { savePanel->SetInitialDir(dir); }
 
 // No failure may cross the event loop: it is shown and the dialog stays.
-void TFormSave::RunHandler(bool& defaultAction, const std::function<void()>& handler) {
+void SaveWindow::runHandler(bool& defaultAction, const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
@@ -234,45 +234,35 @@ void TFormSave::RunHandler(bool& defaultAction, const std::function<void()>& han
     }
 }
 
-void TFormSave::FormCreate() { BtnClearClick(); }
-
-void TFormSave::FormShow() {
-    // No taskbar button of the application to hide here: the dialog carries
-    // none of its own.
-    raise();
-    activateWindow();
-    PanelSaveDlg->FileNameEdit()->setFocus();
+void SaveWindow::clearTag() {
+    titleEdit->clear();
+    artistEdit->clear();
+    albumEdit->clear();
+    commentEdit->clear();
+    yearEdit->clear();
+    genreCombo->setCurrentIndex(tag::GenreUnknown);
 }
 
-void TFormSave::BtnClearClick() {
-    EditTitle->clear();
-    EditArtist->clear();
-    EditAlbum->clear();
-    EditComment->clear();
-    EditYear->clear();
-    ComboGenre->setCurrentIndex(tag::GenreUnknown);
-}
-
-void TFormSave::BtnApplyClick() {
+void SaveWindow::saveWithTag() {
     if (!Exists(recordFileName_)) {
         Prompt::Error(this, NoRecordText);
         return;
     }
     tag::TID3v1 id3;
-    id3.SetTitle(EditTitle->text().left(255).toStdString());
-    id3.SetAlbum(EditAlbum->text().left(255).toStdString());
-    id3.SetArtist(EditArtist->text().left(255).toStdString());
-    id3.SetComment(EditComment->text().left(255).toStdString());
-    id3.SetYear(EditYear->text().left(255).toStdString());
-    const int genre = ComboGenre->currentIndex();
+    id3.SetTitle(titleEdit->text().left(255).toStdString());
+    id3.SetAlbum(albumEdit->text().left(255).toStdString());
+    id3.SetArtist(artistEdit->text().left(255).toStdString());
+    id3.SetComment(commentEdit->text().left(255).toStdString());
+    id3.SetYear(yearEdit->text().left(255).toStdString());
+    const int genre = genreCombo->currentIndex();
     id3.SetGenre(static_cast<std::uint8_t>(genre < 0 ? tag::GenreUnknown : genre));
     // A tag that cannot be written (a recording under 128 bytes) is skipped.
     id3.WriteTag(LocalPath(recordFileName_));
-    PanelSaveDlg->ClickSave();
+    savePanel->ClickSave();
 }
 
-void TFormSave::PanelSaveDlgOpenButtonClick(bool& defaultAction) {
-    const QString fileName = PanelSaveDlg->FileName();
+void SaveWindow::saveClicked(bool& defaultAction) {
+    const QString fileName = savePanel->FileName();
     lastSaveDir_ = app::FolderPart(fileName);
     if (!Exists(recordFileName_)) {
         Prompt::Error(this, NoRecordText);
@@ -319,7 +309,7 @@ void TFormSave::PanelSaveDlgOpenButtonClick(bool& defaultAction) {
     notices_.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), target);
 }
 
-void TFormSave::PanelSaveDlgCancelButtonClick(bool& defaultAction) {
+void SaveWindow::cancelClicked(bool& defaultAction) {
     const Prompt::Answer answer = Prompt::Ask(
         this, MessageCaption,
         QStringLiteral("Are you sure you want to cancel saving and lose the sound data you just "
@@ -333,25 +323,29 @@ void TFormSave::PanelSaveDlgCancelButtonClick(bool& defaultAction) {
     unlink(LocalPath(recordFileName_).c_str());
 }
 
-void TFormSave::showEvent(QShowEvent* event) {
+void SaveWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // No taskbar button of the application to hide here: the dialog carries
+    // none of its own.
+    raise();
+    activateWindow();
+    savePanel->FileNameEdit()->setFocus();
 }
 
 // Escape and the window manager's close request press the panel's Cancel:
 // the dialog never closes without the question.
-void TFormSave::reject() { PanelSaveDlg->ClickCancel(); }
+void SaveWindow::reject() { savePanel->ClickCancel(); }
 
-void TFormSave::keyPressEvent(QKeyEvent* event) {
+void SaveWindow::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        PanelSaveDlg->ClickSave();
+        savePanel->ClickSave();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void TFormSave::closeEvent(QCloseEvent* event) {
+void SaveWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (isVisible()) reject();
 }

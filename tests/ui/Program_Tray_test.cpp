@@ -11,17 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "MainFormFixture.h"
+#include "AppFixture.h"
 #include "recording/LevelIcon.h"
 #include "support/FileFixtures.h"
 #include "support/ScopedEnv.h"
 #include "ui/LinkOpener.h"
 #include "ui/SavePanel.h"
-#include "ui/TFormMain.h"
+#include "ui/Program.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
+
 
 namespace {
 
@@ -33,12 +33,12 @@ struct MenuLook {
 };
 
 // Right button: the menu is asked for and updated first.
-MenuLook OpenMenu(TFormMain& form) {
-    form.TrayIcon->ClearMenuRequested();
-    form.TrayIcon->Activate(QSystemTrayIcon::Context);
-    if (!form.TrayIcon->MenuRequested()) qFatal("the menu did not open");
-    return {form.MenuPause->isEnabled(), form.MenuPause->text(), form.MenuStop->isEnabled(),
-            form.MenuConfig->isEnabled()};
+MenuLook OpenMenu(test::App& form) {
+    form.trayIcon().ClearMenuRequested();
+    form.trayIcon().Activate(QSystemTrayIcon::Context);
+    if (!form.trayIcon().MenuRequested()) qFatal("the menu did not open");
+    return {form.menuPause->isEnabled(), form.menuPause->text(), form.menuStop->isEnabled(),
+            form.menuConfig->isEnabled()};
 }
 
 void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
@@ -49,14 +49,14 @@ void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
 }
 
 // Discards the recording: the cancel question answered Yes.
-void Discard(ui::TFormSave& dialog) {
+void Discard(ui::SaveWindow& dialog) {
     ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});
-    dialog.PanelSaveDlg->ClickCancel();
+    dialog.savePanel->ClickCancel();
 }
 
 }  // namespace
 
-class TFormMainTray : public QObject {
+class ProgramTray : public QObject {
     Q_OBJECT
 private slots:
     void init() { test::ResetWorld(); }
@@ -66,14 +66,14 @@ private slots:
         for (const bool sni : {false, true}) {
             ui::TrayIcon::SimulateStatusNotifierHost(sni);
             audio::SimulatedSoundCard card(test::ManualToneCard());
-            TFormMain form(card);
+            test::App form(card);
             ui::TrayIcon::SimulateStatusNotifierHost(false);
-            const QList<QAction*> items = form.PopupMenu->actions();
+            const QList<QAction*> items = form.menu->actions();
             QCOMPARE(items.size(), 9);
             // The Record item only where a click may open the menu.
-            QCOMPARE(items[0], form.MenuRecord);
-            QCOMPARE(form.MenuRecord->text(), QStringLiteral("&Record"));
-            QCOMPARE(form.MenuRecord->isVisible(), sni);
+            QCOMPARE(items[0], form.menuRecord);
+            QCOMPARE(form.menuRecord->text(), QStringLiteral("&Record"));
+            QCOMPARE(form.menuRecord->isVisible(), sni);
             const QStringList captions = {QStringLiteral("&Pause"),
                                           QStringLiteral("&Stop  [Tray Click]"),
                                           QString(),
@@ -87,7 +87,7 @@ private slots:
                 if (!captions[i].isEmpty()) QCOMPARE(items[i + 1]->text(), captions[i]);
                 QVERIFY(items[i + 1]->isVisible());
             }
-            QCOMPARE(form.PopupMenu->defaultAction(), nullptr);
+            QCOMPARE(form.menu->defaultAction(), nullptr);
         }
     }
 
@@ -95,39 +95,39 @@ private slots:
     // ever popping up: the items follow every change of state.
     void menuFollowsEveryChange() {
         // The enabled items by access key, then the pause item's caption.
-        const auto look = [](TFormMain& form) {
+        const auto look = [](test::App& form) {
             QString keys;
             const std::pair<QAction*, char> items[] = {
-                {form.MenuRecord, 'r'}, {form.MenuPause, 'p'}, {form.MenuStop, 's'},
-                {form.MenuConfig, 'c'}, {form.MenuHelp, 'h'},  {form.MenuExit, 'x'}};
+                {form.menuRecord, 'r'}, {form.menuPause, 'p'}, {form.menuStop, 's'},
+                {form.menuConfig, 'c'}, {form.menuHelp, 'h'},  {form.menuExit, 'x'}};
             for (const auto& [action, key] : items)
                 if (action->isEnabled()) keys += QLatin1Char(key);
-            return keys + QLatin1Char(' ') + form.MenuPause->text();
+            return keys + QLatin1Char(' ') + form.menuPause->text();
         };
         for (const bool sni : {false, true}) {
             ui::TrayIcon::SimulateStatusNotifierHost(sni);
             audio::SimulatedSoundCard card(test::ManualToneCard());
-            TFormMain form(card);
+            test::App form(card);
             ui::TrayIcon::SimulateStatusNotifierHost(false);
             QStringList seen;
             seen << look(form);  // idle at start
-            form.TrayIconClick();
+            form.click();
             seen << look(form);  // recording
-            form.MenuPause->trigger();
+            form.menuPause->trigger();
             seen << look(form);  // paused
-            form.MenuPause->trigger();
+            form.menuPause->trigger();
             seen << look(form);  // recording again
-            form.MenuPause->trigger();
-            test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
+            form.menuPause->trigger();
+            test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
                 seen << look(form);  // saving
                 Discard(dialog);
             });
-            form.TrayIconClick();
+            form.click();
             QCOMPARE(watch.Seen(), 1);
             seen << look(form);  // idle again
             // A failed start stays idle, and so does the menu.
             card.options().failRecordStart = true;
-            form.TrayIconClick();
+            form.click();
             QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
             seen << look(form);
 
@@ -145,52 +145,52 @@ private slots:
     // level optimizer holds the device, or the program is closing) do nothing.
     void menuIgnoredWhileTrayDisabled() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIcon->SetEnabled(false);
-        form.MenuRecord->trigger();
-        form.MenuConfig->trigger();
+        test::App form(card);
+        form.trayIcon().SetEnabled(false);
+        form.menuRecord->trigger();
+        form.menuConfig->trigger();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
-        QVERIFY(!form.isVisible());
-        form.TrayIcon->SetEnabled(true);
-        form.MenuRecord->trigger();
+        QVERIFY(!form.window->isVisible());
+        form.trayIcon().SetEnabled(true);
+        form.menuRecord->trigger();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.Recording().Stop();
+        form.recorder().pipeline().Stop();
     }
 
     void menuByState() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
+        test::App form(card);
         Compare(OpenMenu(form), {false, QStringLiteral("&Pause"), false, true}, "idle");
 
-        form.TrayIconClick();
+        form.click();
         Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "recording");
 
-        form.MenuPause->trigger();
+        form.menuPause->trigger();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePaused);
         Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused");
 
-        form.MenuPause->trigger();
+        form.menuPause->trigger();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
         Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "resumed");
 
         // Pause, stop from the menu: in idle the pause item is disabled and
         // still reads "&Resume".
-        form.MenuPause->trigger();
+        form.menuPause->trigger();
         Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused again");
         test::SaveDialogWatch watch(Discard);
-        form.MenuStop->trigger();
+        form.menuStop->trigger();
         QCOMPARE(watch.Seen(), 1);
         Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true},
                 "idle after pause");
-        QVERIFY(form.MenuHelp->isEnabled());
-        QVERIFY(form.MenuExit->isEnabled());
+        QVERIFY(form.menuHelp->isEnabled());
+        QVERIFY(form.menuExit->isEnabled());
     }
 
     void savingIgnoresTheMouse() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIcon->SetDoubleClickInterval(1);
-        form.TrayIconClick();
+        test::App form(card);
+        form.trayIcon().SetDoubleClickInterval(1);
+        form.click();
         card.Pump(5);
 
         // Looked at while the dialog runs; asserted once it is closed.
@@ -198,22 +198,22 @@ private slots:
             int icon = -1;
             bool autoPopup = true, menu = true, windowShown = true, notice = true, capturing = true;
         } seen;
-        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
-            seen.icon = form.TrayIcon->IconIndex();
-            seen.autoPopup = form.TrayIcon->AutoPopup();
-            form.TrayIcon->Activate(QSystemTrayIcon::Context);
-            seen.menu = form.TrayIcon->MenuRequested();
-            form.TrayIcon->OnClick();
-            form.TrayIcon->OnDblClick();
-            form.TrayIcon->Activate(QSystemTrayIcon::DoubleClick);
-            form.TrayIcon->Activate(QSystemTrayIcon::Trigger);
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            seen.icon = form.trayIcon().IconIndex();
+            seen.autoPopup = form.trayIcon().AutoPopup();
+            form.trayIcon().Activate(QSystemTrayIcon::Context);
+            seen.menu = form.trayIcon().MenuRequested();
+            emit form.trayIcon().clicked();
+            emit form.trayIcon().doubleClicked();
+            form.trayIcon().Activate(QSystemTrayIcon::DoubleClick);
+            form.trayIcon().Activate(QSystemTrayIcon::Trigger);
             QTest::qWait(20);
-            seen.windowShown = form.isVisible();
-            seen.notice = !test::NoticeTexts(*form.MSNPopUp).isEmpty();
+            seen.windowShown = form.window->isVisible();
+            seen.notice = !test::NoticeTexts(*form.notices).isEmpty();
             seen.capturing = card.ChannelIsActive(audio::RecordChannel) != audio::ActiveStopped;
             Discard(dialog);
         });
-        form.TrayIconClick();
+        form.click();
         QCOMPARE(watch.Seen(), 1);
         QCOMPARE(seen.icon, recording::IconSaving);
         QVERIFY(!seen.autoPopup);
@@ -224,33 +224,33 @@ private slots:
         QVERIFY(test::PromptTexts().size() == 1);  // only the cancel question
 
         // The handlers and the menu are back.
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        QVERIFY(form.TrayIcon->AutoPopup());
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QVERIFY(form.trayIcon().AutoPopup());
         OpenMenu(form);
-        form.TrayIcon->Activate(QSystemTrayIcon::DoubleClick);
-        QVERIFY(form.isVisible());
-        form.BtnCancelClick();
-        form.TrayIcon->OnClick();
+        form.trayIcon().Activate(QSystemTrayIcon::DoubleClick);
+        QVERIFY(form.window->isVisible());
+        form.window->cancel();
+        emit form.trayIcon().clicked();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.Recording().Stop();
+        form.recorder().pipeline().Stop();
     }
 
     void doubleClickInIdleOpensWindowOnly() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIcon->SetDoubleClickInterval(20);
-        form.TrayIcon->Activate(QSystemTrayIcon::Trigger);
-        form.TrayIcon->Activate(QSystemTrayIcon::Trigger);  // a host's double-click
-        QVERIFY(form.isVisible());
+        test::App form(card);
+        form.trayIcon().SetDoubleClickInterval(20);
+        form.trayIcon().Activate(QSystemTrayIcon::Trigger);
+        form.trayIcon().Activate(QSystemTrayIcon::Trigger);  // a host's double-click
+        QVERIFY(form.window->isVisible());
         QTest::qWait(60);
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
-        QVERIFY(!form.Recording().HasRecording());
+        QVERIFY(!form.recorder().pipeline().HasRecording());
         QVERIFY(test::PromptTexts().isEmpty());
 
-        form.BtnCancelClick();
-        QVERIFY(!form.isVisible());
-        form.MenuConfig->trigger();
-        QVERIFY(form.isVisible());
+        form.window->cancel();
+        QVERIFY(!form.window->isVisible());
+        form.menuConfig->trigger();
+        QVERIFY(form.window->isVisible());
     }
 
     void doubleClickWhileRecording_data() {
@@ -261,18 +261,18 @@ private slots:
     void doubleClickWhileRecording() {
         QFETCH(bool, paused);
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIconClick();
-        if (paused) form.MenuPauseClick();
-        form.TrayIcon->Activate(QSystemTrayIcon::DoubleClick);
-        QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
+        test::App form(card);
+        form.click();
+        if (paused) form.tray().togglePause();
+        form.trayIcon().Activate(QSystemTrayIcon::DoubleClick);
+        QCOMPARE(test::NoticeTexts(*form.notices),
                  QStringList{
                      QStringLiteral("Configuration is disabled while recording is in progress.")});
-        QVERIFY(!form.isVisible());
+        QVERIFY(!form.window->isVisible());
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel),
                  paused ? audio::ActivePaused : audio::ActivePlaying);
-        test::CloseNotices(*form.MSNPopUp);
-        form.Recording().Stop();
+        test::CloseNotices(*form.notices);
+        form.recorder().pipeline().Stop();
     }
 
     void exitGoesThroughSaveDialog_data() {
@@ -284,29 +284,29 @@ private slots:
     void exitGoesThroughSaveDialog() {
         QFETCH(int, state);
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        QSignalSpy closed(&form, &TFormMain::Closed);
+        test::App form(card);
+        QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         if (state > 0) {
-            form.TrayIconClick();
+            form.click();
             card.Pump(3);
         }
-        if (state == 2) form.MenuPauseClick();
+        if (state == 2) form.tray().togglePause();
 
         int closedWhileDialog = -1;
-        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             closedWhileDialog = closed.count();
             Discard(dialog);
         });
-        form.MenuExit->trigger();
+        form.menuExit->trigger();
 
         QCOMPARE(watch.Seen(), state > 0 ? 1 : 0);
         if (state > 0) QCOMPARE(closedWhileDialog, 0);
         QCOMPARE(closed.count(), 1);
-        QVERIFY(!form.TrayIcon->Enabled());
+        QVERIFY(!form.trayIcon().Enabled());
         QVERIFY(!card.IsRecordInitialised());
         // The tray ignores the mouse from now on.
-        form.TrayIcon->Activate(QSystemTrayIcon::Context);
-        QVERIFY(!form.TrayIcon->MenuRequested());
+        form.trayIcon().Activate(QSystemTrayIcon::Context);
+        QVERIFY(!form.trayIcon().MenuRequested());
     }
 
     void helpAndLinksThroughOpener() {
@@ -318,26 +318,26 @@ private slots:
         test::ScopedEnv dataHome("XDG_DATA_HOME", desktop + "/home");
         test::ScopedEnv configDirs("XDG_CONFIG_DIRS", desktop + "/etc");
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
+        test::App form(card);
+        form.window->present();
         const QString folder = QString::fromStdString(app::AppFolder());
         const QString support = QString::fromUtf8(VANTREL_SUPPORT_URL);
         const QString website = QString::fromUtf8(VANTREL_WEBSITE_URL);
         const QString index = folder + QStringLiteral("help/index.html");
         const QString chm = folder + QStringLiteral("vantrel.chm");
 
-        form.MenuHelp->trigger();
+        form.menuHelp->trigger();
         test::WriteFileText(chm.toStdString(), "ITSF");
-        QTest::mouseClick(form.ImageHelp, Qt::LeftButton);
+        QTest::mouseClick(form.helpPicture, Qt::LeftButton);
         // Once a viewer takes CHM files, Help opens the CHM.
         std::filesystem::create_directories(desktop + "/share/applications");
         test::WriteFileText(desktop + "/share/applications/viewer.desktop",
                             "[Desktop Entry]\nType=Application\nName=V\nExec=v %f\n");
         test::WriteFileText(desktop + "/share/applications/mimeinfo.cache",
                             "[MIME Cache]\napplication/vnd.ms-htmlhelp=viewer.desktop;\n");
-        form.MenuHelp->trigger();
-        QTest::mouseClick(form.LabelSupport, Qt::LeftButton);
-        QTest::mouseClick(form.LabelWebsite, Qt::LeftButton);
+        form.menuHelp->trigger();
+        QTest::mouseClick(form.support, Qt::LeftButton);
+        QTest::mouseClick(form.website, Qt::LeftButton);
         QCOMPARE(opened,
                  (QStringList{
                      index, index, chm,
@@ -349,20 +349,20 @@ private slots:
 
     void linkUnderlinedUnderPointer() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
+        test::App form(card);
+        form.window->present();
         QEvent enter(QEvent::Enter), leave(QEvent::Leave);
-        QApplication::sendEvent(form.LabelSupport, &enter);
-        QVERIFY(form.LabelSupport->font().underline());
-        QVERIFY(!form.LabelWebsite->font().underline());
-        QApplication::sendEvent(form.LabelSupport, &leave);
-        QApplication::sendEvent(form.LabelWebsite, &enter);
-        QVERIFY(!form.LabelSupport->font().underline());
-        QVERIFY(form.LabelWebsite->font().underline());
-        QApplication::sendEvent(form.LabelWebsite, &leave);
-        QVERIFY(!form.LabelWebsite->font().underline());
+        QApplication::sendEvent(form.support, &enter);
+        QVERIFY(form.support->font().underline());
+        QVERIFY(!form.website->font().underline());
+        QApplication::sendEvent(form.support, &leave);
+        QApplication::sendEvent(form.website, &enter);
+        QVERIFY(!form.support->font().underline());
+        QVERIFY(form.website->font().underline());
+        QApplication::sendEvent(form.website, &leave);
+        QVERIFY(!form.website->font().underline());
     }
 };
 
-QTEST_MAIN(TFormMainTray)
-#include "TFormMain_Tray_test.moc"
+QTEST_MAIN(ProgramTray)
+#include "Program_Tray_test.moc"

@@ -8,16 +8,16 @@
 #include <cmath>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "AppFixture.h"
 #include "recording/LevelIcon.h"
 #include "support/Mp3Decode.h"
 #include "support/WavFile.h"
 #include "ui/LinkOpener.h"
-#include "ui/TFormMain.h"
+#include "ui/Program.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
+
 
 namespace {
 
@@ -38,22 +38,22 @@ int Told(const QStringList& told, const QString& text) {
 }
 
 // Pumps seconds of sound, collecting the notices that open meanwhile.
-void Record(audio::SimulatedSoundCard& card, TFormMain& form, double seconds, QStringList& told) {
+void Record(audio::SimulatedSoundCard& card, test::App& form, double seconds, QStringList& told) {
     for (int i = 0; i < seconds * BlocksPerSecond; ++i) {
         card.Pump(1);
         if (i % BlocksPerSecond == 0) QCoreApplication::processEvents();
-        for (const QString& text : test::NoticeTexts(*form.MSNPopUp)) {
+        for (const QString& text : test::NoticeTexts(*form.notices)) {
             if (!told.contains(text)) told << text;
         }
     }
     QTest::qWait(50);
-    for (const QString& text : test::NoticeTexts(*form.MSNPopUp))
+    for (const QString& text : test::NoticeTexts(*form.notices))
         if (!told.contains(text)) told << text;
 }
 
 }  // namespace
 
-class TFormMainLevelWatch : public QObject {
+class ProgramLevelWatch : public QObject {
     Q_OBJECT
 private slots:
     void init() {
@@ -84,10 +84,10 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(double, notBefore);
         audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind(kind), amplitude));
-        TFormMain form(card);
-        form.Recording().WaitForRoom = true;  // the test pumps faster than real time
-        form.SliderVolume->setValue(100);
-        form.TrayIconClick();
+        test::App form(card);
+        form.recorder().pipeline().WaitForRoom = true;  // the test pumps faster than real time
+        form.level->setValue(100);
+        form.click();
 
         QStringList told;
         if (notBefore > 0) {
@@ -96,9 +96,9 @@ private slots:
         }
         Record(card, form, seconds - notBefore, told);
         QCOMPARE(told, notice.isEmpty() ? QStringList{} : QStringList{test::Shown(notice)});
-        QVERIFY(form.Recording().HasRecording());  // told, never stopped
+        QVERIFY(form.recorder().pipeline().HasRecording());  // told, never stopped
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.Recording().Stop();
+        form.recorder().pipeline().Stop();
     }
 
     // Silence from the start: the wrong-input notice after 5 s, the long
@@ -108,11 +108,11 @@ private slots:
         test::WriteTextFile(test::SettingsPath(),
                             "[Recorder]\nVolume=100\nSilenceNotice=1\nSilenceStop=2\n");
         audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
-        TFormMain form(card);
-        form.Recording().WaitForRoom = true;  // the test pumps faster than real time
-        const QString input = form.ComboChannels->currentText();
+        test::App form(card);
+        form.recorder().pipeline().WaitForRoom = true;  // the test pumps faster than real time
+        const QString input = form.inputs->currentText();
         const QString wrongInput = QStringLiteral("Nothing is coming in from %1.").arg(input);
-        form.TrayIconClick();
+        form.click();
 
         QStringList told;
         Record(card, form, 4.5, told);
@@ -126,16 +126,16 @@ private slots:
 
         const std::string path = test::TestAppDir() + "silent.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         Record(card, form, 54, told);
-        QVERIFY(form.Recording().HasRecording());
+        QVERIFY(form.recorder().pipeline().HasRecording());
         Record(card, form, 5, told);
         QTRY_COMPARE(watch.Seen(), 1);
         QCOMPARE(Told(told, wrongInput), 1);
         QCOMPARE(Told(told, QStringLiteral("Only silence for 2 minutes: recording stopped.\rThe "
                                            "silence is kept in the file.")),
                  1);
-        QTRY_COMPARE(form.State(), recording::RecorderState::Idle);
+        QTRY_COMPARE(form.recorder().state(), recording::RecorderState::Idle);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         // All the silence is kept; the stop comes as soon as the user-interface
@@ -156,9 +156,9 @@ private slots:
         audio::SimulatedOptions options = Card(audio::SignalSpec::Kind::WavFile, 0);
         for (audio::SimulatedInput& input : options.inputs) input.signal.wavPath = wav;
         audio::SimulatedSoundCard card(options);
-        TFormMain form(card);
-        form.Recording().WaitForRoom = true;
-        form.TrayIconClick();
+        test::App form(card);
+        form.recorder().pipeline().WaitForRoom = true;
+        form.click();
 
         QStringList told;
         Record(card, form, 62.5, told);
@@ -166,37 +166,37 @@ private slots:
         Record(card, form, 1, told);
         QCOMPARE(told, QStringList{test::Shown(QStringLiteral(
                            "Only silence for 1 minute.\rThe recording is 1:03 long."))});
-        QVERIFY(form.Recording().HasRecording());
-        form.Recording().Stop();
+        QVERIFY(form.recorder().pipeline().HasRecording());
+        form.recorder().pipeline().Stop();
     }
 
     // The wrong-input notice's link opens the settings once the recording is
     // saved, not in the middle of it.
     void wrongInputLinkOpensSettingsAfterTheRecording() {
         audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
-        TFormMain form(card);
-        form.Recording().WaitForRoom = true;  // the test pumps faster than real time
-        form.TrayIconClick();
+        test::App form(card);
+        form.recorder().pipeline().WaitForRoom = true;  // the test pumps faster than real time
+        form.click();
         QStringList told;
         Record(card, form, 6, told);
         QCOMPARE(told.size(), 1);
-        auto* notice = qobject_cast<ui::NoticeWindow*>(form.MSNPopUp->OpenWindows().front());
+        auto* notice = qobject_cast<ui::NoticeWindow*>(form.notices->OpenWindows().front());
         QVERIFY(notice);
         ui::LinkOpener::Open(notice->Link());
-        QVERIFY(!form.isVisible());
+        QVERIFY(!form.window->isVisible());
 
-        test::SaveDialogWatch watch([](ui::TFormSave& dialog) {
+        test::SaveDialogWatch watch([](ui::SaveWindow& dialog) {
             test::SaveAs(dialog, QString::fromStdString(test::TestAppDir() + "wrong.mp3"));
         });
-        form.TrayIconClick();
+        form.click();
         QCOMPARE(watch.Seen(), 1);
-        QTRY_VERIFY(form.isVisible());
+        QTRY_VERIFY(form.window->isVisible());
         // In Idle the link opens the window at once.
-        form.hide();
+        form.window->hide();
         ui::LinkOpener::Open(notice->Link());
-        QVERIFY(form.isVisible());
+        QVERIFY(form.window->isVisible());
     }
 };
 
-QTEST_MAIN(TFormMainLevelWatch)
-#include "TFormMain_LevelWatch_test.moc"
+QTEST_MAIN(ProgramLevelWatch)
+#include "Program_LevelWatch_test.moc"

@@ -9,37 +9,37 @@
 #include <QSlider>
 #include <QtTest>
 
-#include "MainFormFixture.h"
+#include "AppFixture.h"
 #include "app/SettingsText.h"
 #include "recording/LevelIcon.h"
-#include "ui/TFormMain.h"
+#include "ui/Program.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
 
-class TFormMainStartup : public QObject {
+
+class ProgramStartup : public QObject {
     Q_OBJECT
 private slots:
     void init() { test::ResetWorld(); }
 
     void defaultsWithoutFile() {
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
-        QVERIFY(!form.CreateFailed());
+        test::App form(card);
+        QVERIFY(!!form.started());
         QVERIFY(test::PromptTexts().isEmpty());
 
-        QCOMPARE(form.ComboChannels->count(), 4);
-        QCOMPARE(form.ComboChannels->currentIndex(), 3);  // the mix of what is playing
-        QCOMPARE(form.SliderQuality->value(), 12);
-        QCOMPARE(form.SliderVolume->value(), 10);
-        QVERIFY(form.CheckStereo->isChecked());
-        QVERIFY(!form.CheckVBR->isChecked());
-        QVERIFY(!form.HideWizardWelcome);
-        QVERIFY(form.LastSaveDir.isEmpty());
-        QCOMPARE(form.SliderQuality->toolTip(),
+        QCOMPARE(form.inputs->count(), 4);
+        QCOMPARE(form.inputs->currentIndex(), 3);  // the mix of what is playing
+        QCOMPARE(form.quality->value(), 12);
+        QCOMPARE(form.level->value(), 10);
+        QVERIFY(form.stereo->isChecked());
+        QVERIFY(!form.vbr->isChecked());
+        QVERIFY(!form.window->hidesWizardWelcome());
+        QVERIFY(form.tray().lastSaveDir().isEmpty());
+        QCOMPARE(form.quality->toolTip(),
                  QStringLiteral("SampleRate: 44100 hz\nBitRate: 128 kbps"));
-        QCOMPARE(form.SliderVolume->toolTip(), QStringLiteral("10%"));
+        QCOMPARE(form.level->toolTip(), QStringLiteral("10%"));
         // Reading the defaults writes nothing.
         QVERIFY(!test::fs::exists(test::SettingsPath()));
     }
@@ -49,18 +49,18 @@ private slots:
                             "[Recorder]\nChannel=1\nQuality=5\nVolume=55\nStereo=0\nVBR=1\n"
                             "HideWiz1=1\nLastDir=/somewhere/music/\n");
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
-        QCOMPARE(form.ComboChannels->currentIndex(), 1);
-        QCOMPARE(form.SliderQuality->value(), 5);
-        QCOMPARE(form.SliderVolume->value(), 55);
-        QVERIFY(!form.CheckStereo->isChecked());
-        QVERIFY(form.CheckVBR->isChecked());
-        QVERIFY(form.HideWizardWelcome);
-        QCOMPARE(form.LastSaveDir, QStringLiteral("/somewhere/music/"));
+        test::App form(card);
+        QCOMPARE(form.inputs->currentIndex(), 1);
+        QCOMPARE(form.quality->value(), 5);
+        QCOMPARE(form.level->value(), 55);
+        QVERIFY(!form.stereo->isChecked());
+        QVERIFY(form.vbr->isChecked());
+        QVERIFY(form.window->hidesWizardWelcome());
+        QCOMPARE(form.tray().lastSaveDir(), QStringLiteral("/somewhere/music/"));
         // Start-up tooltips carry the loaded values, in the start-up wording.
-        QCOMPARE(form.SliderQuality->toolTip(),
+        QCOMPARE(form.quality->toolTip(),
                  QStringLiteral("SampleRate: 16000 hz\nBitRate: 64 kbps"));
-        QCOMPARE(form.SliderVolume->toolTip(), QStringLiteral("55%"));
+        QCOMPARE(form.level->toolTip(), QStringLiteral("55%"));
     }
 
     void channelFromFile_data() {
@@ -79,20 +79,20 @@ private slots:
         QFETCH(int, selected);
         test::WriteTextFile(test::SettingsPath(), ini.toStdString());
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
-        QCOMPARE(form.ComboChannels->currentIndex(), selected);
-        QVERIFY(form.SliderQuality->value() >= 0 && form.SliderQuality->value() <= 19);
-        QVERIFY(form.SliderVolume->value() >= 1 && form.SliderVolume->value() <= 100);
+        test::App form(card);
+        QCOMPARE(form.inputs->currentIndex(), selected);
+        QVERIFY(form.quality->value() >= 0 && form.quality->value() <= 19);
+        QVERIFY(form.level->value() >= 1 && form.level->value() <= 100);
     }
 
     void noInputs() {
         audio::SimulatedOptions options;
         options.inputs.clear();
         audio::SimulatedSoundCard card(options);
-        TFormMain form(card);
-        QVERIFY(!form.CreateFailed());
-        QCOMPARE(form.ComboChannels->count(), 0);
-        QCOMPARE(form.ComboChannels->currentIndex(), -1);
+        test::App form(card);
+        QVERIFY(!!form.started());
+        QCOMPARE(form.inputs->count(), 0);
+        QCOMPARE(form.inputs->currentIndex(), -1);
     }
 
     void startupFailure_data() {
@@ -113,34 +113,34 @@ private slots:
         options.failRecordInit = failure == 1;
         options.failInit = failure == 2;
         audio::SimulatedSoundCard card(options);
-        TFormMain form(card);
+        test::App form(card);
 
-        QVERIFY(form.CreateFailed());
+        QVERIFY(!form.started());
         QVERIFY(ui::ProgramEnded());
         QCOMPARE(ui::ProgramEndCode(), 1);
         QCOMPARE(test::PromptTexts(), QStringList{message});
         const ui::Prompt::Shown& shown = ui::Prompt::History().front();
         QCOMPARE(shown.caption, QStringLiteral("Vantrel"));
         QCOMPARE(shown.icon, ui::Prompt::Icon::Error);
-        QVERIFY(!form.isVisible());
+        QVERIFY(!form.window->isVisible());
         // Both devices released; nothing of the start-up went further.
         QVERIFY(!card.IsRecordInitialised());
-        QCOMPARE(form.ComboChannels->count(), 0);
+        QCOMPARE(form.inputs->count(), 0);
         QVERIFY(!test::fs::exists(app::TempFolder()));
     }
 
     void hiddenPlacedAndIdle() {
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
-        QVERIFY(!form.isVisible());
-        QCOMPARE(form.windowTitle(), QStringLiteral("Vantrel 2004"));
-        QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(form.size(), QSize(348, 508));
+        test::App form(card);
+        QVERIFY(!form.window->isVisible());
+        QCOMPARE(form.window->windowTitle(), QStringLiteral("Vantrel 2004"));
+        QVERIFY(form.window->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(form.window->size(), QSize(348, 508));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(form.pos(), QPoint(screen.width() - 348 - 5, screen.height() - 508 - 30));
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        QVERIFY(form.TrayIcon->Enabled());
-        QVERIFY(form.TrayIcon->AutoPopup());
+        QCOMPARE(form.window->pos(), QPoint(screen.width() - 348 - 5, screen.height() - 508 - 30));
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QVERIFY(form.trayIcon().Enabled());
+        QVERIFY(form.trayIcon().AutoPopup());
     }
 
     void tempFolderPrepared() {
@@ -151,11 +151,11 @@ private slots:
         test::WriteTextFile(tmp + "/sub/.hidden", "x");
         test::fs::permissions(tmp + "/tmpfile1.mp3", test::fs::perms::owner_read);
         audio::SimulatedSoundCard card;
-        TFormMain form(card);
+        test::App form(card);
         QVERIFY(test::fs::is_directory(tmp));
         QVERIFY(test::fs::is_empty(tmp));
     }
 };
 
-QTEST_MAIN(TFormMainStartup)
-#include "TFormMain_Startup_test.moc"
+QTEST_MAIN(ProgramStartup)
+#include "Program_Startup_test.moc"

@@ -10,14 +10,14 @@
 #include <csignal>
 #include <mutex>
 
-#include "MainFormFixture.h"
+#include "AppFixture.h"
 #include "recording/LevelIcon.h"
 #include "support/Mp3Decode.h"
-#include "ui/TFormMain.h"
+#include "ui/Program.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
+
 
 namespace {
 
@@ -68,66 +68,66 @@ struct FileSizeLimit {
 
 }  // namespace
 
-class TFormMainRecording : public QObject {
+class ProgramRecording : public QObject {
     Q_OBJECT
 private slots:
     void init() { test::ResetWorld(); }
 
     void recordSaveAndRecordAgain() {
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.SliderVolume->setValue(100);
+        test::App form(card);
+        form.level->setValue(100);
 
-        form.TrayIconClick();
+        form.click();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        QCOMPARE(form.TrayIcon->IconIndex(), 0);
-        const QString temp = QString::fromStdString(form.Recording().RecordFileName());
+        QCOMPARE(form.trayIcon().IconIndex(), 0);
+        const QString temp = QString::fromStdString(form.recorder().pipeline().RecordFileName());
         QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
         card.Pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
-        QTRY_COMPARE(form.TrayIcon->IconIndex(), 6 * 3 + 3);
+        QTRY_COMPARE(form.trayIcon().IconIndex(), 6 * 3 + 3);
         const std::uint64_t firstFrames = card.BytesDelivered() / 4;
 
         const std::string first = SavedDir() + "first.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(first)); });
-        form.TrayIconClick();
+            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(first)); });
+        form.click();
         QCOMPARE(watch.Seen(), 1);
         QVERIFY(test::PromptTexts().isEmpty());
         CheckRecording(first, 1000, firstFrames);
         QVERIFY(!QFile::exists(temp));
         // The save folder reaches the settings file once the dialog has closed.
         QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, SavedDir());
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        QVERIFY(form.Recording().RecordFileName().empty());
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QVERIFY(form.recorder().pipeline().RecordFileName().empty());
 
         // A second recording carries nothing over from the first.
         SetTone(card, 2000);
-        form.TrayIconClick();
+        form.click();
         card.Pump(77);
         const std::uint64_t secondFrames = card.BytesDelivered() / 4;  // counted per capture
         const std::string second = SavedDir() + "second.mp3";
         test::SaveDialogWatch save2(
-            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(second)); });
-        form.TrayIconClick();
+            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(second)); });
+        form.click();
         CheckRecording(second, 2000, secondFrames);
         QVERIFY(test::fs::is_empty(app::TempFolder()));
     }
 
     void clickWhilePausedStopsAndSaves() {
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.SliderVolume->setValue(100);
-        form.TrayIconClick();
+        test::App form(card);
+        form.level->setValue(100);
+        form.click();
         card.Pump(60);
-        form.MenuPauseClick();
+        form.tray().togglePause();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePaused);
         const std::uint64_t frames = card.BytesDelivered() / 4;
 
         const std::string path = SavedDir() + "paused.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
-        form.TrayIconClick();
+            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+        form.click();
         QCOMPARE(watch.Seen(), 1);
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
         CheckRecording(path, 1000, frames);
@@ -155,41 +155,41 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, icon);
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
-        if (cause == 0) form.ComboChannels->setCurrentIndex(-1);
+        test::App form(card);
+        form.window->present();
+        if (cause == 0) form.inputs->setCurrentIndex(-1);
         if (cause == 1) card.options().failRecordStart = true;
         if (cause == 3) card.options().failRecordInit = true;
         const std::vector<audio::SimulatedInput> inputs = card.options().inputs;
         if (cause == 4)
             card.options().inputs.erase(card.options().inputs.begin() +
-                                        form.ComboChannels->currentIndex());
+                                        form.inputs->currentIndex());
         if (cause == 2) {
             test::fs::remove_all(app::TempFolder());
             test::WriteTextFile(app::TempFolder(), "a file where the folder belongs");
         }
 
-        form.TrayIconClick();
+        form.click();
 
         QCOMPARE(test::PromptTexts(), QStringList{message});
         QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
-        QVERIFY(!form.isVisible());
+        QVERIFY(!form.window->isVisible());
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
-        QVERIFY(!form.Recording().HasRecording());
-        QCOMPARE(form.TrayIcon->IconIndex(), icon);
+        QVERIFY(!form.recorder().pipeline().HasRecording());
+        QCOMPARE(form.trayIcon().IconIndex(), icon);
         if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
         // Nothing was left half started: the next click works once the cause is gone.
         card.options().failRecordStart = false;
         card.options().failRecordInit = false;
         card.options().inputs = inputs;
-        if (cause == 0) form.ComboChannels->setCurrentIndex(0);
+        if (cause == 0) form.inputs->setCurrentIndex(0);
         if (cause == 2) {
             test::fs::remove(app::TempFolder());
             test::fs::create_directories(app::TempFolder());
         }
-        form.TrayIconClick();
+        form.click();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.Recording().Stop();
+        form.recorder().pipeline().Stop();
     }
 
     void captureEndsByItself_data() {
@@ -201,9 +201,9 @@ private slots:
     void captureEndsByItself() {
         QFETCH(bool, clickFirst);
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.SliderVolume->setValue(100);
-        form.TrayIconClick();
+        test::App form(card);
+        form.level->setValue(100);
+        form.click();
         card.Pump(60);
         const std::uint64_t frames = card.BytesDelivered() / 4;
         card.EndCapture();
@@ -211,11 +211,11 @@ private slots:
 
         const std::string path = SavedDir() + "ended.mp3";
         QStringList noticesDuringDialog;
-        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.MSNPopUp);
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            noticesDuringDialog = test::NoticeTexts(*form.notices);
             test::SaveAs(dialog, QString::fromStdString(path));
         });
-        if (clickFirst) form.TrayIconClick();
+        if (clickFirst) form.click();
         QTRY_COMPARE(watch.Seen(), 1);
         QTest::qWait(50);  // a late notice of the stopped recording must start nothing
         QCOMPARE(watch.Seen(), 1);
@@ -224,30 +224,30 @@ private slots:
                      QStringLiteral("Recording stopped: the sound input went away.")),
                  !clickFirst);
         CheckRecording(path, 1000, frames);
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.MSNPopUp);
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.notices);
     }
 
     // Sound the server dropped: a notice while recording, and silence of that
     // length where it was, so the file keeps its timing.
     void droppedSoundIsToldAndKeptAsSilence() {
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.SliderVolume->setValue(100);
-        form.TrayIconClick();
+        test::App form(card);
+        form.level->setValue(100);
+        form.click();
         card.Pump(60);
         card.LoseSound(1500);
         card.Pump(61);
         const std::uint64_t frames = card.BytesDelivered() / 4;
-        QTRY_VERIFY(test::NoticeTexts(*form.MSNPopUp)
+        QTRY_VERIFY(test::NoticeTexts(*form.notices)
                         .contains(test::Shown(QStringLiteral(
                             "The sound server dropped 1.5 s\rof the recording: silence is in\r"
                             "its place."))));
 
         const std::string path = SavedDir() + "dropped.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
-        form.TrayIconClick();
+            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+        form.click();
         QTRY_COMPARE(watch.Seen(), 1);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
@@ -259,23 +259,23 @@ private slots:
         }
         QVERIFY2(std::abs(double(longest) / 44100 - 1.5) < 0.03,
                  qPrintable(QString::number(longest)));
-        test::CloseNotices(*form.MSNPopUp);
+        test::CloseNotices(*form.notices);
     }
 
     void diskFullKeepsWhatWasWritten() {
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.SliderVolume->setValue(100);
+        test::App form(card);
+        form.level->setValue(100);
         const std::string path = SavedDir() + "full.mp3";
         QStringList noticesDuringDialog;
-        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.MSNPopUp);
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            noticesDuringDialog = test::NoticeTexts(*form.notices);
             test::SaveAs(dialog, QString::fromStdString(path));
         });
         {
             // About two seconds of 128 kbps fit.
             FileSizeLimit limit(32 * 1024);
-            form.TrayIconClick();
+            form.click();
             card.Pump(250);  // five seconds: the disk fills on the way
             QTRY_COMPARE(watch.Seen(), 1);
         }
@@ -285,32 +285,32 @@ private slots:
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0 && mp3.seconds() < 2.5);
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.MSNPopUp);
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.notices);
     }
 
     // The disk stalls until the buffer is full: capture ends, and once the
     // disk took everything captured the notice shows and all of it is offered.
     void diskFallingBehindEndsWithANoticeAndKeepsAll() {
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.SliderVolume->setValue(100);
+        test::App form(card);
+        form.level->setValue(100);
         std::mutex mutex;
         std::condition_variable changed;
         bool stalled = true;
         const recording::DiskCalls system = recording::DiskCalls::System();
-        form.Recording().Disk.write = [&](int fd, const void* data, std::size_t size, long at) {
+        form.recorder().pipeline().Disk.write = [&](int fd, const void* data, std::size_t size, long at) {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return !stalled; });
             return system.write(fd, data, size, at);
         };
         const std::string path = SavedDir() + "behind.mp3";
         QStringList noticesDuringDialog;
-        test::SaveDialogWatch watch([&](ui::TFormSave& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.MSNPopUp);
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            noticesDuringDialog = test::NoticeTexts(*form.notices);
             test::SaveAs(dialog, QString::fromStdString(path));
         });
-        form.TrayIconClick();
+        form.click();
         while (card.ChannelIsActive(audio::RecordChannel) == audio::ActivePlaying) card.Pump(50);
         const std::uint64_t frames = card.BytesDelivered() / 4;
         QVERIFY(frames > 10 * 44100);
@@ -327,8 +327,8 @@ private slots:
                            "until then is kept.")));
         // All but the block that found the buffer full (at most 7001 bytes).
         CheckRecording(path, 1000, frames);
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.MSNPopUp);
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.notices);
     }
 
     // The disk fills at the very end: the error is shown and the recording is
@@ -336,12 +336,12 @@ private slots:
     // frame the encoder had begun.
     void finalWriteFailsStillOffersTheRecording() {
         audio::SimulatedSoundCard card(ToneCard(1000));
-        TFormMain form(card);
-        form.SliderVolume->setValue(100);
+        test::App form(card);
+        form.level->setValue(100);
         const std::string path = SavedDir() + "flush.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
-        form.TrayIconClick();
+            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+        form.click();
         card.Pump(100);
         // The writer writes the last part batch a second after the sound
         // stops coming: then only the flush is left for the stop.
@@ -350,7 +350,7 @@ private slots:
         const auto written = test::fs::file_size(temp);
         {
             FileSizeLimit limit(written);
-            form.TrayIconClick();
+            form.click();
             QTRY_COMPARE(watch.Seen(), 1);
         }
         QCOMPARE(ui::Prompt::History().size(), std::size_t(1));
@@ -361,10 +361,10 @@ private slots:
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0);
-        QCOMPARE(form.TrayIcon->IconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.MSNPopUp);
+        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.notices);
     }
 };
 
-QTEST_MAIN(TFormMainRecording)
-#include "TFormMain_Recording_test.moc"
+QTEST_MAIN(ProgramRecording)
+#include "Program_Recording_test.moc"

@@ -7,12 +7,12 @@
 #include <QSlider>
 #include <QtTest>
 
-#include "MainFormFixture.h"
-#include "ui/TFormMain.h"
+#include "AppFixture.h"
+#include "ui/Program.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-using vantrel::ui::TFormMain;
+
 
 namespace {
 
@@ -26,7 +26,7 @@ audio::SimulatedOptions NamedInputs() {
 
 }  // namespace
 
-class TFormMainApply : public QObject {
+class ProgramApply : public QObject {
     Q_OBJECT
 private slots:
     void init() { test::ResetWorld(); }
@@ -35,21 +35,20 @@ private slots:
         test::WriteTextFile(test::SettingsPath(),
                             "; kept\n[Recorder]\nLastDir=/old/\n[Other]\nKey=Value\n");
         audio::SimulatedSoundCard card(NamedInputs());
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
-        QVERIFY(form.isVisible());
+        test::App form(card);
+        form.window->present();
+        QVERIFY(form.window->isVisible());
 
-        form.ComboChannels->setCurrentIndex(1);
-        form.SliderQuality->setValue(12);
-        form.CheckVBR->setChecked(true);
-        form.CheckStereo->setChecked(true);
-        form.SliderVolume->setValue(10);
-        form.HideWizardWelcome = true;
-        form.LastSaveDir = QStringLiteral("/new/");  // only a recording's end stores it
-        QTest::mouseClick(form.BtnOK, Qt::LeftButton);
+        form.inputs->setCurrentIndex(1);
+        form.quality->setValue(12);
+        form.vbr->setChecked(true);
+        form.stereo->setChecked(true);
+        form.level->setValue(10);
+        form.window->setHideWizardWelcome(true);
+        QTest::mouseClick(form.applyButton, Qt::LeftButton);
 
         QVERIFY(test::PromptTexts().isEmpty());
-        QVERIFY(!form.isVisible());
+        QVERIFY(!form.window->isVisible());
         const app::RecorderSettings stored = app::ReadSettings(test::SettingsPath());
         QCOMPARE(stored.channel, 1);
         QCOMPARE(stored.quality, 12);
@@ -62,72 +61,72 @@ private slots:
         QVERIFY(text.find("Key=Value") != std::string::npos);
         QVERIFY(text.find("VBR=1") != std::string::npos);
 
-        QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
+        QCOMPARE(test::NoticeTexts(*form.notices),
                  QStringList{test::Shown(
                      QStringLiteral("Channel: Line In\rSample Rate: 44100hz\r"
                                     "Bit Rate: 128kbps [VBR]\rVolume: 10%    [Stereo]"))});
-        test::CloseNotices(*form.MSNPopUp);
+        test::CloseNotices(*form.notices);
     }
 
     void applyWithNoInput() {
         audio::SimulatedOptions options;
         options.inputs.clear();
         audio::SimulatedSoundCard card(options);
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
-        form.CheckStereo->setChecked(false);
-        form.BtnOKClick();
+        test::App form(card);
+        form.window->present();
+        form.stereo->setChecked(false);
+        form.window->apply();
         QCOMPARE(app::ReadSettings(test::SettingsPath()).channel, -1);
-        QCOMPARE(test::NoticeTexts(*form.MSNPopUp),
+        QCOMPARE(test::NoticeTexts(*form.notices),
                  QStringList{test::Shown(QStringLiteral("Channel: \rSample Rate: 44100hz\r"
                                                         "Bit Rate: 128kbps \rVolume: 10%    "))});
-        test::CloseNotices(*form.MSNPopUp);
+        test::CloseNotices(*form.notices);
     }
 
     void cancelKeepsFileButNextRecordingUsesChange() {
         test::WriteTextFile(test::SettingsPath(), "[Recorder]\nQuality=12\n");
         audio::SimulatedSoundCard card(NamedInputs());
         {
-            TFormMain form(card);
-            form.TrayIcon->ShowMainForm(&form);
-            form.SliderQuality->setValue(5);  // 16000 Hz
-            QTest::mouseClick(form.BtnCancel, Qt::LeftButton);
-            QVERIFY(!form.isVisible());
+            test::App form(card);
+            form.window->present();
+            form.quality->setValue(5);  // 16000 Hz
+            QTest::mouseClick(form.cancelButton, Qt::LeftButton);
+            QVERIFY(!form.window->isVisible());
             QCOMPARE(app::ReadSettings(test::SettingsPath()).quality, 12);
-            QCOMPARE(form.SliderQuality->value(), 5);
+            QCOMPARE(form.quality->value(), 5);
 
-            form.TrayIconClick();
+            form.click();
             QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
             QCOMPARE(card.SampleRate(), 16000u);
             card.ChannelStop(audio::RecordChannel);
-            form.Recording().Stop();
+            form.recorder().pipeline().Stop();
             // As if saved: a recording left behind would be offered at the restart.
-            test::fs::remove(form.Recording().RecordFileName());
+            test::fs::remove(form.recorder().pipeline().RecordFileName());
         }
         // After a restart the stored preset is back.
-        TFormMain again(card);
-        QCOMPARE(again.SliderQuality->value(), 12);
+        test::App again(card);
+        QCOMPARE(again.quality->value(), 12);
     }
 
     void failedWriteKeepsWindowOpen() {
         audio::SimulatedSoundCard card(NamedInputs());
-        TFormMain form(card);
-        form.TrayIcon->ShowMainForm(&form);
+        test::App form(card);
+        form.window->present();
         // A folder path through a regular file fails with ENOTDIR, even for root.
         const std::string plain = test::TestAppDir() + "plain";
         test::WriteTextFile(plain, "x");
         ::setenv("VANTREL_APP_DIR", (plain + "/app/").c_str(), 1);
         const std::string path = app::SettingsFilePath();
 
-        form.BtnOKClick();
+        form.window->apply();
 
         QCOMPARE(test::PromptTexts(),
                  QStringList{QStringLiteral("Unable to write to ") + QString::fromStdString(path)});
         QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
-        QVERIFY(form.isVisible());
-        QVERIFY(test::NoticeTexts(*form.MSNPopUp).isEmpty());
+        QVERIFY(form.window->isVisible());
+        QVERIFY(test::NoticeTexts(*form.notices).isEmpty());
     }
 };
 
-QTEST_MAIN(TFormMainApply)
-#include "TFormMain_Apply_test.moc"
+QTEST_MAIN(ProgramApply)
+#include "Program_Apply_test.moc"

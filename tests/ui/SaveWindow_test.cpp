@@ -1,4 +1,4 @@
-#include "ui/TFormSave.h"
+#include "ui/SaveWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "support/Mp3Decode.h"
-#include "support/SaveFormHarness.h"
+#include "support/SaveWindowHarness.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
@@ -74,13 +74,13 @@ QMap<QString, QString> ReadTag(const QString& path) {
 
 }  // namespace
 
-class TFormSaveTest : public QObject, vantrel::test::SaveFormHarness {
+class SaveWindowTest : public QObject, vantrel::test::SaveWindowHarness {
     Q_OBJECT
 
     QByteArray recording_;  // a real one-second MP3 without tags
     QStringList opened_;
 
-    void Type(const QString& name) { form_->PanelSaveDlg->FileNameEdit()->setText(name); }
+    void Type(const QString& name) { form_->savePanel->FileNameEdit()->setText(name); }
 
 private slots:
     void initTestCase() {
@@ -119,32 +119,32 @@ private slots:
         QVERIFY(flags & Qt::WindowStaysOnTopHint);
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
-        QCOMPARE(QRect(form_->PanelSaveDlg->mapTo(form_.get(), QPoint(0, 0)),
-                       form_->PanelSaveDlg->size()),
+        QCOMPARE(QRect(form_->savePanel->mapTo(form_.get(), QPoint(0, 0)),
+                       form_->savePanel->size()),
                  QRect(2, 72, 428, 247));
-        QCOMPARE(form_->EditTitle->geometry(), QRect(81, 35, 238, 21));
-        QCOMPARE(form_->EditYear->geometry(), QRect(264, 132, 55, 21));
-        QCOMPARE(form_->BtnApply->geometry(), QRect(340, 128, 73, 25));
-        QCOMPARE(form_->BtnApply->text(), QStringLiteral("S&ave"));
-        QCOMPARE(form_->BtnClear->text(), QStringLiteral("Cl&ear"));
-        QWidget* chain[] = {form_->EditTitle,   form_->EditAlbum,  form_->EditArtist,
-                            form_->EditComment, form_->ComboGenre, form_->EditYear,
-                            form_->BtnClear,    form_->BtnApply};
+        QCOMPARE(form_->titleEdit->geometry(), QRect(81, 35, 238, 21));
+        QCOMPARE(form_->yearEdit->geometry(), QRect(264, 132, 55, 21));
+        QCOMPARE(form_->saveTagButton->geometry(), QRect(340, 128, 73, 25));
+        QCOMPARE(form_->saveTagButton->text(), QStringLiteral("S&ave"));
+        QCOMPARE(form_->clearButton->text(), QStringLiteral("Cl&ear"));
+        QWidget* chain[] = {form_->titleEdit,   form_->albumEdit,  form_->artistEdit,
+                            form_->commentEdit, form_->genreCombo, form_->yearEdit,
+                            form_->clearButton,    form_->saveTagButton};
         for (int i = 0; i + 1 < 8; ++i) {
             QWidget* next = chain[i]->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
             QCOMPARE(next, chain[i + 1]);
         }
-        QCOMPARE(form_->ComboGenre->count(), 149);
-        QVERIFY(!form_->ComboGenre->isEditable());
-        QCOMPARE(form_->ComboGenre->currentIndex(), 148);
-        QCOMPARE(form_->PanelSaveDlg->FileNameEdit()->text(),
+        QCOMPARE(form_->genreCombo->count(), 149);
+        QVERIFY(!form_->genreCombo->isEditable());
+        QCOMPARE(form_->genreCombo->currentIndex(), 148);
+        QCOMPARE(form_->savePanel->FileNameEdit()->text(),
                  QStringLiteral("Please Specify a File Name Here"));
-        QTRY_VERIFY(form_->PanelSaveDlg->FileNameEdit()->hasFocus());
-        QVERIFY(form_->PanelSaveDlg->SaveButton()->isDefault());
-        QCOMPARE(form_->PanelSaveDlg->SaveButton()->text(), QStringLiteral("&Save"));
-        QCOMPARE(form_->PanelSaveDlg->CancelButton()->text(), QStringLiteral("Cancel"));
-        auto* types = form_->PanelSaveDlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QTRY_VERIFY(form_->savePanel->FileNameEdit()->hasFocus());
+        QVERIFY(form_->savePanel->SaveButton()->isDefault());
+        QCOMPARE(form_->savePanel->SaveButton()->text(), QStringLiteral("&Save"));
+        QCOMPARE(form_->savePanel->CancelButton()->text(), QStringLiteral("Cancel"));
+        auto* types = form_->savePanel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
         QCOMPARE(types->count(), 1);
         QCOMPARE(types->itemText(0), QStringLiteral("MP3 Files (*.MP3)"));
@@ -231,12 +231,12 @@ private slots:
         Prompt::SetNextAnswers(Answers(answers));
         Type(typed);
 
-        if (action == QLatin1String("save")) form_->PanelSaveDlg->SaveButton()->click();
-        if (action == QLatin1String("cancel")) form_->PanelSaveDlg->CancelButton()->click();
+        if (action == QLatin1String("save")) form_->savePanel->SaveButton()->click();
+        if (action == QLatin1String("cancel")) form_->savePanel->CancelButton()->click();
         if (action == QLatin1String("escape"))
-            QTest::keyClick(form_->PanelSaveDlg->FileNameEdit(), Qt::Key_Escape);
+            QTest::keyClick(form_->savePanel->FileNameEdit(), Qt::Key_Escape);
         if (action == QLatin1String("escape in a tag field"))
-            QTest::keyClick(form_->EditComment, Qt::Key_Escape);
+            QTest::keyClick(form_->commentEdit, Qt::Key_Escape);
         if (action == QLatin1String("close")) form_->close();
 
         const QString target = savedAs.isEmpty() ? QString() : Music(savedAs);
@@ -272,26 +272,26 @@ private slots:
     // "S&ave" twice after refused names: one tag, the last values, the saved
     // file still plays; the folder of every Save event is remembered.
     void tagTwiceAfterRefusedNames() {
-        form_->EditTitle->setText(QStringLiteral("First"));
-        form_->ComboGenre->setCurrentIndex(0);
-        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        form_->titleEdit->setText(QStringLiteral("First"));
+        form_->genreCombo->setCurrentIndex(0);
+        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         QCOMPARE(Shown(), QStringList{Unspecified});
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
 
         QVERIFY(QDir().mkpath(Music(QStringLiteral("sub"))));
-        form_->PanelSaveDlg->SetInitialDir(Music(QStringLiteral("sub")));
-        form_->EditTitle->setText(QStringLiteral("  Second take  "));
-        form_->EditArtist->setText(QStringLiteral("Band"));
-        form_->EditAlbum->setText(QStringLiteral("Live"));
-        form_->EditYear->setText(QStringLiteral("20045"));
-        form_->EditComment->setText(QString(40, QLatin1Char('c')));
-        form_->ComboGenre->setCurrentIndex(17);
-        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        form_->savePanel->SetInitialDir(Music(QStringLiteral("sub")));
+        form_->titleEdit->setText(QStringLiteral("  Second take  "));
+        form_->artistEdit->setText(QStringLiteral("Band"));
+        form_->albumEdit->setText(QStringLiteral("Live"));
+        form_->yearEdit->setText(QStringLiteral("20045"));
+        form_->commentEdit->setText(QString(40, QLatin1Char('c')));
+        form_->genreCombo->setCurrentIndex(17);
+        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         QCOMPARE(Shown(), (QStringList{Unspecified, Unspecified}));
         QCOMPARE(lastSaveDir_, Music(QStringLiteral("sub/")));
 
         Type(QStringLiteral("tagged"));
-        form_->PanelSaveDlg->ClickSave();
+        form_->savePanel->ClickSave();
         const QString saved = Music(QStringLiteral("sub/tagged.mp3"));
         QVERIFY(!form_->isVisible());
         const QByteArray data = ReadAll(saved);
@@ -315,12 +315,12 @@ private slots:
     void genreUntouchedOrClearedWrites148() {
         QFETCH(bool, touchedThenCleared);
         if (touchedThenCleared) {
-            form_->ComboGenre->setCurrentIndex(3);
-            QTest::mouseClick(form_->BtnClear, Qt::LeftButton);
+            form_->genreCombo->setCurrentIndex(3);
+            QTest::mouseClick(form_->clearButton, Qt::LeftButton);
         }
-        form_->EditTitle->setText(QStringLiteral("t"));
+        form_->titleEdit->setText(QStringLiteral("t"));
         Type(QStringLiteral("genre"));
-        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         const QByteArray data = ReadAll(Music(QStringLiteral("genre.mp3")));
         QCOMPARE(data.size(), recording_.size() + 128);
         QCOMPARE(quint8(data.back()), quint8(148));
@@ -331,11 +331,11 @@ private slots:
     void missingRecording() {
         QFile::remove(record_);
         Type(QStringLiteral("x"));
-        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);  // stays open, no save event
+        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // stays open, no save event
         QCOMPARE(Shown(), QStringList{NoRecord});
         QVERIFY(form_->isVisible());
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
-        form_->PanelSaveDlg->ClickSave();  // the save event closes, nothing saved
+        form_->savePanel->ClickSave();  // the save event closes, nothing saved
         QCOMPARE(Shown(), (QStringList{NoRecord, NoRecord}));
         QVERIFY(!form_->isVisible());
         QVERIFY(!QFile::exists(Music(QStringLiteral("x.mp3"))));
@@ -343,7 +343,7 @@ private slots:
 
     void panelHandlesItsOwnInputs() {
         // The files are there before the panel lists the folder.
-        SavePanel* panel = form_->PanelSaveDlg;
+        SavePanel* panel = form_->savePanel;
         music_ = Music(QStringLiteral("listing"));
         QVERIFY(QDir().mkpath(Music(QStringLiteral("sub/deeper"))));
         WriteAll(Music(QStringLiteral("a.mp3")), "a");
@@ -385,7 +385,7 @@ private slots:
 
         // "S&ave" on a folder name: the tag goes in, the folder opens.
         Type(QStringLiteral("sub"));
-        QTest::mouseClick(form_->BtnApply, Qt::LeftButton);
+        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         QCOMPARE(panel->CurrentFolder(), Music(QStringLiteral("sub")));
         QCOMPARE(ReadAll(record_).size(), recording_.size() + 128);
         QVERIFY(form_->isVisible());
@@ -405,20 +405,20 @@ private slots:
     void enterPressesSaveWithoutTag() {
         QFETCH(bool, inNameField);
         QFETCH(QString, before);
-        if (before == QLatin1String("clear")) QTest::mouseClick(form_->BtnClear, Qt::LeftButton);
+        if (before == QLatin1String("clear")) QTest::mouseClick(form_->clearButton, Qt::LeftButton);
         if (before == QLatin1String("refused")) {
             Type(QString());
-            form_->PanelSaveDlg->FileNameEdit()->setText(
+            form_->savePanel->FileNameEdit()->setText(
                 QStringLiteral("Please Specify a File Name Here"));
-            QTest::mouseClick(form_->BtnApply, Qt::LeftButton);  // refused; writes a tag first
+            QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // refused; writes a tag first
             QCOMPARE(Shown(), QStringList{Unspecified});
             // Put the recording back as it was: only what Enter does counts.
             WriteAll(record_, recording_);
         }
         Type(QStringLiteral("entered"));
-        form_->EditTitle->setText(QStringLiteral("never written"));
-        QWidget* where = inNameField ? static_cast<QWidget*>(form_->PanelSaveDlg->FileNameEdit())
-                                     : form_->EditTitle;
+        form_->titleEdit->setText(QStringLiteral("never written"));
+        QWidget* where = inNameField ? static_cast<QWidget*>(form_->savePanel->FileNameEdit())
+                                     : form_->titleEdit;
         QTest::keyClick(where, Qt::Key_Return);
         QVERIFY(!form_->isVisible());
         QCOMPARE(ReadAll(Music(QStringLiteral("entered.mp3"))), recording_);
@@ -428,7 +428,7 @@ private slots:
         form_->hide();
         Prompt::SetNextAnswers({Prompt::Answer::No, Prompt::Answer::Yes});
         QTimer::singleShot(0, form_.get(), [this] {
-            QTest::keyClick(form_->PanelSaveDlg->FileNameEdit(), Qt::Key_Escape);  // No: stays
+            QTest::keyClick(form_->savePanel->FileNameEdit(), Qt::Key_Escape);  // No: stays
             QTimer::singleShot(0, form_.get(), [this] { form_->close(); });        // Yes
         });
         QCOMPARE(form_->exec(), int(QDialog::Rejected));
@@ -438,7 +438,7 @@ private slots:
 
     void savedNoticeOpensTheFile() {
         Type(QStringLiteral("play me"));
-        form_->PanelSaveDlg->ClickSave();
+        form_->savePanel->ClickSave();
         QCOMPARE(notices_->OpenCount(), 1);
         auto* notice = qobject_cast<NoticeWindow*>(notices_->OpenWindows()[0]);
         QTRY_VERIFY(notice->FullyOut());
@@ -447,5 +447,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TFormSaveTest)
-#include "TFormSave_test.moc"
+QTEST_MAIN(SaveWindowTest)
+#include "SaveWindow_test.moc"

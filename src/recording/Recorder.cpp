@@ -1,0 +1,310 @@
+#include "recording/Recorder.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/AppFolder.h"
+#include "app/DefaultInput.h"
+#include "app/LeftoverRecordings.h"
+#include "recording/LevelIcon.h"
+#include "recording/Mp3Tail.h"
+
+namespace vantrel::recording {
+
+namespace {
+constexpr std::uint32_t OutputRate = 44100;
+}  // namespace
+
+Recorder::Recorder(audio::AudioCapture& capture, QObject* parent)
+    : QObject(parent),
+      capture_(capture),
+      pipeline_(std::make_unique<RecordingControl>(capture, static_cast<RecordingEvents&>(*this))),
+      iconIndex_(IconIdle) {}
+
+Recorder::~Recorder() {
+    close();
+    // No callback of the pipeline may arrive once this object is gone.
+    pipeline_.reset();
+}
+
+bool Recorder::open() {
+    if (capture_.RecordInit(-1) && capture_.Init(-1, OutputRate, 0, nullptr)) {
+        open_ = true;
+        return true;
+    }
+    capture_.RecordFree();
+    capture_.Free();
+    return false;
+}
+
+void Recorder::close() {
+    if (!open_) return;
+    open_ = false;
+    try {
+        capture_.RecordFree();
+        capture_.Stop();
+        capture_.Free();
+    } catch (...) {
+        // Closing goes on whatever the capture library says.
+    }
+}
+
+void Recorder::lendDevice() {
+    close();
+    lent_ = true;
+    emit deviceLentChanged(true);
+}
+
+bool Recorder::takeDeviceBack() {
+    lent_ = false;
+    const bool opened = open();
+    emit deviceLentChanged(false);
+    return opened;
+}
+
+bool Recorder::recordingInProgress() const {
+    // A recording whose capture ended by itself is still one until it is stopped.
+    return state_ == RecorderState::Recording || state_ == RecorderState::Paused ||
+           pipeline_->HasRecording();
+}
+
+std::vector<InputChoice> Recorder::inputs() {
+    // Inputs that came or went since the list was last read.
+    if (!recordingInProgress() && !lent_) capture_.RecordInit(-1);
+    std::vector<InputChoice> list;
+    for (int i = 0;; ++i) {
+        const std::optional<std::string> name = capture_.RecordGetInputName(i);
+        if (!name) break;
+        list.push_back({QString::fromStdString(*name), capture_.RecordGetInputId(i)});
+    }
+    return list;
+}
+
+std::string Recorder::defaultInputId() {
+    const int input = app::SelectDefaultInput(capture_);
+    return input < 0 ? std::string() : capture_.RecordGetInputId(input);
+}
+
+void Recorder::toggle() {
+    if (lent_ || state_ == RecorderState::Saving) return;
+    if (recordingInProgress()) {
+        stop();
+    } else if (setup_.inputId.empty()) {
+        emit failed(QStringLiteral("Recording Channel not specified."));
+    } else {
+        start();
+    }
+}
+
+void Recorder::start() {
+    if (lent_ || state_ != RecorderState::Idle || pipeline_->HasRecording()) return;
+    setIcon(0);
+    // A server that went away (restarted, updated) is connected afresh, and
+    // the chosen input is looked up there by its identity.
+    const int input = capture_.RecordInit(-1) ? app::FindInputById(capture_, setup_.inputId) : -1;
+    const auto refuse = [this](const QString& text) {
+        setIcon(IconIdle);
+        emit failed(text);
+    };
+    if (input < 0) return refuse(QStringLiteral("Unable to start recording."));
+
+    RecordingOptions options;
+    options.inputIndex = input;
+    options.level = setup_.level;
+    options.preset = setup_.preset;
+    options.stereo = setup_.stereo;
+    options.vbr = setup_.vbr;
+    options.tempFolder = app::TempFolder();
+    options.watch = setup_.watch;
+    // Made again if it was removed while we ran.
+    std::error_code madeError;
+    std::filesystem::create_directories(options.tempFolder, madeError);
+    switch (pipeline_->Start(options)) {
+        case StartResult::Started:
+            running_ = setup_;
+            state_ = RecorderState::Recording;
+            emit stateChanged(state_);
+            return;
+        case StartResult::FileFailed:
+            return refuse(QStringLiteral("Unable to create MP3 file."));
+        case StartResult::CaptureFailed:
+        case StartResult::EncoderFailed:
+            return refuse(QStringLiteral("Unable to start recording."));
+    }
+}
+
+void Recorder::stop() {
+    if (!pipeline_->HasRecording()) return;
+    stopBegun_ = pipeline_->CurrentId();
+    const StopResult stopped = pipeline_->Stop();
+    // The file is the save window's from here on: a recording started later
+    // has a name of its own.
+    const QString path = QString::fromStdString(pipeline_->RecordFileName());
+    pipeline_->ClearRecordFileName();
+    if (!stopped.holdsSound) {
+        // Nothing a player could play: said so, not offered as an MP3.
+        ::unlink(path.toStdString().c_str());
+        setIcon(IconIdle);
+        state_ = RecorderState::Idle;
+        emit stateChanged(state_);
+        emit notice(QStringLiteral("The recording holds no sound, so there is nothing to save."),
+                    QString());
+        return;
+    }
+    offers_.push_front({path, false});
+    // Saving before anything is said, so that nothing starts meanwhile.
+    offerNext(false);
+    // The file is closed and kept: it is offered all the same.
+    if (!stopped.ok) emit failed(QString::fromStdString(stopped.error));
+    emit offerRecording(path);
+}
+
+void Recorder::togglePause() {
+    if (state_ == RecorderState::Recording) {
+        if (!capture_.ChannelPause(audio::RecordChannel)) return;
+        state_ = RecorderState::Paused;
+    } else if (state_ == RecorderState::Paused) {
+        if (!capture_.ChannelResume(audio::RecordChannel)) return;
+        state_ = RecorderState::Recording;
+    } else {
+        return;
+    }
+    emit stateChanged(state_);
+}
+
+void Recorder::offerLeftovers(const std::string& tempFolder) {
+    // A recording left by a run that was killed or crashed would be lost when
+    // the folder is emptied: offer each one for saving first, cut back to its
+    // last whole frame. One without sound is said so, not offered.
+    int silent = 0;
+    for (const std::string& path : app::FindLeftoverRecordings(tempFolder)) {
+        if (HoldsSound(path, /*cutShort*/ true))
+            offers_.push_back({QString::fromStdString(path), true});
+        else
+            ++silent;
+    }
+    if (silent == 1)
+        emit notice(
+            QStringLiteral("A recording from an earlier run held no sound and was removed."),
+            QString());
+    else if (silent > 1)
+        emit notice(
+            QStringLiteral("%1 recordings from an earlier run held no sound and were removed.")
+                .arg(silent),
+            QString());
+    // The folder is emptied once every recording in it has been saved or let go.
+    emptyTempFolder_ = true;
+    if (offers_.empty()) return finishOffers();
+    if (state_ == RecorderState::Idle) offerNext(true);
+}
+
+QString Recorder::offeredFile() const { return offers_.empty() ? QString() : offers_.front().path; }
+
+void Recorder::saveFinished() {
+    if (state_ != RecorderState::Saving || offers_.empty()) return;
+    offers_.pop_front();
+    if (!offers_.empty()) return offerNext(true);
+    finishOffers();
+    setIcon(IconIdle);
+    state_ = RecorderState::Idle;
+    emit stateChanged(state_);
+}
+
+void Recorder::finishOffers() {
+    if (!offers_.empty() || !emptyTempFolder_) return;
+    emptyTempFolder_ = false;
+    app::PrepareTempFolder();
+}
+
+void Recorder::offerNext(bool tell) {
+    setIcon(IconSaving);
+    if (state_ != RecorderState::Saving) {
+        state_ = RecorderState::Saving;
+        emit stateChanged(state_);
+    }
+    if (!tell) return;
+    const Offer& offer = offers_.front();
+    if (offer.leftover)
+        emit notice(
+            QStringLiteral(
+                "A recording from an earlier run was recovered.\rSave it now or it is lost."),
+            QString());
+    emit offerRecording(offer.path);
+}
+
+void Recorder::setIcon(int index) {
+    if (index == iconIndex_) return;
+    iconIndex_ = index;
+    emit iconChanged(index);
+}
+
+bool Recorder::current(std::uint64_t recordingId) const {
+    return pipeline_->HasRecording() && recordingId == pipeline_->CurrentId() &&
+           recordingId != stopBegun_;
+}
+
+template <class Fn>
+void Recorder::whenCurrent(std::uint64_t recordingId, Fn fn) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, recordingId, fn = std::move(fn)] {
+            if (current(recordingId)) fn();
+        },
+        Qt::QueuedConnection);
+}
+
+void Recorder::LevelIconChanged(std::uint64_t recordingId, int iconIndex) {
+    whenCurrent(recordingId, [this, iconIndex] { setIcon(iconIndex); });
+}
+
+void Recorder::endWithNotice(std::uint64_t recordingId, const QString& text) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, recordingId, text] {
+            emit notice(text, QString());
+            if (current(recordingId)) stop();
+        },
+        Qt::QueuedConnection);
+}
+
+void Recorder::EncodingFailed(std::uint64_t recordingId) {
+    endWithNotice(
+        recordingId,
+        QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space."));
+}
+
+void Recorder::DiskFellBehind(std::uint64_t recordingId) {
+    endWithNotice(recordingId, QStringLiteral("Recording stopped: the disk could not keep up. "
+                                              "What was recorded until then is kept."));
+}
+
+void Recorder::CaptureEnded(std::uint64_t recordingId) {
+    whenCurrent(recordingId, [this] {
+        emit notice(QStringLiteral("Recording stopped: the sound input went away."), QString());
+        stop();
+    });
+}
+
+void Recorder::SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
+    whenCurrent(recordingId, [this, milliseconds] {
+        emit notice(QStringLiteral("The sound server dropped %1 s\rof the recording: silence is "
+                                   "in\rits place.")
+                        .arg(milliseconds / 1000.0, 0, 'f', 1),
+                    QString());
+    });
+}
+
+void Recorder::LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) {
+    whenCurrent(recordingId, [this, alert, seconds] {
+        const QString text = QString::fromStdString(
+            LevelAlertText(alert, running_.inputName.toStdString(), seconds, running_.watch));
+        // The wrong input is mended in the settings, once this recording is saved.
+        const bool wrongInput = alert == LevelAlert::NothingComingIn;
+        emit notice(text, wrongInput ? SettingsLink : QString());
+        if (alert == LevelAlert::SilenceStop) stop();
+    });
+}
+
+}  // namespace vantrel::recording

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/AudioCapture.h"
+#include "recording/LevelWatch.h"
+#include "recording/RecorderState.h"
+#include "recording/RecordingControl.h"
+
+namespace vantrel::recording {
+
+// The settings a recording starts with: what the settings window shows,
+// applied or not.
+struct RecordingSetup {
+    std::string inputId;  // empty: no input chosen
+    QString inputName;
+    int preset = 12;
+    int level = 10;
+    bool stereo = true;
+    bool vbr = false;
+    LevelWatchLimits watch;
+};
+
+// A notice's link that opens the settings window (once the recorder is idle).
+inline const QString SettingsLink = QStringLiteral("vantrel:settings");
+
+// An input as the settings window lists it.
+struct InputChoice {
+    QString name;
+    std::string id;
+};
+
+// The recorder: the capture device, the recording in progress and the
+// recordings waiting to be saved, with one explicit state. The tray, the
+// control window and the settings window observe it and call it; none of
+// them touches the capture device.
+//
+// Effects of the capture thread arrive here queued and are dropped when the
+// recording they belong to is no longer the current one.
+class Recorder : public QObject, private RecordingEvents {
+    Q_OBJECT
+public:
+    explicit Recorder(audio::AudioCapture& capture, QObject* parent = nullptr);
+    ~Recorder() override;
+
+    // Opens the capture device; false when it cannot be opened.
+    bool open();
+    // Releases the device; a recording in progress ends without being offered.
+    void close();
+    // The device is lent out (the level optimizer): commands are refused
+    // meanwhile. Taking it back opens it again; false when that fails.
+    void lendDevice();
+    bool takeDeviceBack();
+    bool deviceLent() const { return lent_; }
+    // The device, for the level optimizer while it is lent out.
+    audio::AudioCapture& device() { return capture_; }
+
+    RecorderState state() const { return state_; }
+    // The tray's icon for now: a level meter, idle or saving.
+    int iconIndex() const { return iconIndex_; }
+    // Whether a recording exists, even one whose capture ended by itself.
+    bool recordingInProgress() const;
+
+    const RecordingSetup& setup() const { return setup_; }
+    void setSetup(const RecordingSetup& setup) { setup_ = setup; }
+
+    // The inputs as listed now; read afresh from the server when no
+    // recording runs.
+    std::vector<InputChoice> inputs();
+    // The input to choose when none is: see app::SelectDefaultInput.
+    std::string defaultInputId();
+
+    // Starts a recording with the setup in force, or stops the one in
+    // progress and offers it: the tray's click.
+    void toggle();
+    void start();
+    void stop();
+    // Pauses a running recording, resumes a paused one.
+    void togglePause();
+
+    // Recordings left behind by a run that was killed are offered like a
+    // finished one; those that hold no sound are removed and counted.
+    void offerLeftovers(const std::string& tempFolder);
+
+    // The recording being offered while Saving.
+    QString offeredFile() const;
+    // The save window is done with the offered recording: the next one is
+    // offered, or the recorder is idle again.
+    void saveFinished();
+
+    // The pipeline, for tests and benchmarks that set its seams.
+    RecordingControl& pipeline() { return *pipeline_; }
+
+signals:
+    void stateChanged(vantrel::recording::RecorderState state);
+    void iconChanged(int index);
+    // A recording waits in path for the save window; the state is Saving.
+    void offerRecording(const QString& path);
+    // A notice for the user; link is what a click on it opens, or empty.
+    void notice(const QString& text, const QString& link);
+    // Something failed that the user must confirm.
+    void failed(const QString& text);
+    // The device was lent out or taken back.
+    void deviceLentChanged(bool lent);
+
+private:
+    void LevelIconChanged(std::uint64_t recordingId, int iconIndex) override;
+    void EncodingFailed(std::uint64_t recordingId) override;
+    void CaptureEnded(std::uint64_t recordingId) override;
+    void DiskFellBehind(std::uint64_t recordingId) override;
+    void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
+    void LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) override;
+    // Runs fn on this object's thread if recordingId is still the current
+    // recording then.
+    template <class Fn>
+    void whenCurrent(std::uint64_t recordingId, Fn fn);
+    void endWithNotice(std::uint64_t recordingId, const QString& text);
+    bool current(std::uint64_t recordingId) const;
+
+    void setIcon(int index);
+    // Sets the state from the capture's activity (or Saving) and tells.
+    // Enters Saving with the first recording waiting; tell: say so (the
+    // stop says it itself, after its error).
+    void offerNext(bool tell);
+    // Empties the temporary folder once the leftovers in it are dealt with.
+    void finishOffers();
+
+    audio::AudioCapture& capture_;
+    std::unique_ptr<RecordingControl> pipeline_;
+    RecordingSetup setup_;
+    // What the running recording was started with.
+    RecordingSetup running_;
+    RecorderState state_ = RecorderState::Idle;
+    int iconIndex_;
+    bool open_ = false;
+    bool lent_ = false;
+    // Recordings waiting for the save window; the first is being offered.
+    struct Offer {
+        QString path;
+        bool leftover;
+    };
+    std::deque<Offer> offers_;
+    bool emptyTempFolder_ = false;
+    // The recording whose stop has begun; its effects are dropped.
+    std::uint64_t stopBegun_ = 0;
+};
+
+}  // namespace vantrel::recording

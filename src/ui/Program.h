@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "audio/AudioCapture.h"
+#include "recording/Recorder.h"
+#include "ui/TrayController.h"
+
+namespace vantrel::ui {
+
+// The recorder and its faces, started as the program starts them.
+class Program {
+public:
+    // Opens the device, reads the settings and shows the tray icon; null once
+    // the failure was shown when the device cannot be opened.
+    static std::unique_ptr<Program> start(audio::AudioCapture& capture);
+
+    recording::Recorder& recorder() { return recorder_; }
+    TrayController& controller() { return *controller_; }
+
+    // The recordings a killed run left, offered once the event loop runs;
+    // only by the owner of the temporary folder, since another instance (in
+    // another session) may be recording into it.
+    void offerLeftoversLater();
+
+private:
+    explicit Program(audio::AudioCapture& capture) : recorder_(capture) {}
+
+    recording::Recorder recorder_;
+    std::unique_ptr<TrayController> controller_;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,417 @@
+#include "ui/SettingsWindow.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolTip>
+#include <exception>
+
+#include "app/AppFolder.h"
+#include "app/Folders.h"
+#include "app/SettingsText.h"
+#include "ui/LevelOptimizerRun.h"
+#include "ui/LinkOpener.h"
+#include "ui/NoticePopup.h"
+#include "ui/Prompt.h"
+#include "ui/StartupHint.h"
+#include "ui/WindowPlacement.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+const QString& Title = ApplicationTitle;
+constexpr int FormWidth = 348;
+constexpr int FormHeight = 508;
+
+const QColor Ink(64, 64, 64);
+const QColor Accent(128, 128, 192);
+const QColor AccentDark(52, 58, 120);
+
+QFont SansFont(int pointSize, bool bold = false) {
+    QFont font(QStringLiteral("MS Sans Serif"), pointSize, bold ? QFont::Bold : QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QString UrlOrHelpPage(const char* url, const char* page) {
+    const QString configured = QString::fromUtf8(url);
+    if (!configured.isEmpty()) return configured;
+    return QString::fromStdString(app::CurrentFolders().data) + QString::fromUtf8(page);
+}
+
+// A picture control acting as a button: a face drawn in code with a word on it.
+class PictureButton : public QAbstractButton {
+public:
+    PictureButton(const QString& word, QWidget* parent) : QAbstractButton(parent) {
+        setText(word);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QLinearGradient fill(face.topLeft(), face.bottomLeft());
+        const bool hot = underMouse();
+        fill.setColorAt(0, hot ? QColor(236, 238, 255) : QColor(250, 250, 255));
+        fill.setColorAt(1, isDown() ? Accent.darker(115) : (hot ? Accent.lighter(115) : Accent));
+        p.setPen(QPen(AccentDark, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(face, 6, 6);
+        p.setPen(isDown() ? Qt::white : AccentDark);
+        p.setFont(SansFont(9, true));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The help picture: a round badge with a question mark.
+QPixmap HelpPicture() {
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient fill(QPointF(13, 12), 22);
+    fill.setColorAt(0, Accent.lighter(140));
+    fill.setColorAt(1, AccentDark);
+    p.setPen(QPen(AccentDark.darker(120), 1));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(2.5, 2.5, 31, 31));
+    p.setPen(Qt::white);
+    QFont font = SansFont(16, true);
+    p.setFont(font);
+    p.drawText(QRect(0, 0, 36, 36), Qt::AlignCenter, QStringLiteral("?"));
+    return pixmap;
+}
+
+void SetUnderline(QLabel* label, bool on) {
+    QFont font = label->font();
+    font.setUnderline(on);
+    label->setFont(font);
+}
+
+// The new tooltip at once at the pointer, so that it follows a drag.
+void ShowTip(QSlider* slider, const QString& tip) {
+    slider->setToolTip(tip);
+    QToolTip::hideText();
+    QToolTip::showText(QCursor::pos(), tip, slider);
+}
+
+struct Section {
+    int top;
+    const char* heading;
+    const char* help;
+};
+// Headings and help lines painted on the background, above their controls.
+constexpr Section Sections[] = {
+    {92, "Input Channels", "The sound card input that a recording listens to."},
+    {168, "Sound Quality", "Higher rates sound better and take more disk."},
+    {252, "Input Volume", "The input level; Optimize... finds one that does not clip."},
+    {338, "About", ""},
+};
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(recording::Recorder& recorder, NoticePopup& notices, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      recorder_(recorder),
+      notices_(notices) {
+    setWindowTitle(Title);
+    setFont(SansFont(8));
+    setFixedSize(FormWidth, FormHeight);
+    buildControls();
+    PlaceAtBottomRight(this);
+}
+
+void SettingsWindow::buildControls() {
+    inputs_ = new QComboBox(this);
+    inputs_->setGeometry(23, 131, 162, 21);
+    QPalette grey = inputs_->palette();
+    grey.setColor(QPalette::Text, Qt::darkGray);
+    grey.setColor(QPalette::ButtonText, Qt::darkGray);
+    inputs_->setPalette(grey);
+
+    quality_ = new QSlider(Qt::Horizontal, this);
+    quality_->setGeometry(16, 208, 177, 41);
+    quality_->setRange(0, 19);
+    quality_->setSingleStep(1);
+    quality_->setPageStep(1);
+    quality_->setTickPosition(QSlider::TicksBelow);
+    quality_->setTickInterval(1);
+
+    stereo_ = new QCheckBox(QStringLiteral("Stereo"), this);
+    stereo_->setGeometry(204, 215, 73, 17);
+    vbr_ = new QCheckBox(QStringLiteral("VBR"), this);
+    vbr_->setGeometry(272, 215, 49, 17);
+
+    level_ = new QSlider(Qt::Horizontal, this);
+    level_->setGeometry(16, 292, 177, 33);
+    level_->setRange(1, 100);
+    level_->setSingleStep(1);
+    level_->setPageStep(1);
+
+    optimize_ = new QPushButton(QStringLiteral("Optimize..."), this);
+    optimize_->setGeometry(204, 294, 106, 25);
+    optimize_->setFlat(true);
+    optimize_->setCursor(Qt::PointingHandCursor);
+    optimize_->setPalette(grey);
+
+    auto* version = new QLabel(QStringLiteral("Vantrel 2004 v2.1"), this);
+    version->move(42, 374);
+    version->adjustSize();
+
+    support_ = new QLabel(QStringLiteral("Getting Support"), this);
+    support_->move(42, 396);
+    website_ = new QLabel(QStringLiteral("Visit Our Web Site"), this);
+    website_->move(42, 414);
+    help_ = new QLabel(this);
+    help_->setGeometry(272, 372, 36, 36);
+    help_->setPixmap(HelpPicture());
+    for (QLabel* link : {support_, website_, help_}) {
+        link->setCursor(Qt::PointingHandCursor);
+        link->installEventFilter(this);
+    }
+    for (QLabel* link : {support_, website_}) {
+        QPalette blue = link->palette();
+        blue.setColor(QPalette::WindowText, Qt::blue);
+        link->setPalette(blue);
+        link->adjustSize();
+    }
+
+    apply_ = new PictureButton(QStringLiteral("Apply"), this);
+    apply_->setGeometry(132, 462, 74, 30);
+    cancel_ = new PictureButton(QStringLiteral("Cancel"), this);
+    cancel_->setGeometry(241, 462, 74, 30);
+
+    // Names by role, for tests and accessibility tools.
+    for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {inputs_, "inputs"},
+             {quality_, "quality"},
+             {stereo_, "stereo"},
+             {vbr_, "vbr"},
+             {level_, "level"},
+             {optimize_, "optimize"},
+             {version, "version"},
+             {support_, "support"},
+             {website_, "website"},
+             {help_, "help"},
+             {apply_, "apply"},
+             {cancel_, "cancel"}})
+        widget->setObjectName(QLatin1String(name));
+
+    setTabOrder(inputs_, quality_);
+    setTabOrder(quality_, stereo_);
+    setTabOrder(stereo_, vbr_);
+    setTabOrder(vbr_, level_);
+    setTabOrder(level_, optimize_);
+
+    connect(quality_, &QSlider::valueChanged, this, [this] { qualityChanged(); });
+    connect(level_, &QSlider::valueChanged, this, [this] { levelChanged(); });
+    connect(optimize_, &QPushButton::clicked, this, [this] { optimizeLevel(); });
+    connect(apply_, &QAbstractButton::clicked, this, [this] { apply(); });
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { cancel(); });
+}
+
+void SettingsWindow::load(const app::RecorderSettings& settings) {
+    fillInputs(settings.channelName);
+    // By its place only in a file that names no input.
+    if (settings.channelName.empty() && settings.channel >= 0 &&
+        settings.channel < inputs_->count())
+        inputs_->setCurrentIndex(settings.channel);
+    if (inputs_->currentIndex() < 0) fillInputs(recorder_.defaultInputId());
+    quality_->setValue(settings.quality);
+    level_->setValue(settings.volume);
+    stereo_->setChecked(settings.stereo);
+    vbr_->setChecked(settings.vbr);
+    hideWizardWelcome_ = settings.hideWiz1;
+    watchLimits_.longSilenceSeconds = settings.silenceNoticeMinutes * 60.0;
+    watchLimits_.silenceStopSeconds = settings.silenceStopMinutes * 60.0;
+    quality_->setToolTip(app::WithLineBreaks(app::StartupQualityTip(quality_->value())));
+    level_->setToolTip(app::VolumeTip(level_->value()));
+    publishSetup();
+}
+
+void SettingsWindow::fillInputs(const std::string& selectId) {
+    const QSignalBlocker quiet(inputs_);
+    inputs_->clear();
+    for (const recording::InputChoice& input : recorder_.inputs())
+        inputs_->addItem(input.name, QString::fromStdString(input.id));
+    inputs_->setCurrentIndex(
+        selectId.empty() ? -1 : inputs_->findData(QString::fromStdString(selectId)));
+    publishSetup();
+}
+
+std::string SettingsWindow::selectedInputId() const {
+    return inputs_->currentIndex() < 0 ? std::string()
+                                       : inputs_->currentData().toString().toStdString();
+}
+
+void SettingsWindow::publishSetup() {
+    recording::RecordingSetup setup;
+    setup.inputId = selectedInputId();
+    setup.inputName = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
+    setup.preset = quality_->value();
+    setup.level = level_->value();
+    setup.stereo = stereo_->isChecked();
+    setup.vbr = vbr_->isChecked();
+    setup.watch = watchLimits_;
+    recorder_.setSetup(setup);
+}
+
+void SettingsWindow::present() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    // Inputs that came or went since the list was last read.
+    if (!recorder_.recordingInProgress()) fillInputs(selectedInputId());
+    quality_->setFocus();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+    // Closing the window is leaving the program, through the save window
+    // when a recording runs.
+    event->ignore();
+    emit closeRequested();
+}
+
+void SettingsWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient body(0, 0, 0, FormHeight);
+    body.setColorAt(0, QColor(246, 247, 252));
+    body.setColorAt(1, QColor(226, 229, 242));
+    p.fillRect(rect(), body);
+
+    // Banner.
+    QLinearGradient banner(0, 0, FormWidth, 0);
+    banner.setColorAt(0, AccentDark);
+    banner.setColorAt(1, Accent);
+    p.fillRect(QRect(0, 0, FormWidth, 72), banner);
+    p.setPen(Qt::white);
+    p.setFont(SansFont(18, true));
+    p.drawText(QRect(20, 10, FormWidth - 40, 32), Qt::AlignLeft | Qt::AlignVCenter, Title);
+    p.setFont(SansFont(8));
+    p.drawText(QRect(22, 42, FormWidth - 40, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Records what your sound card hears, straight to MP3."));
+
+    for (const Section& s : Sections) {
+        p.setPen(AccentDark);
+        p.setFont(SansFont(10, true));
+        p.drawText(QRect(16, s.top, 300, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(s.heading));
+        p.setPen(QPen(Accent, 1));
+        p.drawLine(QPointF(16, s.top + 19.5), QPointF(FormWidth - 16, s.top + 19.5));
+        p.setPen(Ink);
+        p.setFont(SansFont(8));
+        p.drawText(QRect(18, s.top + 22, FormWidth - 34, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(s.help));
+    }
+
+    // Button strip and frame, since the window has no border of its own.
+    p.fillRect(QRect(0, 448, FormWidth, FormHeight - 448), QColor(214, 218, 238));
+    p.setPen(QPen(Accent, 1));
+    p.drawLine(QPointF(0, 447.5), QPointF(FormWidth, 447.5));
+    p.setPen(QPen(AccentDark, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* label = qobject_cast<QLabel*>(watched);
+    const bool link = label == support_ || label == website_;
+    switch (event->type()) {
+        case QEvent::Enter:
+            if (link) SetUnderline(label, true);
+            break;
+        case QEvent::Leave:
+            if (link) SetUnderline(label, false);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+            if (label == support_)
+                LinkOpener::Open(UrlOrHelpPage(VANTREL_SUPPORT_URL, "help/support.html"));
+            if (label == website_)
+                LinkOpener::Open(UrlOrHelpPage(VANTREL_WEBSITE_URL, "help/about.html"));
+            if (label == help_) emit helpRequested();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsWindow::apply() {
+    app::RecorderSettings settings;
+    settings.channel = inputs_->currentIndex();
+    settings.channelName = selectedInputId();
+    settings.quality = quality_->value();
+    settings.volume = level_->value();
+    settings.stereo = stereo_->isChecked();
+    settings.vbr = vbr_->isChecked();
+    settings.hideWiz1 = hideWizardWelcome_;
+    const std::string path = app::SettingsFilePath();
+    if (!app::WriteSettings(path, settings, nullptr)) {
+        Prompt::Error(this,
+                      QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
+        return;
+    }
+    hide();
+    const QString channel = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
+    notices_.ShowNotice(app::ApplySummary(channel, settings.quality, settings.vbr, settings.volume,
+                                          settings.stereo),
+                        QString());
+}
+
+void SettingsWindow::cancel() { hide(); }
+
+void SettingsWindow::qualityChanged() {
+    publishSetup();
+    // Values set while hidden (start-up) leave the start-up tooltips alone.
+    if (isVisible())
+        ShowTip(quality_, app::WithLineBreaks(app::QualityChangeTip(quality_->value())));
+}
+
+void SettingsWindow::levelChanged() {
+    publishSetup();
+    if (isVisible()) ShowTip(level_, app::VolumeTip(level_->value()));
+}
+
+void SettingsWindow::optimizeLevel() {
+    if (recorder_.state() != recording::RecorderState::Idle) return;
+    // The wizard holds the capture device while it runs: the recorder
+    // refuses to record meanwhile.
+    recorder_.lendDevice();
+    const OptimizerResult result =
+        RunLevelOptimizer(recorder_.device(), this, selectedInputId(), hideWizardWelcome_);
+    if (!recorder_.takeDeviceBack()) {
+        Prompt::Error(this, QStringLiteral("Can not re-initiate defualt recording device."));
+        emit deviceLost();
+        return;
+    }
+    if (result.ended) return;
+    fillInputs(result.inputId);
+    level_->setValue(result.level);
+    hideWizardWelcome_ = result.hideWizardWelcome;
+}
+
+}  // namespace vantrel::ui

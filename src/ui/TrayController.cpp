@@ -1,0 +1,233 @@
+#include "ui/TrayController.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <exception>
+
+#include "app/AppFolder.h"
+#include "app/Folders.h"
+#include "app/HelpFile.h"
+#include "app/Settings.h"
+#include "recording/LevelIcon.h"
+#include "recording/TrayIconSet.h"
+#include "ui/LinkOpener.h"
+#include "ui/NoticePopup.h"
+#include "ui/Prompt.h"
+#include "ui/SaveWindow.h"
+#include "ui/SettingsWindow.h"
+#include "ui/StartupHint.h"
+#include "ui/TrayIcon.h"
+#include "ui/WindowPlacement.h"
+
+namespace vantrel::ui {
+
+using recording::RecorderState;
+
+TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
+    : QObject(parent),
+      recorder_(recorder),
+      notices_(std::make_unique<NoticePopup>()),
+      settings_(std::make_unique<SettingsWindow>(recorder, *notices_)) {
+    buildMenu();
+    tray_ = new TrayIcon(this);
+    tray_->SetIconList(recording::MakeTrayIcons());
+    tray_->SetHint(ApplicationTitle);
+    // Hosts that draw their own copy may show the menu before it first pops up.
+    applyMenuState(recording::MenuStateFor(recorder_.state()));
+    tray_->SetPopupMenu(menu_.get());
+    tray_->SetIconIndex(recorder_.iconIndex());
+
+    connect(tray_, &TrayIcon::clicked, this, &TrayController::click);
+    connect(tray_, &TrayIcon::doubleClicked, this, &TrayController::doubleClick);
+    connect(tray_, &TrayIcon::menuAboutToOpen, this,
+            [this] { applyMenuState(recording::MenuStateFor(recorder_.state())); });
+
+    connect(&recorder_, &recording::Recorder::stateChanged, this, &TrayController::stateChanged);
+    connect(&recorder_, &recording::Recorder::iconChanged, tray_, &TrayIcon::SetIconIndex);
+    connect(&recorder_, &recording::Recorder::offerRecording, this,
+            &TrayController::openSaveWindow);
+    connect(&recorder_, &recording::Recorder::notice, notices_.get(), &NoticePopup::ShowNotice);
+    connect(&recorder_, &recording::Recorder::failed, this,
+            [this](const QString& text) { Prompt::Error(settings_.get(), text); });
+    // The level optimizer holds the device: the tray is inert meanwhile.
+    connect(&recorder_, &recording::Recorder::deviceLentChanged, this,
+            [this](bool lent) { tray_->SetEnabled(!lent && !finished_); });
+
+    connect(settings_.get(), &SettingsWindow::helpRequested, this, &TrayController::help);
+    connect(settings_.get(), &SettingsWindow::closeRequested, this, &TrayController::exit);
+    connect(settings_.get(), &SettingsWindow::deviceLost, this, &TrayController::finish);
+    LinkOpener::SetCommand(recording::SettingsLink, [this] { configureWhenIdle(); });
+}
+
+TrayController::~TrayController() {
+    LinkOpener::SetCommand(recording::SettingsLink, {});
+    delete saveWindow_;
+}
+
+void TrayController::buildMenu() {
+    menu_ = std::make_unique<QMenu>();
+    record_ = menu_->addAction(QStringLiteral("&Record"));
+    record_->setVisible(false);
+    pause_ = menu_->addAction(QStringLiteral("&Pause"));
+    stop_ = menu_->addAction(QStringLiteral("&Stop  [Tray Click]"));
+    menu_->addSeparator();
+    config_ = menu_->addAction(QStringLiteral("&Config...  [Tray Doulble-Click]"));
+    menu_->addSeparator();
+    help_ = menu_->addAction(QStringLiteral("&Help..."));
+    menu_->addSeparator();
+    exit_ = menu_->addAction(QStringLiteral("E&xit"));
+    connect(record_, &QAction::triggered, this, &TrayController::click);
+    connect(pause_, &QAction::triggered, this, &TrayController::togglePause);
+    connect(stop_, &QAction::triggered, this, &TrayController::click);
+    connect(config_, &QAction::triggered, this, &TrayController::configure);
+    connect(help_, &QAction::triggered, this, &TrayController::help);
+    connect(exit_, &QAction::triggered, this, &TrayController::exit);
+}
+
+void TrayController::start(const app::RecorderSettings& settings) {
+    settings_->load(settings);
+    lastSaveDir_ = QString::fromStdString(settings.lastDir);
+    tray_->SetVisible(true);
+    record_->setVisible(tray_->OnStatusNotifierHost());
+    ShowStartupHint(*tray_);
+}
+
+template <class Handler>
+void TrayController::guarded(Handler&& handler) {
+    // Hosts that draw their own copy of the menu pass its clicks on even
+    // while the tray is disabled (level optimizer, shutdown): dropped here.
+    if (!accepting()) return;
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        Prompt::Error(settings_.get(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Prompt::Error(settings_.get(), QStringLiteral("An unexpected error occurred."));
+    }
+}
+
+bool TrayController::accepting() const { return !finished_ && !recorder_.deviceLent(); }
+
+void TrayController::click() {
+    guarded([this] {
+        if (recorder_.state() == RecorderState::Saving) return;
+        settings_->hide();
+        recorder_.toggle();
+    });
+}
+
+void TrayController::doubleClick() {
+    guarded([this] {
+        if (recorder_.state() == RecorderState::Saving) return;
+        if (recorder_.recordingInProgress()) {
+            notices_->ShowNotice(
+                QStringLiteral("Configuration is disabled while recording is in progress."),
+                QString());
+            return;
+        }
+        settings_->present();
+    });
+}
+
+void TrayController::togglePause() {
+    guarded([this] { recorder_.togglePause(); });
+}
+
+void TrayController::configure() {
+    guarded([this] {
+        if (recorder_.state() != RecorderState::Saving) settings_->present();
+    });
+}
+
+void TrayController::help() {
+    guarded([] {
+        LinkOpener::Open(QString::fromStdString(app::HelpFile(app::CurrentFolders().data)));
+    });
+}
+
+void TrayController::exit() {
+    guarded([this] {
+        if (recorder_.state() == RecorderState::Saving) return;
+        if (recorder_.recordingInProgress()) {
+            // Ends once the recording has been through the save window.
+            exitWhenIdle_ = true;
+            recorder_.stop();
+            if (recorder_.state() != RecorderState::Idle) return;
+        }
+        finish();
+    });
+}
+
+void TrayController::finish() {
+    if (finished_) return;
+    finished_ = true;
+    tray_->SetEnabled(false);
+    recorder_.close();
+    emit closed();
+}
+
+void TrayController::configureWhenIdle() {
+    if (recorder_.state() == RecorderState::Idle)
+        settings_->present();
+    else
+        settingsWhenIdle_ = true;
+}
+
+void TrayController::stateChanged(RecorderState state) {
+    applyMenuState(recording::MenuStateFor(state));
+    tray_->SetAutoPopup(state != RecorderState::Saving);
+    if (state != RecorderState::Idle) return;
+    if (exitWhenIdle_) return finish();
+    if (settingsWhenIdle_) {
+        settingsWhenIdle_ = false;
+        settings_->present();
+    }
+}
+
+void TrayController::applyMenuState(const recording::TrayMenuState& state) {
+    record_->setEnabled(state.recordEnabled);
+    stop_->setEnabled(state.stopEnabled);
+    pause_->setEnabled(state.pauseEnabled);
+    if (state.pauseCaption) pause_->setText(QString::fromStdString(*state.pauseCaption));
+    config_->setEnabled(state.configEnabled);
+    help_->setEnabled(state.helpEnabled);
+    exit_->setEnabled(state.exitEnabled);
+}
+
+void TrayController::openSaveWindow(const QString& path) {
+    try {
+        auto* window = new SaveWindow(path, lastSaveDir_, *notices_);
+        saveWindow_ = window;
+        // Clear of the notices, such as the one that explains this window.
+        PlaceAtBottomRight(window, notices_->OpenGeometries());
+        if (!lastSaveDir_.isEmpty() && QFileInfo(lastSaveDir_).isDir())
+            window->setInitialDir(lastSaveDir_);
+        connect(window, &QDialog::finished, this, [this, window] { saveWindowClosed(window); });
+        window->open();
+    } catch (const std::exception& e) {
+        // The recording stays in the temporary folder and is offered at the next start.
+        Prompt::Error(settings_.get(), QString::fromLocal8Bit(e.what()));
+        recorder_.saveFinished();
+    }
+}
+
+void TrayController::saveWindowClosed(SaveWindow* window) {
+    window->deleteLater();
+    saveWindow_ = nullptr;
+    const std::string settingsPath = app::SettingsFilePath();
+    bool lastDirWritten = false;
+    try {
+        lastDirWritten = app::WriteLastDir(settingsPath, lastSaveDir_.toStdString(), nullptr);
+    } catch (...) {
+    }
+    // Idle (or the next recording offered) before anything is said: the
+    // recording is done with.
+    recorder_.saveFinished();
+    if (!lastDirWritten)
+        Prompt::Error(
+            settings_.get(),
+            QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settingsPath)));
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "app/Settings.h"
+#include "recording/Recorder.h"
+#include "recording/TrayMenuState.h"
+#include "ui/SaveWindow.h"
+
+class QAction;
+class QMenu;
+
+namespace vantrel::ui {
+
+class NoticePopup;
+class SettingsWindow;
+class TrayIcon;
+
+// The tray icon and its menu, turned into calls on the recorder; the settings
+// window and the save window, opened when the recorder asks for them. Every
+// face of the program (tray, menu, control window) goes through its slots.
+class TrayController : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayController(recording::Recorder& recorder, QObject* parent = nullptr);
+    ~TrayController() override;
+
+    // Shows the tray icon with the settings read at start-up in force.
+    void start(const app::RecorderSettings& settings);
+
+    TrayIcon& trayIcon() { return *tray_; }
+    SettingsWindow& settingsWindow() { return *settings_; }
+    NoticePopup& notices() { return *notices_; }
+    QMenu& menu() { return *menu_; }
+    // The save window while one is open.
+    SaveWindow* saveWindow() const { return saveWindow_; }
+    const QString& lastSaveDir() const { return lastSaveDir_; }
+
+public slots:
+    // The tray's click: starts a recording or stops and offers it.
+    void click();
+    // The tray's double-click: the settings window, unless recording.
+    void doubleClick();
+    void togglePause();
+    void configure();
+    void help();
+    // Ends the program; a running recording goes through the save window first.
+    void exit();
+
+signals:
+    // The program ends now.
+    void closed();
+
+private:
+    void buildMenu();
+    void applyMenuState(const recording::TrayMenuState& state);
+    void stateChanged(recording::RecorderState state);
+    void openSaveWindow(const QString& path);
+    void saveWindowClosed(SaveWindow* window);
+    // Now, or once the recording in progress is saved.
+    void configureWhenIdle();
+    void finish();
+    // Runs a handler of a click, showing what escapes it.
+    template <class Handler>
+    void guarded(Handler&& handler);
+    // Whether clicks are taken now (not while the device is lent out or the
+    // program ends).
+    bool accepting() const;
+
+    recording::Recorder& recorder_;
+    std::unique_ptr<NoticePopup> notices_;
+    std::unique_ptr<SettingsWindow> settings_;
+    std::unique_ptr<QMenu> menu_;
+    TrayIcon* tray_ = nullptr;
+    QPointer<SaveWindow> saveWindow_;
+    QString lastSaveDir_;
+
+    // Only on StatusNotifierItem hosts, whose click may open the menu.
+    QAction* record_ = nullptr;
+    QAction* pause_ = nullptr;
+    QAction* stop_ = nullptr;
+    QAction* config_ = nullptr;
+    QAction* help_ = nullptr;
+    QAction* exit_ = nullptr;
+
+    bool settingsWhenIdle_ = false;
+    bool exitWhenIdle_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,250 @@
+#pragma once
+
+// Helpers shared by the program's widget tests: the program as it starts, a
+// clean application folder, the settings file, the scripted prompt and the
+// notices shown.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/AppFolder.h"
+#include "app/Settings.h"
+#include "audio/SimulatedSoundCard.h"
+#include "ui/EndProgram.h"
+#include "ui/NoticePopup.h"
+#include "ui/NoticeWindow.h"
+#include "ui/Prompt.h"
+#include "ui/SavePanel.h"
+#include "ui/Program.h"
+#include "ui/SaveWindow.h"
+#include "ui/SettingsWindow.h"
+#include "ui/TrayController.h"
+#include "ui/TrayIcon.h"
+
+namespace vantrel::test {
+
+namespace fs = std::filesystem;
+
+// The application folder the test wrapper made for this process.
+inline std::string TestAppDir() {
+    static const std::string dir = std::getenv("VANTREL_APP_DIR");
+    return dir;
+}
+
+// Back to an empty application folder, unscripted history, no program end.
+inline void ResetWorld() {
+    ::setenv("VANTREL_APP_DIR", TestAppDir().c_str(), 1);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(TestAppDir(), ec))
+        fs::remove_all(entry.path(), ec);
+    ui::Prompt::SetScripted(true);
+    ui::Prompt::SetNextAnswers({});
+    ui::Prompt::SetNextAnswerHook({});
+    ui::Prompt::ClearHistory();
+    ui::ResetProgramEnded();
+}
+
+inline std::string SettingsPath() { return app::SettingsFilePath(); }
+
+inline void WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Texts of the prompts shown since the last reset.
+inline QStringList PromptTexts() {
+    QStringList texts;
+    for (const ui::Prompt::Shown& shown : ui::Prompt::History()) texts << shown.text;
+    return texts;
+}
+
+// A text as a notice shows it: a carriage return breaks the line.
+inline QString Shown(QString text) { return text.replace(QLatin1Char('\r'), QLatin1Char('\n')); }
+
+// Texts of the notices showing now.
+inline QStringList NoticeTexts(ui::NoticePopup& notices) {
+    QStringList texts;
+    for (QWidget* window : notices.OpenWindows())
+        if (auto* notice = qobject_cast<ui::NoticeWindow*>(window)) texts << notice->Text();
+    return texts;
+}
+
+// Closes the notices showing now, so that later ones find room on the screen.
+inline void CloseNotices(ui::NoticePopup& notices) {
+    for (QWidget* window : notices.OpenWindows()) window->close();
+    QApplication::processEvents();
+}
+
+// The simulated card with its default inputs all playing one tone; blocks
+// arrive only when the test pumps them.
+inline audio::SimulatedOptions ManualToneCard(double frequency = 1000.0) {
+    audio::SimulatedOptions options;
+    for (audio::SimulatedInput& input : options.inputs) {
+        input.signal.kind = audio::SignalSpec::Kind::Sine;
+        input.signal.frequencyLeft = input.signal.frequencyRight = frequency;
+        input.signal.amplitudeLeft = input.signal.amplitudeRight = 0.5;
+    }
+    options.pace = audio::SimulatedOptions::Pace::Manual;
+    return options;
+}
+
+// Types a file name into the save dialog's panel and presses its Save.
+inline void SaveAs(ui::SaveWindow& dialog, const QString& path) {
+    dialog.savePanel->FileNameEdit()->setText(path);
+    dialog.savePanel->ClickSave();
+}
+
+// Acts on the save window once it is open; the action must close it.
+// Stops watching when it goes out of scope.
+class SaveDialogWatch {
+public:
+    explicit SaveDialogWatch(std::function<void(ui::SaveWindow&)> act) : act_(std::move(act)) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            ui::SaveWindow* dialog = OpenSaveWindow();
+            if (!dialog) return;
+            timer_.stop();
+            ++seen_;
+            act_(*dialog);
+        });
+        timer_.start();
+        active() = this;
+    }
+    ~SaveDialogWatch() {
+        if (active() == this) active() = nullptr;
+    }
+    int Seen() const { return seen_; }
+    bool Waiting() const { return timer_.isActive(); }
+
+    // The save window showing now, if any.
+    static ui::SaveWindow* OpenSaveWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<ui::SaveWindow*>(w); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    static SaveDialogWatch*& active() {
+        static SaveDialogWatch* watch = nullptr;
+        return watch;
+    }
+
+private:
+    std::function<void(ui::SaveWindow&)> act_;
+    QTimer timer_;
+    int seen_ = 0;
+};
+
+// The program as main starts it, on the capture handed in, with handles on
+// the settings window's controls and the tray menu's items.
+class App {
+public:
+    explicit App(audio::AudioCapture& capture) : program_(ui::Program::start(capture)) {
+        if (!program_) return;
+        window = &program_->controller().settingsWindow();
+        inputs = window->findChild<QComboBox*>(QStringLiteral("inputs"));
+        quality = window->findChild<QSlider*>(QStringLiteral("quality"));
+        level = window->findChild<QSlider*>(QStringLiteral("level"));
+        stereo = window->findChild<QCheckBox*>(QStringLiteral("stereo"));
+        vbr = window->findChild<QCheckBox*>(QStringLiteral("vbr"));
+        optimize = window->findChild<QPushButton*>(QStringLiteral("optimize"));
+        applyButton = window->findChild<QAbstractButton*>(QStringLiteral("apply"));
+        cancelButton = window->findChild<QAbstractButton*>(QStringLiteral("cancel"));
+        version = window->findChild<QLabel*>(QStringLiteral("version"));
+        support = window->findChild<QLabel*>(QStringLiteral("support"));
+        website = window->findChild<QLabel*>(QStringLiteral("website"));
+        helpPicture = window->findChild<QLabel*>(QStringLiteral("help"));
+        notices = &tray().notices();
+        menu = &tray().menu();
+        const QList<QAction*> items = menu->actions();
+        menuRecord = items.value(0);
+        menuPause = items.value(1);
+        menuStop = items.value(2);
+        menuConfig = items.value(4);
+        menuHelp = items.value(6);
+        menuExit = items.value(8);
+    }
+
+    bool started() const { return program_ != nullptr; }
+    ui::Program& program() { return *program_; }
+    recording::Recorder& recorder() { return program_->recorder(); }
+    ui::TrayController& tray() { return program_->controller(); }
+    ui::TrayIcon& trayIcon() { return tray().trayIcon(); }
+
+    // A click on the tray icon; a save window it opens is left to the
+    // watch in force to act on before this returns.
+    void click() {
+        tray().click();
+        settle();
+    }
+    void exit() {
+        tray().exit();
+        settle();
+    }
+    // Lets the watch in force act on an open save window.
+    void settle() {
+        QElapsedTimer waited;
+        waited.start();
+        while (SaveDialogWatch::active() && SaveDialogWatch::active()->Waiting() &&
+               tray().saveWindow() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+    }
+    // The leftovers of a killed run, offered as the program does after start-up.
+    void offerLeftovers() {
+        program_->offerLeftoversLater();
+        QApplication::processEvents();
+        settle();
+    }
+
+    ui::SettingsWindow* window = nullptr;
+    QComboBox* inputs = nullptr;
+    QSlider* quality = nullptr;
+    QSlider* level = nullptr;
+    QCheckBox* stereo = nullptr;
+    QCheckBox* vbr = nullptr;
+    QPushButton* optimize = nullptr;
+    QAbstractButton* applyButton = nullptr;
+    QAbstractButton* cancelButton = nullptr;
+    QLabel* version = nullptr;
+    QLabel* support = nullptr;
+    QLabel* website = nullptr;
+    QLabel* helpPicture = nullptr;
+    ui::NoticePopup* notices = nullptr;
+    QMenu* menu = nullptr;
+    QAction* menuRecord = nullptr;
+    QAction* menuPause = nullptr;
+    QAction* menuStop = nullptr;
+    QAction* menuConfig = nullptr;
+    QAction* menuHelp = nullptr;
+    QAction* menuExit = nullptr;
+
+private:
+    std::unique_ptr<ui::Program> program_;
+};
+
+}  // namespace vantrel::test

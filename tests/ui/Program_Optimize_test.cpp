@@ -1,0 +1,82 @@
+// "Optimize...": the wizard's results come back into the window's controls,
+// the tray stays out of the way while the wizard holds the device, and the
+// window's devices work again afterwards.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "ui/Program.h"
+#include "ui/TFormWizard.h"
+#include "ui/TrayIcon.h"
+
+using namespace vantrel;
+
+
+class ProgramOptimize : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::ResetWorld(); }
+
+    void resultsComeBackIntoControls() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        test::App form(card);
+        form.window->present();
+        QCOMPARE(form.inputs->currentIndex(), 3);
+        QVERIFY(!form.window->hidesWizardWelcome());
+
+        bool wizardSeen = false;
+        bool trayEnabledDuring = true;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = form.window->findChild<ui::TFormWizard*>();
+            if (!wizard) return;
+            wizardSeen = true;
+            trayEnabledDuring = form.trayIcon().Enabled();
+            wizard->CheckW1->setChecked(true);
+            wizard->BtnFinish->click();  // closed on the welcome page: level 100
+        });
+        QTest::mouseClick(form.optimize, Qt::LeftButton);
+
+        QVERIFY(wizardSeen);
+        QVERIFY(!trayEnabledDuring);
+        QVERIFY(form.trayIcon().Enabled());
+        QVERIFY(test::PromptTexts().isEmpty());
+        QCOMPARE(form.inputs->currentIndex(), 3);
+        QCOMPARE(form.level->value(), 100);
+        QVERIFY(form.window->hidesWizardWelcome());
+        // The window is visible: the level handed back refreshes the tooltip.
+        QCOMPARE(form.level->toolTip(), QStringLiteral("100%"));
+        // Handed back values reach the file only with Apply.
+        QVERIFY(!test::fs::exists(test::SettingsPath()));
+
+        // The window's devices are open again: a click records.
+        form.click();
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.InputLevel(3), 100);
+        form.recorder().pipeline().Stop();
+    }
+
+    // The device cannot be opened again after the run: said, and the program ends.
+    void deviceCannotBeReopened() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        test::App form(card);
+        form.window->present();
+        QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
+        QTimer::singleShot(0, [&] {
+            card.options().failRecordInit = true;
+            form.window->findChild<ui::TFormWizard*>()->BtnFinish->click();
+        });
+        QTest::mouseClick(form.optimize, Qt::LeftButton);
+        QCOMPARE(test::PromptTexts(),
+                 QStringList{QStringLiteral("Can not re-initiate defualt recording device.")});
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!card.IsRecordInitialised());
+        QVERIFY(!form.trayIcon().Enabled());
+    }
+};
+
+QTEST_MAIN(ProgramOptimize)
+#include "Program_Optimize_test.moc"
