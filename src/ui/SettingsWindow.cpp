@@ -195,19 +195,19 @@ void SettingsWindow::buildControls() {
     cancel_->setGeometry(241, 462, 74, 30);
 
     // Names by role, for tests and accessibility tools.
-    for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
-             {inputs_, "inputs"},
-             {quality_, "quality"},
-             {stereo_, "stereo"},
-             {vbr_, "vbr"},
-             {level_, "level"},
-             {optimize_, "optimize"},
-             {version, "version"},
-             {support_, "support"},
-             {website_, "website"},
-             {help_, "help"},
-             {apply_, "apply"},
-             {cancel_, "cancel"}})
+    for (auto [widget, name] :
+         std::initializer_list<std::pair<QWidget*, const char*>>{{inputs_, "inputs"},
+                                                                 {quality_, "quality"},
+                                                                 {stereo_, "stereo"},
+                                                                 {vbr_, "vbr"},
+                                                                 {level_, "level"},
+                                                                 {optimize_, "optimize"},
+                                                                 {version, "version"},
+                                                                 {support_, "support"},
+                                                                 {website_, "website"},
+                                                                 {help_, "help"},
+                                                                 {apply_, "apply"},
+                                                                 {cancel_, "cancel"}})
         widget->setObjectName(QLatin1String(name));
 
     setTabOrder(inputs_, quality_);
@@ -216,6 +216,9 @@ void SettingsWindow::buildControls() {
     setTabOrder(vbr_, level_);
     setTabOrder(level_, optimize_);
 
+    connect(inputs_, &QComboBox::currentIndexChanged, this, [this] { publishSetup(); });
+    connect(stereo_, &QCheckBox::toggled, this, [this] { publishSetup(); });
+    connect(vbr_, &QCheckBox::toggled, this, [this] { publishSetup(); });
     connect(quality_, &QSlider::valueChanged, this, [this] { qualityChanged(); });
     connect(level_, &QSlider::valueChanged, this, [this] { levelChanged(); });
     connect(optimize_, &QPushButton::clicked, this, [this] { optimizeLevel(); });

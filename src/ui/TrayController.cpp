@@ -107,7 +107,9 @@ void TrayController::guarded(Handler&& handler) {
     }
 }
 
-bool TrayController::accepting() const { return !finished_ && !recorder_.deviceLent(); }
+bool TrayController::accepting() const {
+    return !finished_ && !recorder_.deviceLent() && tray_->Enabled();
+}
 
 void TrayController::click() {
     guarded([this] {

@@ -11,10 +11,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
 #include <cstdlib>
@@ -31,9 +32,9 @@
 #include "ui/EndProgram.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
+#include "ui/Program.h"
 #include "ui/Prompt.h"
 #include "ui/SavePanel.h"
-#include "ui/Program.h"
 #include "ui/SaveWindow.h"
 #include "ui/SettingsWindow.h"
 #include "ui/TrayController.h"
@@ -119,18 +120,19 @@ inline void SaveAs(ui::SaveWindow& dialog, const QString& path) {
     dialog.savePanel->ClickSave();
 }
 
-// Acts on the save window once it is open; the action must close it.
-// Stops watching when it goes out of scope.
+// Acts on each save window that opens, in turn, with the actions given; each
+// action must close its window. Stops watching when it goes out of scope.
 class SaveDialogWatch {
 public:
-    explicit SaveDialogWatch(std::function<void(ui::SaveWindow&)> act) : act_(std::move(act)) {
+    using Act = std::function<void(ui::SaveWindow&)>;
+    explicit SaveDialogWatch(Act act) : SaveDialogWatch(std::vector<Act>{std::move(act)}) {}
+    explicit SaveDialogWatch(std::vector<Act> acts) : acts_(std::move(acts)) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             ui::SaveWindow* dialog = OpenSaveWindow();
-            if (!dialog) return;
-            timer_.stop();
-            ++seen_;
-            act_(*dialog);
+            if (!dialog || dialog == last_.data() || !Waiting()) return;
+            last_ = dialog;
+            acts_[seen_++](*dialog);
         });
         timer_.start();
         active() = this;
@@ -139,7 +141,7 @@ public:
         if (active() == this) active() = nullptr;
     }
     int Seen() const { return seen_; }
-    bool Waiting() const { return timer_.isActive(); }
+    bool Waiting() const { return seen_ < int(acts_.size()); }
 
     // The save window showing now, if any.
     static ui::SaveWindow* OpenSaveWindow() {
@@ -154,7 +156,8 @@ public:
     }
 
 private:
-    std::function<void(ui::SaveWindow&)> act_;
+    std::vector<Act> acts_;
+    QPointer<ui::SaveWindow> last_;
     QTimer timer_;
     int seen_ = 0;
 };
@@ -187,6 +190,10 @@ public:
         menuConfig = items.value(4);
         menuHelp = items.value(6);
         menuExit = items.value(8);
+        // As main does once its event loop runs.
+        program_->offerLeftoversLater();
+        QApplication::processEvents();
+        settle();
     }
 
     bool started() const { return program_ != nullptr; }
@@ -214,11 +221,10 @@ public:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
     }
-    // The leftovers of a killed run, offered as the program does after start-up.
-    void offerLeftovers() {
-        program_->offerLeftoversLater();
-        QApplication::processEvents();
-        settle();
+    // Stops the recording in progress and lets it go in the save window.
+    void discard() {
+        SaveDialogWatch watch([](ui::SaveWindow& window) { window.savePanel->ClickCancel(); });
+        click();
     }
 
     ui::SettingsWindow* window = nullptr;

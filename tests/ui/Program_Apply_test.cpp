@@ -13,7 +13,6 @@
 
 using namespace vantrel;
 
-
 namespace {
 
 audio::SimulatedOptions NamedInputs() {
@@ -99,9 +98,7 @@ private slots:
             QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
             QCOMPARE(card.SampleRate(), 16000u);
             card.ChannelStop(audio::RecordChannel);
-            form.recorder().pipeline().Stop();
-            // As if saved: a recording left behind would be offered at the restart.
-            test::fs::remove(form.recorder().pipeline().RecordFileName());
+            form.discard();
         }
         // After a restart the stored preset is back.
         test::App again(card);

@@ -13,7 +13,6 @@
 
 using namespace vantrel;
 
-
 namespace {
 
 audio::SimulatedInput UsbMicrophone() {
@@ -79,7 +78,7 @@ private slots:
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
         QCOMPARE(card.SelectedInput(), IndexOf(card, "Line In"));
         QCOMPARE(form.inputs->count(), 4);  // unchanged while it runs
-        form.recorder().pipeline().Stop();
+        form.discard();
 
         // The settings window opens: the new input is listed, the choice kept.
         form.window->present();
@@ -119,7 +118,7 @@ private slots:
         form.trayIcon().HideMainForm(form.window);
         form.click();
         QCOMPARE(card.SelectedInput(), IndexOf(card, "USB Microphone"));
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     // The input picked in the wizard goes away before it listens: the wizard

@@ -18,7 +18,6 @@
 
 using namespace vantrel;
 
-
 namespace {
 
 constexpr int BlocksPerSecond = 50;  // the card's 20 ms blocks
@@ -98,7 +97,7 @@ private slots:
         QCOMPARE(told, notice.isEmpty() ? QStringList{} : QStringList{test::Shown(notice)});
         QVERIFY(form.recorder().pipeline().HasRecording());  // told, never stopped
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     // Silence from the start: the wrong-input notice after 5 s, the long
@@ -167,7 +166,7 @@ private slots:
         QCOMPARE(told, QStringList{test::Shown(QStringLiteral(
                            "Only silence for 1 minute.\rThe recording is 1:03 long."))});
         QVERIFY(form.recorder().pipeline().HasRecording());
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     // The wrong-input notice's link opens the settings once the recording is

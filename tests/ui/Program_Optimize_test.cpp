@@ -15,7 +15,6 @@
 
 using namespace vantrel;
 
-
 class ProgramOptimize : public QObject {
     Q_OBJECT
 private slots:
@@ -56,7 +55,7 @@ private slots:
         form.click();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
         QCOMPARE(card.InputLevel(3), 100);
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     // The device cannot be opened again after the run: said, and the program ends.

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QtTest>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -17,7 +19,6 @@
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-
 
 namespace {
 
@@ -189,7 +190,7 @@ private slots:
         }
         form.click();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     void captureEndsByItself_data() {
@@ -299,7 +300,8 @@ private slots:
         std::condition_variable changed;
         bool stalled = true;
         const recording::DiskCalls system = recording::DiskCalls::System();
-        form.recorder().pipeline().Disk.write = [&](int fd, const void* data, std::size_t size, long at) {
+        form.recorder().pipeline().Disk.write = [&](int fd, const void* data, std::size_t size,
+                                                    long at) {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return !stalled; });
             return system.write(fd, data, size, at);
@@ -362,6 +364,108 @@ private slots:
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0);
         QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        test::CloseNotices(*form.notices);
+    }
+    // The final write fails and its error shows while the recording is
+    // already being saved: a click on the tray meanwhile starts nothing, and
+    // the save window offers the stopped recording, whose Cancel deletes only it.
+    void clickDuringFinalWriteErrorStartsNothing() {
+        audio::SimulatedSoundCard card(ToneCard(1000));
+        test::App form(card);
+        form.level->setValue(100);
+        std::atomic<bool> full{false};
+        const recording::DiskCalls system = recording::DiskCalls::System();
+        form.recorder().pipeline().Disk.write = [&](int fd, const void* data, std::size_t size,
+                                                    long at) -> long {
+            if (!full) return system.write(fd, data, size, at);
+            errno = ENOSPC;
+            return -1;
+        };
+        form.click();
+        card.Pump(100);
+        const QString first = QString::fromStdString(form.recorder().pipeline().RecordFileName());
+        // The writer writes the last part batch a second after the sound stops
+        // coming: then only the stop writes.
+        QTest::qWait(1500);
+
+        int errorsShown = 0;
+        recording::RecorderState stateDuringError = recording::RecorderState::Idle;
+        ui::Prompt::SetNextAnswerHook([&](const ui::Prompt::Shown& shown) {
+            if (shown.icon != ui::Prompt::Icon::Error) return;
+            if (++errorsShown > 1) return;
+            stateDuringError = form.recorder().state();
+            form.tray().click();
+            form.tray().doubleClick();
+            form.menuRecord->trigger();
+        });
+        QString offered;
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            offered = form.recorder().offeredFile();
+            dialog.savePanel->ClickCancel();
+        });
+        full = true;
+        form.click();
+
+        QCOMPARE(errorsShown, 1);
+        QCOMPARE(stateDuringError, recording::RecorderState::Saving);
+        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(offered, first);
+        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QVERIFY(!form.recorder().pipeline().HasRecording());
+        QVERIFY(!form.window->isVisible());
+        QCOMPARE(form.recorder().state(), recording::RecorderState::Idle);
+        QVERIFY(test::fs::is_empty(app::TempFolder()));
+        test::CloseNotices(*form.notices);
+    }
+
+    // The settings file cannot take the save folder once the save window
+    // closes; a recording started while that error shows keeps its file, and
+    // its stop offers it.
+    void recordingStartedDuringSettingsErrorKeepsItsFile() {
+        audio::SimulatedSoundCard card(ToneCard(1000));
+        test::App form(card);
+        form.level->setValue(100);
+        // A folder where the settings file belongs: every write of it fails.
+        test::fs::create_directories(test::SettingsPath() + "/in-the-way");
+        form.click();
+        card.Pump(50);
+
+        QString second;
+        ui::Prompt::SetNextAnswerHook([&](const ui::Prompt::Shown& shown) {
+            if (!shown.text.startsWith(QStringLiteral("Unable to write to ")) || !second.isEmpty())
+                return;
+            form.tray().click();
+            second = QString::fromStdString(form.recorder().pipeline().RecordFileName());
+        });
+        const std::string firstSaved = SavedDir() + "first.mp3";
+        {
+            test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+                test::SaveAs(dialog, QString::fromStdString(firstSaved));
+            });
+            form.click();
+            QCOMPARE(watch.Seen(), 1);
+        }
+        QVERIFY(test::fs::exists(firstSaved));
+        QVERIFY(!second.isEmpty());
+        QCOMPARE(form.recorder().state(), recording::RecorderState::Recording);
+        card.Pump(50);
+        const std::uint64_t frames = card.BytesDelivered() / 4;
+
+        ui::Prompt::SetNextAnswerHook({});
+        ui::Prompt::ClearHistory();
+        QString offered;
+        const std::string secondSaved = SavedDir() + "second.mp3";
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            offered = form.recorder().offeredFile();
+            test::SaveAs(dialog, QString::fromStdString(secondSaved));
+        });
+        form.click();
+        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(offered, second);
+        CheckRecording(secondSaved, 1000, frames);
+        // Only the settings file's error again, nothing about a missing recording.
+        QCOMPARE(test::PromptTexts(), QStringList{QStringLiteral("Unable to write to ") +
+                                                  QString::fromStdString(test::SettingsPath())});
         test::CloseNotices(*form.notices);
     }
 };

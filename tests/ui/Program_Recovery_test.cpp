@@ -18,33 +18,9 @@
 
 using namespace vantrel;
 
-
 namespace {
 
 // Acts on every save dialog that runs modally, in order of appearance.
-class EverySaveDialog {
-public:
-    explicit EverySaveDialog(std::vector<std::function<void(ui::SaveWindow&)>> acts)
-        : acts_(std::move(acts)) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<ui::SaveWindow*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog == last_.data()) return;
-            last_ = dialog;
-            if (seen_ < int(acts_.size())) acts_[seen_](*dialog);
-            ++seen_;
-        });
-        timer_.start();
-    }
-    int Seen() const { return seen_; }
-
-private:
-    std::vector<std::function<void(ui::SaveWindow&)>> acts_;
-    QPointer<ui::SaveWindow> last_;
-    QTimer timer_;
-    int seen_ = 0;
-};
-
 // Seconds of noise as a recording makes it; killed: its VBR header never
 // written and its last frame torn, as a kill leaves it.
 std::string Recording(double seconds, bool killed) {
@@ -120,7 +96,7 @@ private slots:
 
         ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});  // discard the second
         QList<QRect> dialogFrames, noticesThen;
-        EverySaveDialog dialogs({
+        test::SaveDialogWatch dialogs(std::vector<test::SaveDialogWatch::Act>{
             [&](ui::SaveWindow& d) {
                 QTest::qWait(100);  // framed and settled
                 dialogFrames << d.frameGeometry();
@@ -179,9 +155,10 @@ private slots:
         test::WriteTextFile(tmp + "/tmpfile1.mp3", live);
         OtherOwner other;
         QVERIFY(other.Owns());
-        EverySaveDialog dialogs({[&](ui::SaveWindow& d) {
-            test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "ours"));
-        }});
+        test::SaveDialogWatch dialogs(
+            std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
+                test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "ours"));
+            }});
         audio::SimulatedSoundCard card(test::ManualToneCard());
         test::App form(card);
         QCOMPARE(dialogs.Seen(), 0);
@@ -204,10 +181,11 @@ private slots:
         test::App form(card);
         test::fs::remove_all(app::TempFolder());
         int saved = 0;
-        EverySaveDialog dialogs({[&](ui::SaveWindow& d) {
-            test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "again"));
-            ++saved;
-        }});
+        test::SaveDialogWatch dialogs(
+            std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
+                test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "again"));
+                ++saved;
+            }});
         form.click();
         card.Pump(20);
         form.click();

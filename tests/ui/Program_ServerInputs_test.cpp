@@ -14,7 +14,6 @@
 
 using namespace vantrel;
 
-
 namespace {
 
 // The source the one record stream of the server reads from.
@@ -55,15 +54,14 @@ private slots:
         form.click();
         QVERIFY(form.recorder().pipeline().HasRecording());
         QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     void sourcesThatCameOrWentAreListedWhenTheWindowOpens() {
         audio::PulseCapture capture;
         test::App form(capture);
         const int before = form.inputs->count();
-        form.inputs->setCurrentIndex(
-            form.inputs->findText(QStringLiteral("Test_Tone")));
+        form.inputs->setCurrentIndex(form.inputs->findText(QStringLiteral("Test_Tone")));
         QVERIFY(server_.Pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
                                "sink_properties=device.description=USB"}));
         QVERIFY(server_.Pactl({"set-default-source", "vantrel_usb.monitor"}));
@@ -83,7 +81,7 @@ private slots:
         form.trayIcon().HideMainForm(form.window);
         form.click();
         QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
 private:

@@ -16,12 +16,11 @@
 #include "support/FileFixtures.h"
 #include "support/ScopedEnv.h"
 #include "ui/LinkOpener.h"
-#include "ui/SavePanel.h"
 #include "ui/Program.h"
+#include "ui/SavePanel.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
-
 
 namespace {
 
@@ -154,7 +153,7 @@ private slots:
         form.trayIcon().SetEnabled(true);
         form.menuRecord->trigger();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     void menuByState() {
@@ -179,6 +178,7 @@ private slots:
         Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused again");
         test::SaveDialogWatch watch(Discard);
         form.menuStop->trigger();
+        form.settle();
         QCOMPARE(watch.Seen(), 1);
         Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true},
                 "idle after pause");
@@ -232,7 +232,7 @@ private slots:
         form.window->cancel();
         emit form.trayIcon().clicked();
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     void doubleClickInIdleOpensWindowOnly() {
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(card.ChannelIsActive(audio::RecordChannel),
                  paused ? audio::ActivePaused : audio::ActivePlaying);
         test::CloseNotices(*form.notices);
-        form.recorder().pipeline().Stop();
+        form.discard();
     }
 
     void exitGoesThroughSaveDialog_data() {
@@ -298,6 +298,7 @@ private slots:
             Discard(dialog);
         });
         form.menuExit->trigger();
+        form.settle();
 
         QCOMPARE(watch.Seen(), state > 0 ? 1 : 0);
         if (state > 0) QCOMPARE(closedWhileDialog, 0);

@@ -16,7 +16,6 @@
 
 using namespace vantrel;
 
-
 class ProgramWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -30,10 +29,10 @@ private slots:
             QRect rect;
         };
         const Place places[] = {
-            {form.inputs, {23, 131, 162, 21}}, {form.quality, {16, 208, 177, 41}},
-            {form.stereo, {204, 215, 73, 17}},   {form.vbr, {272, 215, 49, 17}},
-            {form.level, {16, 292, 177, 33}},  {form.optimize, {204, 294, 106, 25}},
-            {form.applyButton, {132, 462, 74, 30}},         {form.cancelButton, {241, 462, 74, 30}},
+            {form.inputs, {23, 131, 162, 21}},      {form.quality, {16, 208, 177, 41}},
+            {form.stereo, {204, 215, 73, 17}},      {form.vbr, {272, 215, 49, 17}},
+            {form.level, {16, 292, 177, 33}},       {form.optimize, {204, 294, 106, 25}},
+            {form.applyButton, {132, 462, 74, 30}}, {form.cancelButton, {241, 462, 74, 30}},
         };
         for (const Place& p : places) QCOMPARE(p.widget->geometry(), p.rect);
         QCOMPARE(form.version->pos(), QPoint(42, 374));
@@ -64,8 +63,8 @@ private slots:
     void tabOrderAndFocusOnShow() {
         audio::SimulatedSoundCard card;
         test::App form(card);
-        const QList<QWidget*> order = {form.inputs, form.quality, form.stereo,
-                                       form.vbr, form.level};
+        const QList<QWidget*> order = {form.inputs, form.quality, form.stereo, form.vbr,
+                                       form.level};
         for (int i = 0; i + 1 < order.size(); ++i) {
             QWidget* next = order[i]->nextInFocusChain();
             while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();

@@ -119,17 +119,17 @@ private slots:
         QVERIFY(flags & Qt::WindowStaysOnTopHint);
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
-        QCOMPARE(QRect(form_->savePanel->mapTo(form_.get(), QPoint(0, 0)),
-                       form_->savePanel->size()),
-                 QRect(2, 72, 428, 247));
+        QCOMPARE(
+            QRect(form_->savePanel->mapTo(form_.get(), QPoint(0, 0)), form_->savePanel->size()),
+            QRect(2, 72, 428, 247));
         QCOMPARE(form_->titleEdit->geometry(), QRect(81, 35, 238, 21));
         QCOMPARE(form_->yearEdit->geometry(), QRect(264, 132, 55, 21));
         QCOMPARE(form_->saveTagButton->geometry(), QRect(340, 128, 73, 25));
         QCOMPARE(form_->saveTagButton->text(), QStringLiteral("S&ave"));
         QCOMPARE(form_->clearButton->text(), QStringLiteral("Cl&ear"));
-        QWidget* chain[] = {form_->titleEdit,   form_->albumEdit,  form_->artistEdit,
-                            form_->commentEdit, form_->genreCombo, form_->yearEdit,
-                            form_->clearButton,    form_->saveTagButton};
+        QWidget* chain[] = {form_->titleEdit,   form_->albumEdit,    form_->artistEdit,
+                            form_->commentEdit, form_->genreCombo,   form_->yearEdit,
+                            form_->clearButton, form_->saveTagButton};
         for (int i = 0; i + 1 < 8; ++i) {
             QWidget* next = chain[i]->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
@@ -429,7 +429,7 @@ private slots:
         Prompt::SetNextAnswers({Prompt::Answer::No, Prompt::Answer::Yes});
         QTimer::singleShot(0, form_.get(), [this] {
             QTest::keyClick(form_->savePanel->FileNameEdit(), Qt::Key_Escape);  // No: stays
-            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });        // Yes
+            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });     // Yes
         });
         QCOMPARE(form_->exec(), int(QDialog::Rejected));
         QCOMPARE(Shown(), (QStringList{CancelQuestion, CancelQuestion}));

@@ -389,7 +389,8 @@ private slots:
             card_->options().failInit = true;
         if (modal) {
             QWidget main;
-            const ui::OptimizerResult result = ui::RunLevelOptimizer(*card_, &main, InputId(2), false);
+            const ui::OptimizerResult result =
+                ui::RunLevelOptimizer(*card_, &main, InputId(2), false);
             QVERIFY(result.ended);
         } else {
             QVERIFY(Open().SetupFailed());
@@ -475,7 +476,8 @@ private slots:
         ProbeCapture probe(*card_);
         probe.throwOnRecordStart = true;
         QWidget main;
-        const ui::OptimizerResult result = ui::RunLevelOptimizer(probe, &main, InputId(Peak120), true);
+        const ui::OptimizerResult result =
+            ui::RunLevelOptimizer(probe, &main, InputId(Peak120), true);
         QVERIFY(!result.ended);
         QCOMPARE(result.inputId, InputId(Peak120));
         QCOMPARE(result.level, 100);
