@@ -15,8 +15,7 @@
 #include "Figures.h"
 #include "ProcessCost.h"
 #include "QuietEvents.h"
-#include "encoder/LameSetup.h"
-#include "encoder/TLameCoder.h"
+#include "encoder/Mp3Encoder.h"
 #include "recording/RecordingControl.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -34,11 +33,13 @@ namespace enc = vantrel::encoder;
 
 // Preset 12 as a recording configures the encoder: 44100 Hz, 128 kbit/s CBR,
 // stereo, CRC on.
-void ConfigureRecording(enc::TLameCoder& coder) {
-    coder.SampleRate = kRate;
-    coder.MaxBitrate = 128;
-    coder.Bitrate = 128;
-    coder.Mode = enc::STEREO;
+enc::Mp3Settings RecordingSettings() {
+    enc::Mp3Settings settings;
+    settings.sampleRate = static_cast<int>(kRate);
+    settings.maxBitrate = 128;
+    settings.bitrate = 128;
+    settings.channels = enc::Channels::Stereo;
+    return settings;
 }
 
 // The measured span: CPU of the whole process and wall time.
@@ -71,7 +72,7 @@ private:
 }
 
 // The capture callback's cut done by hand: blocks joined with the carry into
-// chunks of Samples values, one EncodeChunk each, the bytes appended; then the flush.
+// chunks of chunkSamples() values, one encode each, the bytes appended; then the flush.
 Figures EncodeComponent(Workload& work) {
     const auto& pcm = work.StereoPcm();
     const auto& blocks = work.CaptureBlocks();
@@ -79,13 +80,10 @@ Figures EncodeComponent(Workload& work) {
     mp3.reserve(pcm.size() / 8 + 65536);
     CALLGRIND_START_INSTRUMENTATION;
     Span span;
-    enc::TLameCoder coder;
-    ConfigureRecording(coder);
-    if (coder.PrepareStream() != enc::BE_ERR_SUCCESSFUL) Fail("the encoder refused preset 12");
-    std::vector<std::int16_t> chunk(coder.Samples);
-    std::vector<std::uint8_t> out(coder.BufferSize);
+    std::optional<enc::Mp3Encoder> coder = enc::Mp3Encoder::open(RecordingSettings());
+    if (!coder) Fail("the encoder refused preset 12");
+    std::vector<std::int16_t> chunk(coder->chunkSamples());
     std::size_t carry = 0, at = 0;
-    std::uint32_t bytes = 0;
     for (std::size_t frames : blocks) {
         const std::int16_t* block = pcm.data() + at;
         std::size_t left = frames * kChannels;
@@ -97,14 +95,13 @@ Figures EncodeComponent(Workload& work) {
             block += take;
             left -= take;
             if (carry < chunk.size()) break;
-            coder.EncodeChunk(chunk.data(), out.data(), bytes);
-            mp3.insert(mp3.end(), out.begin(), out.begin() + bytes);
+            if (const auto out = coder->encode(chunk))
+                mp3.insert(mp3.end(), out->begin(), out->end());
             carry = 0;
         }
     }
-    coder.FlushStream(out.data(), bytes);
-    mp3.insert(mp3.end(), out.begin(), out.begin() + bytes);
-    coder.CloseStream();
+    if (const auto out = coder->flush()) mp3.insert(mp3.end(), out->begin(), out->end());
+    coder.reset();
     span.End();
     CALLGRIND_STOP_INSTRUMENTATION;
     return {span.Finish("component", double(work.EncodedFrames()) / kRate, mp3)};
@@ -114,16 +111,11 @@ Figures EncodeComponent(Workload& work) {
 // frames a recording encodes, so the outputs must be identical.
 Figures EncodeOnePass(Workload& work) {
     const auto& pcm = work.StereoPcm();
-    enc::TLameCoder model;
-    ConfigureRecording(model);
-    model.PrepareStream();  // fills the record OpenLame reads
-    model.CloseStream();
     const std::size_t frames = work.EncodedFrames();
     std::vector<std::uint8_t> mp3(frames * 5 / 4 + 7200);
     CALLGRIND_START_INSTRUMENTATION;
     Span span;
-    enc::BE_ERR rc = 0;
-    enc::LameHandle lame = enc::OpenLame(model.Config(), rc);
+    enc::LameHandle lame = enc::openLame(RecordingSettings());
     if (!lame) Fail("libmp3lame refused preset 12");
     const int n = lame_encode_buffer_interleaved(lame.get(), const_cast<short*>(pcm.data()),
                                                  int(frames), mp3.data(), int(mp3.size()));
@@ -206,7 +198,7 @@ std::vector<Measurement> EncodingMeasurements() {
     return {
         {"pipeline", "preset 12 through RecordingControl, 20-50 ms capture blocks", true,
          EncodePipeline},
-        {"component", "preset 12 through TLameCoder, the cut done by hand", true, EncodeComponent},
+        {"component", "preset 12 through Mp3Encoder, the cut done by hand", true, EncodeComponent},
         {"onepass", "preset 12 through libmp3lame, one call", true, EncodeOnePass},
         {"lame-cli", "lame -b 128 --cbr -p on the same frames as a WAV, a child process", true,
          EncodeLameCommand},

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -263,8 +262,7 @@ Figure RecordStalled(Workload& work) {
         std::fprintf(stderr, "the recording did not start\n");
         std::exit(1);
     }
-    encoder::TLameCoder coder;
-    coder.Assign(*control.Encoder());
+    const encoder::Mp3Settings settings = control.Encoder()->settings();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const auto stopAt = Clock::now();
     const bool ok = control.Stop().ok && !events.Failed();
@@ -274,9 +272,7 @@ Figure RecordStalled(Workload& work) {
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     std::remove(path.c_str());
     const std::vector<std::uint8_t> bytes = tap.Captured();
-    std::vector<std::int16_t> pcm(bytes.size() / 2);
-    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
-    const bool same = ok && test::EncodeWithCoder(coder, pcm).mp3 == file;
+    const bool same = ok && test::EncodeMp3(settings, bytes).mp3 == file;
 
     // The longest time without an icon, and the icons during the stalls.
     const auto times = events.Times();

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <numbers>
 
-#include "encoder/TLameCoder.h"
+#include "encoder/Mp3Encoder.h"
 #include "support/WavFile.h"
 
 namespace vantrel::bench {
@@ -56,11 +56,10 @@ const std::vector<std::size_t>& Workload::CaptureBlocks() {
 }
 
 std::size_t Workload::EncodedFrames() {
-    encoder::TLameCoder model;
-    model.SampleRate = kRate;
-    model.PrepareStream();
-    const std::size_t chunk = model.Samples;  // values of both channels
-    model.CloseStream();
+    encoder::Mp3Settings settings;
+    settings.sampleRate = static_cast<int>(kRate);
+    const std::size_t chunk =
+        encoder::Mp3Encoder::open(settings).value().chunkSamples();  // both channels
     return StereoPcm().size() / chunk * chunk / kChannels;
 }
 

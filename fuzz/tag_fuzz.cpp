@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "FuzzFile.h"
-#include "tag/TID3v1.h"
+#include "tag/Id3v1Tag.h"
 
 using vantrel::fuzz::Check;
 using vantrel::fuzz::ReadBytes;
-using vantrel::tag::TID3v1;
+using vantrel::tag::Id3v1Tag;
 
 namespace {
 
-using Setter = void (TID3v1::*)(const std::string&);
-using Field = std::string TID3v1::*;
+using Setter = void (Id3v1Tag::*)(const std::string&);
+using Field = const std::string& (Id3v1Tag::*)() const;
 
 struct TextField {
     Setter set;
@@ -30,9 +30,11 @@ struct TextField {
 };
 
 constexpr TextField kFields[] = {
-    {&TID3v1::SetTitle, &TID3v1::Title, 30, 3},      {&TID3v1::SetArtist, &TID3v1::Artist, 30, 33},
-    {&TID3v1::SetAlbum, &TID3v1::Album, 30, 63},     {&TID3v1::SetYear, &TID3v1::Year, 4, 93},
-    {&TID3v1::SetComment, &TID3v1::Comment, 30, 97},
+    {&Id3v1Tag::setTitle, &Id3v1Tag::title, 30, 3},
+    {&Id3v1Tag::setArtist, &Id3v1Tag::artist, 30, 33},
+    {&Id3v1Tag::setAlbum, &Id3v1Tag::album, 30, 63},
+    {&Id3v1Tag::setYear, &Id3v1Tag::year, 4, 93},
+    {&Id3v1Tag::setComment, &Id3v1Tag::comment, 30, 97},
 };
 
 bool PrintableAscii(const std::string& text) {
@@ -40,15 +42,15 @@ bool PrintableAscii(const std::string& text) {
 }
 
 void CheckSetter(const TextField& f, const std::string& text) {
-    TID3v1 tag;
+    Id3v1Tag tag;
     (tag.*f.set)(text);
-    const std::string stored = tag.*f.field;
+    const std::string stored = (tag.*f.field)();
     Check(stored.size() <= f.width, "a text field holds more than its width");
 
     // Trailing blanks and control characters never count.
-    TID3v1 padded;
+    Id3v1Tag padded;
     (padded.*f.set)(text + " \t\r\n\x01");
-    Check(padded.*f.field == stored, "trailing blanks or controls changed the field");
+    Check((padded.*f.field)() == stored, "trailing blanks or controls changed the field");
 
     if (PrintableAscii(text)) {
         const std::string trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
@@ -57,20 +59,20 @@ void CheckSetter(const TextField& f, const std::string& text) {
 }
 
 // The block laid out as the format says, checked byte by byte.
-void CheckBlock(const TID3v1& tag, const std::uint8_t* block) {
+void CheckBlock(const Id3v1Tag& tag, const std::uint8_t* block) {
     Check(block[0] == 'T' && block[1] == 'A' && block[2] == 'G', "the tag does not start with TAG");
     for (const TextField& f : kFields) {
-        const std::string& text = tag.*f.field;
+        const std::string& text = (tag.*f.field)();
         std::size_t width = f.width;
-        if (f.field == &TID3v1::Comment && tag.Track != 0) width = 28;
+        if (f.field == &Id3v1Tag::comment && tag.track() != 0) width = 28;
         for (std::size_t i = 0; i < width; ++i) {
             const std::uint8_t want = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
             Check(block[f.offset + i] == want, "a text field is not laid out as set");
         }
     }
-    if (tag.Track != 0)
-        Check(block[125] == 0 && block[126] == tag.Track, "the track is not laid out as set");
-    Check(block[127] == tag.Genre, "the genre byte is not the one set");
+    if (tag.track() != 0)
+        Check(block[125] == 0 && block[126] == tag.track(), "the track is not laid out as set");
+    Check(block[127] == tag.genre(), "the genre byte is not the one set");
 }
 
 }  // namespace
@@ -79,23 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = vantrel::fuzz::FuzzFilePath("recording.mp3");
     FuzzedDataProvider in(data, size);
 
-    TID3v1 tag;
+    Id3v1Tag tag;
     for (const TextField& f : kFields) {
         const std::string text = in.ConsumeRandomLengthString(300);
         CheckSetter(f, text);
         (tag.*f.set)(text);
     }
-    tag.Track = in.ConsumeIntegral<std::uint8_t>();
-    tag.SetGenre(in.ConsumeIntegral<std::uint8_t>());
+    tag.setTrack(in.ConsumeIntegral<std::uint8_t>());
+    tag.setGenre(in.ConsumeIntegral<std::uint8_t>());
     const std::vector<std::uint8_t> before = in.ConsumeRemainingBytes<std::uint8_t>();
     vantrel::fuzz::WriteBytes(path, before.data(), before.size());
 
-    const bool wrote = tag.WriteTag(path);
+    const bool wrote = tag.writeTag(path);
     const std::vector<std::uint8_t> after = ReadBytes(path);
     if (before.size() < 128) {
         Check(!wrote, "a tag was reported written into a file under 128 bytes");
         Check(after == before, "a file under 128 bytes was changed");
-        Check(!tag.RemoveTag(path) && ReadBytes(path) == before,
+        Check(!Id3v1Tag::removeTag(path) && ReadBytes(path) == before,
               "removing a tag from a file under 128 bytes did something");
         return 0;
     }
@@ -111,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the content before the tag changed");
     CheckBlock(tag, after.data() + body);
 
-    Check(tag.WriteTag(path) && ReadBytes(path) == after, "writing the same tag twice differs");
-    Check(tag.RemoveTag(path), "removing the tag failed");
+    Check(tag.writeTag(path) && ReadBytes(path) == after, "writing the same tag twice differs");
+    Check(Id3v1Tag::removeTag(path), "removing the tag failed");
     const std::vector<std::uint8_t> removed = ReadBytes(path);
     Check(removed.size() == body && std::equal(removed.begin(), removed.end(), before.begin()),
           "removing the tag did not give back the content before it");

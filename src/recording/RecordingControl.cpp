@@ -21,9 +21,6 @@
 
 namespace vantrel::recording {
 
-using encoder::BE_ERR;
-using encoder::TLameCoder;
-
 namespace {
 
 // The buffer between capture and writer holds this much of the largest
@@ -41,6 +38,18 @@ constexpr auto StragglerDelay = std::chrono::seconds(1);
 constexpr auto BurstWait = std::chrono::seconds(2);
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+// VBR runs from 32 kbit/s up to the preset's rate (at least 32).
+encoder::Mp3Settings EncoderSettings(const Preset& preset, const RecordingOptions& options) {
+    encoder::Mp3Settings settings;
+    settings.sampleRate = static_cast<int>(preset.sampleRate);
+    settings.channels = options.stereo ? encoder::Channels::Stereo : encoder::Channels::Mono;
+    settings.vbr = options.vbr;
+    settings.bitrate = options.vbr ? 32 : static_cast<int>(preset.bitrate);
+    settings.maxBitrate = options.vbr ? std::max(static_cast<int>(preset.bitrate), 32)
+                                      : static_cast<int>(preset.bitrate);
+    return settings;
+}
 
 }  // namespace
 
@@ -204,10 +213,9 @@ struct RecordingControl::State {
 
     bool Encode(const void* pcm, std::size_t length) {
         return cutter->Feed(pcm, length, [this](const std::int16_t* chunk) {
-            std::uint32_t bytes = 0;
-            if (encoder->EncodeChunk(chunk, mp3.data(), bytes) != encoder::BE_ERR_SUCCESSFUL)
-                return false;
-            batch.insert(batch.end(), mp3.begin(), mp3.begin() + bytes);
+            const auto mp3 = encoder->encode({chunk, encoder->chunkSamples()});
+            if (!mp3) return false;
+            batch.insert(batch.end(), mp3->begin(), mp3->end());
             return true;
         });
     }
@@ -271,10 +279,9 @@ struct RecordingControl::State {
     std::thread writer;
 
     // Set up before the writer starts; the writer's alone afterwards.
-    std::unique_ptr<TLameCoder> encoder;
+    std::optional<encoder::Mp3Encoder> encoder;
     int fd = -1;
     std::unique_ptr<ChunkCutter> cutter;
-    std::vector<std::uint8_t> mp3;
     std::vector<std::uint8_t> batch;  // MP3 bytes of the batch being encoded
     std::size_t batchPcm = 0;         // PCM bytes encoded into it
     std::uint64_t unsyncedPcm = 0;
@@ -283,9 +290,7 @@ struct RecordingControl::State {
 };
 
 RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents& events)
-    : PrepareEncoder([](TLameCoder& coder) { return coder.PrepareStream(); }),
-      capture_(capture),
-      events_(events) {}
+    : OpenEncoder(&encoder::Mp3Encoder::open), capture_(capture), events_(events) {}
 
 RecordingControl::~RecordingControl() {
     if (state_) Stop();
@@ -336,32 +341,16 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
         return StartResult::FileFailed;
     }
 
-    auto coder = std::make_unique<TLameCoder>();
-    coder->SampleRate = preset.sampleRate;
-    coder->MaxBitrate = preset.bitrate;
-    if (options.vbr) {
-        coder->Bitrate = 32;
-        coder->MaxBitrate = std::max<std::uint32_t>(coder->MaxBitrate, 32);
-        coder->SetEnableVBR(encoder::LameTrue);
-        coder->WriteVBRHeader = encoder::LameTrue;
-    } else {
-        coder->Bitrate = preset.bitrate;
-    }
-    coder->Mode = options.stereo ? encoder::STEREO : encoder::MONO;
-    const BE_ERR prepared = PrepareEncoder(*coder);
-    if (prepared == encoder::BE_ERR_SUCCESSFUL && (coder->Samples == 0 || coder->BufferSize == 0))
-        coder->CloseStream();
-    if (prepared != encoder::BE_ERR_SUCCESSFUL || coder->Samples == 0 || coder->BufferSize == 0) {
+    state->encoder = OpenEncoder(EncoderSettings(preset, options));
+    if (!state->encoder) {
         ::close(state->fd);
         ::unlink(recordFileName_.c_str());  // still the empty file we created
         abandon();
         return StartResult::EncoderFailed;
     }
 
-    state->cutter = std::make_unique<ChunkCutter>(std::size_t{2} * coder->Samples);
-    state->mp3.resize(coder->BufferSize);
+    state->cutter = std::make_unique<ChunkCutter>(std::size_t{2} * state->encoder->chunkSamples());
     state->batch.reserve(state->BatchBytes() / 2);
-    state->encoder = std::move(coder);
     State* running = state.get();
     state->writer = std::thread([running] { running->Run(); });
     state_ = std::move(state);
@@ -392,22 +381,18 @@ StopResult RecordingControl::Stop() {
     };
     if (state->stopError) fail(state->stopError);
 
-    TLameCoder& coder = *state->encoder;
-    std::uint32_t bytes = 0;
-    coder.FlushStream(state->mp3.data(), bytes);
+    encoder::Mp3Encoder& coder = *state->encoder;
+    const auto last = coder.flush();
     const DiskCalls& disk = state->disk;
     // After a write the disk refused, the rest would only follow a torn frame.
-    if (bytes > 0 && !state->failed && !WriteAll(disk, state->fd, state->mp3.data(), bytes))
+    if (last && !last->empty() && !state->failed &&
+        !WriteAll(disk, state->fd, last->data(), last->size()))
         fail(errno);
-    if (coder.WriteVBRHeader != encoder::LameFalse) {
+    if (coder.settings().vbr) {
         // The first frame was a placeholder; the finished one carries the length.
-        std::uint32_t tag = 0;
-        if (coder.GetLameTagFrame(state->mp3.data(), static_cast<std::uint32_t>(state->mp3.size()),
-                                  tag) == encoder::BE_ERR_SUCCESSFUL &&
-            tag > 0 && !WriteAll(disk, state->fd, state->mp3.data(), tag, 0))
-            fail(errno);
+        const auto tag = coder.lameTagFrame();
+        if (!tag.empty() && !WriteAll(disk, state->fd, tag.data(), tag.size(), 0)) fail(errno);
     }
-    coder.CloseStream();
     if (!Sync(disk, state->fd)) fail(errno);
     if (::close(state->fd) != 0) fail(errno);
     // A failed write leaves a torn frame and a header counting frames the
@@ -424,8 +409,8 @@ const std::string& RecordingControl::RecordFileName() const { return recordFileN
 
 void RecordingControl::ClearRecordFileName() { recordFileName_.clear(); }
 
-const TLameCoder* RecordingControl::Encoder() const {
-    return state_ ? state_->encoder.get() : nullptr;
+const encoder::Mp3Encoder* RecordingControl::Encoder() const {
+    return state_ && state_->encoder ? &*state_->encoder : nullptr;
 }
 
 std::size_t RecordingControl::CarryBytes() const {

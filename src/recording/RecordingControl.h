@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/AudioCapture.h"
-#include "encoder/TLameCoder.h"
+#include "encoder/Mp3Encoder.h"
 #include "recording/LevelWatch.h"
 
 namespace vantrel::recording {
@@ -112,15 +113,15 @@ public:
     // user is the recording's state that Start handed to RecordStart.
     static bool EncodeRecordProc(const void* buffer, std::uint32_t length, void* user);
 
-    // The encoder of the recording in progress (its settings, Samples and
-    // BufferSize), or null. User-interface thread only.
-    const encoder::TLameCoder* Encoder() const;
+    // The encoder of the recording in progress (its settings, chunk and
+    // buffer sizes), or null. User-interface thread only.
+    const encoder::Mp3Encoder* Encoder() const;
     // Bytes captured beyond the last whole chunk: what Stop drops.
     std::size_t CarryBytes() const;
 
-    // Opens the encoder stream of a new recording; replaceable so that tests
-    // can make the encoder refuse. Must leave no stream open when it fails.
-    std::function<encoder::BE_ERR(encoder::TLameCoder&)> PrepareEncoder;
+    // Opens the encoder of a new recording; replaceable so that tests can
+    // make the encoder refuse.
+    std::function<std::optional<encoder::Mp3Encoder>(const encoder::Mp3Settings&)> OpenEncoder;
     // Used by the recordings started from now on.
     DiskCalls Disk = DiskCalls::System();
     // Tests and benchmarks whose capture runs faster than real time: the

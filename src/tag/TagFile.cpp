@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tag/TID3v1.h"
+#include "tag/Id3v1Tag.h"
 
 namespace vantrel::tag {
 
@@ -54,23 +54,25 @@ void AttributesToNone(const std::string& fileName) {
 
 }  // namespace
 
-bool ReadLastBlock(const std::string& fileName, std::array<std::uint8_t, 128>& block) {
+std::optional<TagBlock> readLastBlock(const std::string& fileName) {
     FileHandle file(fileName, O_RDONLY);
-    if (!file.IsOpen()) return false;
+    if (!file.IsOpen()) return std::nullopt;
     const off_t size = file.Size();
-    if (size < kBlockSize) return false;
+    if (size < kBlockSize) return std::nullopt;
+    TagBlock block{};
     std::size_t done = 0;
     while (done < block.size()) {
         const ssize_t n = ::pread(file.Fd(), block.data() + done, block.size() - done,
                                   size - kBlockSize + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return std::nullopt;
         done += static_cast<std::size_t>(n);
     }
-    return file.Close();
+    if (!file.Close()) return std::nullopt;
+    return block;
 }
 
-bool TruncateLastBlock(const std::string& fileName) {
+bool truncateLastBlock(const std::string& fileName) {
     AttributesToNone(fileName);
     FileHandle file(fileName, O_RDWR);
     if (!file.IsOpen()) return false;
@@ -80,7 +82,7 @@ bool TruncateLastBlock(const std::string& fileName) {
     return file.Close();
 }
 
-bool AppendBlock(const std::string& fileName, const std::array<std::uint8_t, 128>& block) {
+bool appendBlock(const std::string& fileName, const TagBlock& block) {
     AttributesToNone(fileName);
     FileHandle file(fileName, O_RDWR);
     if (!file.IsOpen()) return false;

@@ -22,7 +22,7 @@
 #include "app/SavePath.h"
 #include "app/Settings.h"
 #include "tag/GenreNames.h"
-#include "tag/TID3v1.h"
+#include "tag/Id3v1Tag.h"
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
 #include "ui/SavePanel.h"
@@ -248,16 +248,16 @@ void SaveWindow::saveWithTag() {
         Prompt::Error(this, NoRecordText);
         return;
     }
-    tag::TID3v1 id3;
-    id3.SetTitle(titleEdit->text().left(255).toStdString());
-    id3.SetAlbum(albumEdit->text().left(255).toStdString());
-    id3.SetArtist(artistEdit->text().left(255).toStdString());
-    id3.SetComment(commentEdit->text().left(255).toStdString());
-    id3.SetYear(yearEdit->text().left(255).toStdString());
+    tag::Id3v1Tag id3;
+    id3.setTitle(titleEdit->text().left(255).toStdString());
+    id3.setAlbum(albumEdit->text().left(255).toStdString());
+    id3.setArtist(artistEdit->text().left(255).toStdString());
+    id3.setComment(commentEdit->text().left(255).toStdString());
+    id3.setYear(yearEdit->text().left(255).toStdString());
     const int genre = genreCombo->currentIndex();
-    id3.SetGenre(static_cast<std::uint8_t>(genre < 0 ? tag::GenreUnknown : genre));
+    id3.setGenre(static_cast<std::uint8_t>(genre < 0 ? tag::GenreUnknown : genre));
     // A tag that cannot be written (a recording under 128 bytes) is skipped.
-    id3.WriteTag(LocalPath(recordFileName_));
+    id3.writeTag(LocalPath(recordFileName_));
     savePanel->ClickSave();
 }
 

@@ -26,14 +26,14 @@ struct Encoded {
 
 std::vector<std::uint8_t> EncodeOnce(bool vbr, bool stereo, std::uint32_t rate, std::uint32_t kbps,
                                      bool writeBack) {
-    encoder::TLameCoder coder;
-    coder.SampleRate = rate;
-    coder.Bitrate = vbr ? 32 : kbps;
-    coder.MaxBitrate = kbps;
-    coder.Mode = stereo ? encoder::STEREO : encoder::MONO;
-    if (vbr) coder.SetEnableVBR(encoder::LameTrue);
+    encoder::Mp3Settings settings;
+    settings.sampleRate = static_cast<int>(rate);
+    settings.bitrate = vbr ? 32 : static_cast<int>(kbps);
+    settings.maxBitrate = static_cast<int>(kbps);
+    settings.channels = stereo ? encoder::Channels::Stereo : encoder::Channels::Mono;
+    settings.vbr = vbr;
     const std::vector<std::int16_t> pcm = test::MakeNoise(0.3, stereo ? 2 : 1, rate * 6);
-    return test::EncodeWithCoder(coder, pcm, writeBack).mp3;
+    return test::EncodeMp3(settings, pcm, writeBack).mp3;
 }
 
 Encoded Encode(bool vbr, bool stereo, std::uint32_t rate, std::uint32_t kbps) {

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "support/CaptureTap.h"
 #include "support/Ffprobe.h"
 #include "support/Mp3Decode.h"
+#include "support/Mp3Encode.h"
 #include "support/RecordingEventLog.h"
 
 namespace fs = std::filesystem;
@@ -48,28 +48,11 @@ audio::SimulatedOptions CardOptions() {
 
 // The plain encode the file must equal: a fresh encoder with the same
 // settings, fed the captured stream cut at the last whole chunk.
-std::vector<std::uint8_t> PlainEncode(const encoder::TLameCoder& settings,
+std::vector<std::uint8_t> PlainEncode(const encoder::Mp3Settings& settings,
                                       const std::vector<std::uint8_t>& pcm) {
-    encoder::TLameCoder coder;
-    coder.Assign(settings);
-    EXPECT_EQ(coder.PrepareStream(), encoder::BE_ERR_SUCCESSFUL);
-    const std::size_t chunk = 2 * std::size_t{coder.Samples};
-    std::vector<std::int16_t> samples(coder.Samples);
-    std::vector<std::uint8_t> buffer(coder.BufferSize), mp3;
-    std::uint32_t bytes = 0;
-    for (std::size_t at = 0; at + chunk <= pcm.size(); at += chunk) {
-        std::memcpy(samples.data(), pcm.data() + at, chunk);
-        coder.EncodeChunk(samples.data(), buffer.data(), bytes);
-        mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + bytes);
-    }
-    coder.FlushStream(buffer.data(), bytes);
-    mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + bytes);
-    if (coder.WriteVBRHeader) {
-        coder.GetLameTagFrame(buffer.data(), static_cast<std::uint32_t>(buffer.size()), bytes);
-        std::copy(buffer.begin(), buffer.begin() + bytes, mp3.begin());
-    }
-    coder.CloseStream();
-    return mp3;
+    const test::EncodeResult plain = test::EncodeMp3(settings, pcm);
+    EXPECT_TRUE(plain.ok);
+    return plain.mp3;
 }
 
 double ProbeDuration(const std::string& path) {
@@ -170,8 +153,7 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     tap_.AfterRecordStart = nullptr;
     EXPECT_EQ(tap_.Captured().empty(), c.earlyBlocks == 0);
     const std::uint64_t id = control_.CurrentId();
-    encoder::TLameCoder settings;
-    settings.Assign(*control_.Encoder());
+    const encoder::Mp3Settings settings = control_.Encoder()->settings();
     const std::string path = control_.RecordFileName();
 
     Capture(2.0);
@@ -217,8 +199,7 @@ TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
         ASSERT_EQ(control_.Start(Options()), StartResult::Started);
         EXPECT_EQ(control_.CarryBytes(), 0u);
         const std::uint64_t id = control_.CurrentId();
-        encoder::TLameCoder settings;
-        settings.Assign(*control_.Encoder());
+        const encoder::Mp3Settings settings = control_.Encoder()->settings();
         Capture(0.5);
         if (control_.CarryBytes() == 0) card_.Pump(1);
         EXPECT_GT(control_.CarryBytes(), 0u);  // something is left over to be dropped
@@ -269,16 +250,14 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         int preset;
         bool stereo, vbr;
         int input, level;
-        std::uint32_t rate, bitrate, maxBitrate, channels;
-        encoder::TLameMode mode;
+        int rate, bitrate, maxBitrate;
+        std::uint32_t channels;
     };
     const Case cases[] = {
-        {0, true, true, 1, 100, 8000, 32, 32, 2, encoder::STEREO},  // raised from 8
-        {1, false, true, 0, 75, 8000, 32, 32, 1, encoder::MONO},    // raised from 24
-        {12, true, true, 2, 50, 44100, 32, 128, 2, encoder::STEREO},
-        {15, true, false, 3, 100, 44100, 320, 320, 2, encoder::STEREO},
-        {7, false, false, 1, 1, 22050, 64, 64, 1, encoder::MONO},
-        {19, false, false, 2, 30, 48000, 320, 320, 1, encoder::MONO},
+        {0, true, true, 1, 100, 8000, 32, 32, 2},  // raised from 8
+        {1, false, true, 0, 75, 8000, 32, 32, 1},  // raised from 24
+        {12, true, true, 2, 50, 44100, 32, 128, 2}, {15, true, false, 3, 100, 44100, 320, 320, 2},
+        {7, false, false, 1, 1, 22050, 64, 64, 1},  {19, false, false, 2, 30, 48000, 320, 320, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
@@ -289,14 +268,14 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         options.inputIndex = c.input;
         options.level = c.level;
         ASSERT_EQ(control_.Start(options), StartResult::Started);
-        const encoder::TLameCoder& coder = *control_.Encoder();
-        EXPECT_EQ(coder.SampleRate, c.rate);
-        EXPECT_EQ(coder.Bitrate, c.bitrate);
-        EXPECT_EQ(coder.MaxBitrate, c.maxBitrate);
-        EXPECT_EQ(coder.EnableVBR() != 0, c.vbr);
-        EXPECT_EQ(coder.WriteVBRHeader != 0, c.vbr);
-        EXPECT_EQ(coder.Mode, c.mode);
-        EXPECT_EQ(card_.SampleRate(), c.rate);
+        const encoder::Mp3Settings& settings = control_.Encoder()->settings();
+        EXPECT_EQ(settings.sampleRate, c.rate);
+        EXPECT_EQ(settings.bitrate, c.bitrate);
+        EXPECT_EQ(settings.maxBitrate, c.maxBitrate);
+        EXPECT_EQ(settings.vbr, c.vbr);
+        EXPECT_EQ(settings.channels,
+                  c.stereo ? encoder::Channels::Stereo : encoder::Channels::Mono);
+        EXPECT_EQ(card_.SampleRate(), static_cast<std::uint32_t>(c.rate));
         EXPECT_EQ(card_.Channels(), c.channels);
         EXPECT_EQ(tap_.StartFlags(), c.stereo ? audio::RecordStereo : audio::RecordMono);
         for (int i = 0; card_.RecordGetInputName(i); ++i)
@@ -323,13 +302,13 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
          StartResult::FileFailed},
         {"encoder refuses",
          [&](RecordingOptions&) {
-             control_.PrepareEncoder = [](encoder::TLameCoder&) {
-                 return encoder::BE_ERR_INVALID_FORMAT_PARAMETERS;
+             control_.OpenEncoder = [](const encoder::Mp3Settings&) {
+                 return std::optional<encoder::Mp3Encoder>();
              };
          },
          StartResult::EncoderFailed},
     };
-    const auto prepare = control_.PrepareEncoder;
+    const auto openEncoder = control_.OpenEncoder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
@@ -347,7 +326,7 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
 
         // Put things right: the next start works.
         card_.options().failRecordStart = false;
-        control_.PrepareEncoder = prepare;
+        control_.OpenEncoder = openEncoder;
         tap_.AfterRecordStart = nullptr;
         ASSERT_EQ(control_.Start(Options()), StartResult::Started);
         EXPECT_TRUE(control_.Stop().ok);
@@ -458,7 +437,7 @@ TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
 
 TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
     ASSERT_EQ(control_.Start(Options(12, true, true)), StartResult::Started);
-    const std::size_t chunk = 2 * std::size_t{control_.Encoder()->Samples};
+    const std::size_t chunk = 2 * control_.Encoder()->chunkSamples();
     const std::string path = control_.RecordFileName();
     Capture(6.0);
     ASSERT_TRUE(control_.Stop().ok);

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -155,16 +154,12 @@ protected:
     // Stops and checks that the file is exactly a plain encode of what the
     // callback took.
     void StopAndExpectPlainEncode() {
-        encoder::TLameCoder coder;
-        coder.Assign(*control_.Encoder());
+        const encoder::Mp3Settings settings = control_.Encoder()->settings();
         const std::string path = control_.RecordFileName();
         const recording::StopResult stopped = control_.Stop();
         ASSERT_TRUE(stopped.ok) << stopped.error;
-        const std::vector<std::uint8_t> bytes = tap_.Captured();
-        std::vector<std::int16_t> pcm(bytes.size() / 2);
-        std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
-        const test::CoderEncode plain = test::EncodeWithCoder(coder, pcm);
-        ASSERT_EQ(plain.encode, encoder::BE_ERR_SUCCESSFUL);
+        const test::EncodeResult plain = test::EncodeMp3(settings, tap_.Captured());
+        ASSERT_TRUE(plain.ok);
         EXPECT_TRUE(test::ReadFileBytes(path) == plain.mp3) << "file differs from a plain encode";
     }
 
@@ -234,7 +229,7 @@ class Durability : public RecordingWriter, public ::testing::WithParamInterface<
 TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtStop) {
     const Setting s = GetParam();
     ASSERT_EQ(control_.Start(Options(s.preset, s.vbr)), StartResult::Started);
-    const std::uint32_t maxBitrate = control_.Encoder()->MaxBitrate;
+    const int maxBitrate = control_.Encoder()->settings().maxBitrate;
     Capture(10.0);
     const std::thread::id captureThread = tap_.CallbackThread();
     StopAndExpectPlainEncode();

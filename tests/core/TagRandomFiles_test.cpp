@@ -10,9 +10,9 @@
 
 #include "support/FileFixtures.h"
 #include "support/Mp3Decode.h"  // ReadFileBytes
-#include "tag/TID3v1.h"
+#include "tag/Id3v1Tag.h"
 
-using vantrel::tag::TID3v1;
+using vantrel::tag::Id3v1Tag;
 using vantrel::test::ReadFileBytes;
 using vantrel::test::TempFolder;
 using vantrel::test::WriteFileBytes;
@@ -70,16 +70,16 @@ TEST(TagRandomFiles, SizeRuleAndTagLayoutHoldAndTheContentStays) {
         const Fields f{RandomText(rng, 30), RandomText(rng, 30),
                        RandomText(rng, 30), RandomText(rng, 4),
                        RandomText(rng, 30), static_cast<std::uint8_t>(byte(rng))};
-        TID3v1 tag;
-        tag.SetTitle(f.title);
-        tag.SetArtist(f.artist);
-        tag.SetAlbum(f.album);
-        tag.SetYear(f.year);
-        tag.SetComment(f.comment);
-        tag.SetGenre(f.genre);
+        Id3v1Tag tag;
+        tag.setTitle(f.title);
+        tag.setArtist(f.artist);
+        tag.setAlbum(f.album);
+        tag.setYear(f.year);
+        tag.setComment(f.comment);
+        tag.setGenre(f.genre);
 
         SCOPED_TRACE("file " + std::to_string(i) + ", " + std::to_string(before.size()) + " bytes");
-        const bool wrote = tag.WriteTag(path);
+        const bool wrote = tag.writeTag(path);
         const Bytes after = ReadFileBytes(path);
         if (before.size() < 128) {
             ++shorts;

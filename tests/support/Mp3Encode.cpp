@@ -1,37 +1,40 @@
 #include "support/Mp3Encode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace vantrel::test {
 
-using namespace vantrel::encoder;
-
-CoderEncode EncodeWithCoder(TLameCoder& coder, const std::vector<std::int16_t>& pcm,
-                            bool writeBack) {
-    CoderEncode out;
-    out.prepare = coder.PrepareStream();
-    if (out.prepare != BE_ERR_SUCCESSFUL) return out;
-    std::vector<std::uint8_t> buffer(coder.BufferSize);
-    std::uint32_t bytes = 0;
-    auto note = [&](BE_ERR rc) {
-        if (rc != BE_ERR_SUCCESSFUL && out.encode == BE_ERR_SUCCESSFUL) out.encode = rc;
+EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::int16_t>& pcm,
+                       bool writeBack) {
+    EncodeResult out;
+    std::optional<encoder::Mp3Encoder> coder = encoder::Mp3Encoder::open(settings);
+    if (!coder) return out;
+    out.opened = out.ok = true;
+    out.chunkSamples = coder->chunkSamples();
+    out.bufferSize = coder->bufferSize();
+    const auto keep = [&out](const std::optional<std::span<const std::uint8_t>>& bytes) {
+        if (!bytes) out.ok = false;
+        if (bytes) out.mp3.insert(out.mp3.end(), bytes->begin(), bytes->end());
     };
-    auto keep = [&](BE_ERR rc) {
-        note(rc);
-        out.mp3.insert(out.mp3.end(), buffer.begin(), buffer.begin() + bytes);
-    };
+    const std::size_t n = out.chunkSamples;
     std::size_t at = 0;
-    for (; at + coder.Samples <= pcm.size(); at += coder.Samples)
-        keep(coder.EncodeChunk(pcm.data() + at, buffer.data(), bytes));
-    out.framesIn = at / (coder.Mode == MONO ? 1 : 2);
-    keep(coder.FlushStream(buffer.data(), bytes));
-    note(coder.GetLameTagFrame(buffer.data(), coder.BufferSize, bytes));
-    out.tagFrame.assign(buffer.begin(), buffer.begin() + bytes);
-    if (writeBack && bytes <= out.mp3.size())
+    for (; at + n <= pcm.size(); at += n) keep(coder->encode({pcm.data() + at, n}));
+    out.framesIn = at / std::size_t(coder->channelCount());
+    keep(coder->flush());
+    const auto tag = coder->lameTagFrame();
+    out.tagFrame.assign(tag.begin(), tag.end());
+    if (writeBack && out.tagFrame.size() <= out.mp3.size())
         std::copy(out.tagFrame.begin(), out.tagFrame.end(), out.mp3.begin());
-    note(coder.CloseStream());
     return out;
+}
+
+EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::uint8_t>& pcm,
+                       bool writeBack) {
+    std::vector<std::int16_t> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+    return EncodeMp3(settings, samples, writeBack);
 }
 
 std::vector<std::int16_t> MakeNoise(double amplitude, int channels, std::size_t frames,

@@ -3,24 +3,28 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder/TLameCoder.h"
+#include "encoder/Mp3Encoder.h"
 
 namespace vantrel::test {
 
-struct CoderEncode {
-    encoder::BE_ERR prepare = 0;  // PrepareStream's result; nothing else ran if non-zero
-    encoder::BE_ERR encode = 0;   // the first non-zero result after it, if any
+struct EncodeResult {
+    bool opened = false;  // the encoder took the settings; nothing else ran if not
+    bool ok = false;      // opened, and every encode and the flush succeeded
     std::vector<std::uint8_t> mp3;
     std::size_t framesIn = 0;            // PCM frames encoded (whole chunks only)
     std::vector<std::uint8_t> tagFrame;  // the finished VBR header frame, if any
+    std::size_t chunkSamples = 0;        // the encoder's, once opened
+    std::size_t bufferSize = 0;
 };
 
-// Encodes interleaved PCM through a configured component the way a recording
-// does: whole Samples-sized chunks (a shorter tail is dropped), the flush,
-// the finished VBR header frame written over the start when writeBack is set,
-// and the close.
-CoderEncode EncodeWithCoder(encoder::TLameCoder& coder, const std::vector<std::int16_t>& pcm,
-                            bool writeBack = true);
+// Encodes interleaved PCM the way a recording does: whole chunks (a shorter
+// tail is dropped), the flush, and the finished VBR header frame written over
+// the start when writeBack is set.
+EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::int16_t>& pcm,
+                       bool writeBack = true);
+// The same for the captured bytes of 16-bit PCM.
+EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::uint8_t>& pcm,
+                       bool writeBack = true);
 
 // Uniform noise as 16-bit interleaved PCM, the same for a given seed.
 std::vector<std::int16_t> MakeNoise(double amplitude, int channels, std::size_t frames,

@@ -24,13 +24,12 @@ namespace {
 // Seconds of noise as a recording makes it; killed: its VBR header never
 // written and its last frame torn, as a kill leaves it.
 std::string Recording(double seconds, bool killed) {
-    encoder::TLameCoder coder;
-    coder.SampleRate = 44100;
-    coder.Bitrate = 32;
-    coder.MaxBitrate = 128;
-    coder.SetEnableVBR(encoder::LameTrue);
+    encoder::Mp3Settings settings;
+    settings.bitrate = 32;
+    settings.maxBitrate = 128;
+    settings.vbr = true;
     const auto pcm = test::MakeNoise(0.3, 2, std::size_t(seconds * 44100));
-    std::vector<std::uint8_t> mp3 = test::EncodeWithCoder(coder, pcm, /*writeBack*/ !killed).mp3;
+    std::vector<std::uint8_t> mp3 = test::EncodeMp3(settings, pcm, /*writeBack*/ !killed).mp3;
     if (killed) mp3.resize(mp3.size() - 100);
     return {mp3.begin(), mp3.end()};
 }

@@ -1,4 +1,4 @@
-#include "tag/TID3v1.h"
+#include "tag/Id3v1Tag.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,61 +78,49 @@ std::string CleanText(const std::string& text, std::size_t width) {
     return latin1;
 }
 
-void PutText(std::array<std::uint8_t, 128>& block, std::size_t offset, const std::string& text,
-             std::size_t width) {
+void PutText(TagBlock& block, std::size_t offset, const std::string& text, std::size_t width) {
     std::memcpy(block.data() + offset, text.data(), std::min(text.size(), width));
 }
 
 }  // namespace
 
-void TID3v1::Reset() {
-    Present = false;
-    Version = 1;
-    Title.clear();
-    Artist.clear();
-    Album.clear();
-    Year.clear();
-    Comment.clear();
-    Track = 0;
-    Genre = 255;
-}
+void Id3v1Tag::setTitle(const std::string& text) { title_ = CleanText(text, kTextWidth); }
+void Id3v1Tag::setArtist(const std::string& text) { artist_ = CleanText(text, kTextWidth); }
+void Id3v1Tag::setAlbum(const std::string& text) { album_ = CleanText(text, kTextWidth); }
+void Id3v1Tag::setComment(const std::string& text) { comment_ = CleanText(text, kTextWidth); }
+void Id3v1Tag::setYear(const std::string& text) { year_ = CleanText(text, kYearWidth); }
 
-void TID3v1::SetTitle(const std::string& text) { Title = CleanText(text, kTextWidth); }
-void TID3v1::SetArtist(const std::string& text) { Artist = CleanText(text, kTextWidth); }
-void TID3v1::SetAlbum(const std::string& text) { Album = CleanText(text, kTextWidth); }
-void TID3v1::SetComment(const std::string& text) { Comment = CleanText(text, kTextWidth); }
-void TID3v1::SetYear(const std::string& text) { Year = CleanText(text, kYearWidth); }
-
-std::array<std::uint8_t, 128> TID3v1::Block() const {
-    std::array<std::uint8_t, 128> block{};
+TagBlock Id3v1Tag::block() const {
+    TagBlock block{};
     block[0] = 'T';
     block[1] = 'A';
     block[2] = 'G';
-    PutText(block, 3, Title, kTextWidth);
-    PutText(block, 33, Artist, kTextWidth);
-    PutText(block, 63, Album, kTextWidth);
-    PutText(block, 93, Year, kYearWidth);
-    PutText(block, 97, Comment, kTextWidth);
+    PutText(block, 3, title_, kTextWidth);
+    PutText(block, 33, artist_, kTextWidth);
+    PutText(block, 63, album_, kTextWidth);
+    PutText(block, 93, year_, kYearWidth);
+    PutText(block, 97, comment_, kTextWidth);
     // ID3v1.1: a track number takes the comment's last two bytes.
-    if (Track != 0) {
+    if (track_ != 0) {
         block[125] = 0;
-        block[126] = Track;
+        block[126] = track_;
     }
-    block[127] = Genre;
+    block[127] = genre_;
     return block;
 }
 
-bool TID3v1::RemoveTag(const std::string& fileName) const {
-    std::array<std::uint8_t, 128> last{};
-    if (!ReadLastBlock(fileName, last)) return false;
-    if (last[0] == 'T' && last[1] == 'A' && last[2] == 'G') return TruncateLastBlock(fileName);
+bool Id3v1Tag::removeTag(const std::string& fileName) {
+    const std::optional<TagBlock> last = readLastBlock(fileName);
+    if (!last) return false;
+    if ((*last)[0] == 'T' && (*last)[1] == 'A' && (*last)[2] == 'G')
+        return truncateLastBlock(fileName);
     return true;
 }
 
-bool TID3v1::WriteTag(const std::string& fileName) const {
-    const std::array<std::uint8_t, 128> block = Block();
-    if (!RemoveTag(fileName)) return false;
-    return AppendBlock(fileName, block);
+bool Id3v1Tag::writeTag(const std::string& fileName) const {
+    const TagBlock tag = block();
+    if (!removeTag(fileName)) return false;
+    return appendBlock(fileName, tag);
 }
 
 }  // namespace vantrel::tag

@@ -1,4 +1,4 @@
-#include "tag/TID3v1.h"
+#include "tag/Id3v1Tag.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "support/Mp3Decode.h"
 #include "tag/GenreNames.h"
 
-using vantrel::tag::TID3v1;
+using vantrel::tag::Id3v1Tag;
 using vantrel::test::ReadFileBytes;
 using vantrel::test::TempFolder;
 using vantrel::test::WriteFileBytes;
@@ -41,19 +41,19 @@ Bytes EndingIn(std::size_t size, const std::string& head) {
     return bytes;
 }
 
-Bytes BlockOf(const TID3v1& tag) {
-    const auto block = tag.Block();
+Bytes BlockOf(const Id3v1Tag& tag) {
+    const auto block = tag.block();
     return Bytes(block.begin(), block.end());
 }
 
-TID3v1 SampleTag(const std::string& title) {
-    TID3v1 tag;
-    tag.SetTitle(title);
-    tag.SetArtist("Artist");
-    tag.SetAlbum("Album");
-    tag.SetYear("2004");
-    tag.SetComment("Comment");
-    tag.SetGenre(17);
+Id3v1Tag SampleTag(const std::string& title) {
+    Id3v1Tag tag;
+    tag.setTitle(title);
+    tag.setArtist("Artist");
+    tag.setAlbum("Album");
+    tag.setYear("2004");
+    tag.setComment("Comment");
+    tag.setGenre(17);
     return tag;
 }
 
@@ -66,7 +66,7 @@ struct SetterCase {
     std::string stored;  // Latin-1
 };
 
-TEST(TID3v1, SettersTrimConvertAndCut) {
+TEST(Id3v1Tag, SettersTrimConvertAndCut) {
     const std::string letters35 = "abcdefghijklmnopqrstuvwxyzABCDEFGHI";
     const SetterCase cases[] = {
         {"inner and leading blanks stay", Field::Title, "  word  ", "  word"},
@@ -104,45 +104,45 @@ TEST(TID3v1, SettersTrimConvertAndCut) {
     };
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TID3v1 tag;
-        tag.SetTitle("previous");
-        tag.SetYear("1999");
+        Id3v1Tag tag;
+        tag.setTitle("previous");
+        tag.setYear("1999");
         switch (c.field) {
             case Field::Title:
-                tag.SetTitle(c.input);
-                EXPECT_EQ(tag.Title, c.stored);
+                tag.setTitle(c.input);
+                EXPECT_EQ(tag.title(), c.stored);
                 break;
             case Field::Artist:
-                tag.SetArtist(c.input);
-                EXPECT_EQ(tag.Artist, c.stored);
+                tag.setArtist(c.input);
+                EXPECT_EQ(tag.artist(), c.stored);
                 break;
             case Field::Album:
-                tag.SetAlbum(c.input);
-                EXPECT_EQ(tag.Album, c.stored);
+                tag.setAlbum(c.input);
+                EXPECT_EQ(tag.album(), c.stored);
                 break;
             case Field::Comment:
-                tag.SetComment(c.input);
-                EXPECT_EQ(tag.Comment, c.stored);
+                tag.setComment(c.input);
+                EXPECT_EQ(tag.comment(), c.stored);
                 break;
             case Field::Year:
-                tag.SetYear(c.input);
-                EXPECT_EQ(tag.Year, c.stored);
+                tag.setYear(c.input);
+                EXPECT_EQ(tag.year(), c.stored);
                 break;
         }
     }
 }
 
-TEST(TID3v1, BlockLayoutAndTrackRule) {
+TEST(Id3v1Tag, BlockLayoutAndTrackRule) {
     const std::string comment30 = "123456789012345678901234567890";
     for (const std::uint8_t track : {0, 7}) {
         SCOPED_TRACE(int(track));
-        TID3v1 tag;
-        tag.SetTitle(std::string(30, 'T'));  // fills its field: no terminator
-        tag.SetArtist("Ar");
-        tag.SetAlbum("   ");
-        tag.SetYear("2004");
-        tag.SetComment(comment30);
-        tag.Track = track;
+        Id3v1Tag tag;
+        tag.setTitle(std::string(30, 'T'));  // fills its field: no terminator
+        tag.setArtist("Ar");
+        tag.setAlbum("   ");
+        tag.setYear("2004");
+        tag.setComment(comment30);
+        tag.setTrack(track);
 
         Bytes want = ToBytes("TAG" + std::string(30, 'T'));
         want.resize(128, 0);
@@ -166,8 +166,8 @@ struct FileCase {
     Bytes after;
 };
 
-TEST(TID3v1, WriteTagOnFiles) {
-    const TID3v1 tag = SampleTag("New");
+TEST(Id3v1Tag, WriteTagOnFiles) {
+    const Id3v1Tag tag = SampleTag("New");
     const Bytes block = BlockOf(tag);
     const Bytes oldTag = BlockOf(SampleTag("Old"));
     const Bytes tagAt0 = Join(ToBytes("TAG"), Filler(124));
@@ -190,20 +190,20 @@ TEST(TID3v1, WriteTagOnFiles) {
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(path, c.before);
-        EXPECT_EQ(tag.WriteTag(path), c.result);
+        EXPECT_EQ(tag.writeTag(path), c.result);
         EXPECT_EQ(ReadFileBytes(path), c.after);
     }
 }
 
-TEST(TID3v1, WritingTwiceLeavesOneTagAndTheFileWritable) {
+TEST(Id3v1Tag, WritingTwiceLeavesOneTagAndTheFileWritable) {
     TempFolder folder;
     const std::string path = folder.File("rec.mp3");
     for (const mode_t mode : {0444, 0400, 0044}) {
         SCOPED_TRACE(mode);
         WriteFileBytes(path, Filler(3000));
         ::chmod(path.c_str(), mode);
-        ASSERT_TRUE(SampleTag("First").WriteTag(path));
-        ASSERT_TRUE(SampleTag("Second").WriteTag(path));
+        ASSERT_TRUE(SampleTag("First").writeTag(path));
+        ASSERT_TRUE(SampleTag("Second").writeTag(path));
         EXPECT_EQ(ReadFileBytes(path), Join(Filler(3000), BlockOf(SampleTag("Second"))));
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -211,40 +211,39 @@ TEST(TID3v1, WritingTwiceLeavesOneTagAndTheFileWritable) {
     }
 }
 
-TEST(TID3v1, RemoveTag) {
+TEST(Id3v1Tag, RemoveTag) {
     TempFolder folder;
     const std::string path = folder.File("rec.mp3");
     const Bytes tagged = Join(Filler(300), BlockOf(SampleTag("x")));
     WriteFileBytes(path, tagged);
-    EXPECT_TRUE(TID3v1().RemoveTag(path));
+    EXPECT_TRUE(Id3v1Tag::removeTag(path));
     EXPECT_EQ(ReadFileBytes(path), Filler(300));
-    EXPECT_TRUE(TID3v1().RemoveTag(path));  // no tag: unchanged
+    EXPECT_TRUE(Id3v1Tag::removeTag(path));  // no tag: unchanged
     EXPECT_EQ(ReadFileBytes(path), Filler(300));
 }
 
-TEST(TID3v1, FailuresReturnFalse) {
+TEST(Id3v1Tag, FailuresReturnFalse) {
     TempFolder folder;
     const std::string plain = folder.File("plain");
     WriteFileBytes(plain, Filler(500));
     const std::string missing = folder.File("missing.mp3");
     const std::string dir = folder.File("dir");
     std::filesystem::create_directory(dir);
-    const TID3v1 tag = SampleTag("t");
+    const Id3v1Tag tag = SampleTag("t");
     for (const std::string& path : {missing, plain + "/rec.mp3", dir}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(tag.WriteTag(path));
-        EXPECT_FALSE(tag.RemoveTag(path));
-        std::array<std::uint8_t, 128> block{};
-        EXPECT_FALSE(vantrel::tag::ReadLastBlock(path, block));
-        EXPECT_FALSE(vantrel::tag::TruncateLastBlock(path));
-        EXPECT_FALSE(vantrel::tag::AppendBlock(path, block));
+        EXPECT_FALSE(tag.writeTag(path));
+        EXPECT_FALSE(Id3v1Tag::removeTag(path));
+        EXPECT_FALSE(vantrel::tag::readLastBlock(path));
+        EXPECT_FALSE(vantrel::tag::truncateLastBlock(path));
+        EXPECT_FALSE(vantrel::tag::appendBlock(path, vantrel::tag::TagBlock{}));
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(ReadFileBytes(plain), Filler(500));
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
-TEST(TID3v1, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
+TEST(Id3v1Tag, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
     TempFolder folder;
     const std::string path = folder.File("rec.mp3");
     struct Case {
@@ -261,7 +260,7 @@ TEST(TID3v1, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
         WriteFileBytes(path, c.before);
         // Room for 50 of the 128 bytes.
         const bool failed = vantrel::test::RunWithFileSizeLimit(
-            1050, [&] { return !SampleTag("New").WriteTag(path); });
+            1050, [&] { return !SampleTag("New").writeTag(path); });
         EXPECT_TRUE(failed);
         EXPECT_EQ(ReadFileBytes(path), c.after);
     }
@@ -289,7 +288,7 @@ std::map<std::string, std::string> ReadWithMutagen(const std::string& path) {
     return frames;
 }
 
-TEST(TID3v1, RealTagReaderSeesEveryField) {
+TEST(Id3v1Tag, RealTagReaderSeesEveryField) {
     struct Case {
         std::uint8_t track;
         std::uint8_t genre;
@@ -307,15 +306,15 @@ TEST(TID3v1, RealTagReaderSeesEveryField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         WriteFileBytes(path, Filler(4000));
-        TID3v1 tag;
-        tag.SetTitle(c.title);
-        tag.SetArtist(c.artist);
-        tag.SetAlbum(c.album);
-        tag.SetYear(c.year);
-        tag.SetComment(c.comment);
-        tag.SetGenre(c.genre);
-        tag.Track = c.track;
-        ASSERT_TRUE(tag.WriteTag(path));
+        Id3v1Tag tag;
+        tag.setTitle(c.title);
+        tag.setArtist(c.artist);
+        tag.setAlbum(c.album);
+        tag.setYear(c.year);
+        tag.setComment(c.comment);
+        tag.setGenre(c.genre);
+        tag.setTrack(c.track);
+        ASSERT_TRUE(tag.writeTag(path));
 
         std::map<std::string, std::string> want = {
             {"TIT2", c.title}, {"TPE1", c.artist},  {"TALB", c.album},
