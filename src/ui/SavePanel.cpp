@@ -142,16 +142,10 @@ void SavePanel::ClickSave() {
         return;
     }
     fileName_ = full;
-    bool defaultAction = true;
-    if (OnOpenButtonClick) OnOpenButtonClick(defaultAction);
-    if (defaultAction) emit CloseRequested(QDialog::Accepted);
+    emit saveRequested();
 }
 
-void SavePanel::ClickCancel() {
-    bool defaultAction = true;
-    if (OnCancelButtonClick) OnCancelButtonClick(defaultAction);
-    if (defaultAction) emit CloseRequested(QDialog::Rejected);
-}
+void SavePanel::ClickCancel() { emit cancelRequested(); }
 
 bool SavePanel::eventFilter(QObject* watched, QEvent* event) {
     // Enter in the name field presses Save (the dialog's line edit would keep

@@ -14,17 +14,12 @@ namespace vantrel::ui {
 // The embedded file-save panel: a folder navigator, the folder's listing, a
 // file-name field with a Save button and a file-type list with Cancel.
 // The panel handles empty, ".", "..", "/", wildcards and folder names itself;
-// a file name raises OnOpenButtonClick with FileName() holding the full path.
-// A handler that leaves defaultAction true has the dialog closed afterwards
-// (CloseRequested with Accepted after Save, Rejected after Cancel).
+// a file name raises saveRequested() with FileName() holding the full path.
 class SavePanel : public QWidget {
     Q_OBJECT
 public:
     explicit SavePanel(QWidget* parent = nullptr);
     ~SavePanel() override;
-
-    std::function<void(bool& defaultAction)> OnOpenButtonClick;
-    std::function<void(bool& defaultAction)> OnCancelButtonClick;
 
     // The full path of the last Save event.
     QString FileName() const { return fileName_; }
@@ -42,7 +37,10 @@ public:
     QStringList ListedNames() const;
 
 signals:
-    void CloseRequested(int result);
+    // Save with a file name (FileName() holds its full path), and Cancel. The
+    // window around the panel decides whether it closes.
+    void saveRequested();
+    void cancelRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

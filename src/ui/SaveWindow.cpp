@@ -141,13 +141,12 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
     savePanel = new SavePanel(panelBed);
     savePanel->setObjectName(QStringLiteral("savePanel"));
     savePanel->setGeometry(2, 72, 428, 247);
-    savePanel->OnOpenButtonClick = [this](bool& defaultAction) {
-        runHandler(defaultAction, [&] { saveClicked(defaultAction); });
-    };
-    savePanel->OnCancelButtonClick = [this](bool& defaultAction) {
-        runHandler(defaultAction, [&] { cancelClicked(defaultAction); });
-    };
-    connect(savePanel, &SavePanel::CloseRequested, this, &QDialog::done);
+    connect(savePanel, &SavePanel::saveRequested, this, [this] {
+        if (runHandler([this] { return saveClicked(); })) done(Accepted);
+    });
+    connect(savePanel, &SavePanel::cancelRequested, this, [this] {
+        if (runHandler([this] { return cancelClicked(); })) done(Rejected);
+    });
     Line(panelBed, QRect(2, 319, 428, 2));
 
     auto* panelTag = new QWidget(panelBed);
@@ -214,8 +213,10 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
 
     connect(clearButton, &QPushButton::clicked, this, &SaveWindow::clearTag);
     connect(saveTagButton, &QPushButton::clicked, this, [this] {
-        bool unused = true;
-        runHandler(unused, [this] { saveWithTag(); });
+        runHandler([this] {
+            saveWithTag();
+            return false;
+        });
     });
     clearTag();
 }
@@ -225,12 +226,12 @@ SaveWindow::~SaveWindow() = default;
 void SaveWindow::setInitialDir(const QString& dir) { savePanel->SetInitialDir(dir); }
 
 // No failure may cross the event loop: it is shown and the dialog stays.
-void SaveWindow::runHandler(bool& defaultAction, const std::function<void()>& handler) {
+bool SaveWindow::runHandler(const std::function<bool()>& handler) {
     try {
-        handler();
+        return handler();
     } catch (const std::exception& e) {
-        defaultAction = false;
         Prompt::Error(this, QString::fromLocal8Bit(e.what()));
+        return false;
     }
 }
 
@@ -261,16 +262,17 @@ void SaveWindow::saveWithTag() {
     savePanel->ClickSave();
 }
 
-void SaveWindow::saveClicked(bool& defaultAction) {
+bool SaveWindow::saveClicked() {
     const QString fileName = savePanel->FileName();
     lastSaveDir_ = app::FolderPart(fileName);
     if (!Exists(recordFileName_)) {
+        // Nothing left to save: the window closes.
         Prompt::Error(this, NoRecordText);
-        return;
+        return true;
     }
     const auto refuse = [&](const QString& text) {
         Prompt::Ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok);
-        defaultAction = false;
+        return false;
     };
     if (app::IsUnspecifiedName(fileName))
         return refuse(QStringLiteral("Please specify a file name to save as."));
@@ -295,32 +297,30 @@ void SaveWindow::saveClicked(bool& defaultAction) {
         Prompt::Ask(this, MessageCaption,
                     QStringLiteral("File already exists, do you want to overwrite it?"),
                     Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes) {
-        defaultAction = false;
-        return;
+        return false;
     }
     std::string reason;
     if (!app::MoveFileReplacing(LocalPath(recordFileName_), LocalPath(target), &reason)) {
         // The recording stays where it is; the user may choose another place.
         Prompt::Error(this, QStringLiteral("Unable to save the file as \"%1\".\r%2.")
                                 .arg(target, QString::fromLocal8Bit(reason.c_str())));
-        defaultAction = false;
-        return;
+        return false;
     }
     notices_.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), target);
+    return true;
 }
 
-void SaveWindow::cancelClicked(bool& defaultAction) {
+bool SaveWindow::cancelClicked() {
     const Prompt::Answer answer = Prompt::Ask(
         this, MessageCaption,
         QStringLiteral("Are you sure you want to cancel saving and lose the sound data you just "
                        "recorded?"),
         Prompt::Icon::Question, Prompt::Buttons::YesNo);
     if (answer != Prompt::Answer::Yes) {
-        defaultAction = false;
-        return;
+        return false;
     }
-    defaultAction = true;
     unlink(LocalPath(recordFileName_).c_str());
+    return true;
 }
 
 void SaveWindow::showEvent(QShowEvent* event) {

@@ -30,8 +30,9 @@ public:
     // Handlers.
     void clearTag();
     void saveWithTag();
-    void saveClicked(bool& defaultAction);
-    void cancelClicked(bool& defaultAction);
+    // The panel's Save and Cancel; true when the window is to close.
+    bool saveClicked();
+    bool cancelClicked();
 
     // Controls, for tests.
     SavePanel* savePanel = nullptr;
@@ -51,7 +52,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;  // Enter: the panel's Save
 
 private:
-    void runHandler(bool& defaultAction, const std::function<void()>& handler);
+    // Runs a handler, showing what escapes it; false then (the window stays).
+    bool runHandler(const std::function<bool()>& handler);
 
     QString recordFileName_;
     QString& lastSaveDir_;
