@@ -108,10 +108,6 @@ public:
     const std::string& RecordFileName() const;
     void ClearRecordFileName();
 
-    // Tests and benchmarks: the callback as the capture library calls it;
-    // user is the recording's state that Start handed to RecordStart.
-    static bool EncodeRecordProc(const void* buffer, std::uint32_t length, void* user);
-
     // The encoder of the recording in progress (its settings, Samples and
     // BufferSize), or null. User-interface thread only.
     const encoder::TLameCoder* Encoder() const;

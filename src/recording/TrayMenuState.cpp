@@ -1,17 +1,15 @@
 #include "recording/TrayMenuState.h"
 
-#include "audio/AudioCapture.h"
-
 namespace vantrel::recording {
 
-TrayMenuState MenuStateFor(std::uint32_t activity) {
+TrayMenuState MenuStateFor(audio::Activity activity) {
     TrayMenuState state;
-    if (activity == audio::ActiveStopped) return state;
+    if (activity == audio::Activity::Stopped) return state;
     state.recordEnabled = false;
     state.stopEnabled = true;
     state.configEnabled = false;
     state.pauseEnabled = true;
-    state.pauseCaption = activity == audio::ActivePaused ? "&Resume" : "&Pause";
+    state.pauseCaption = activity == audio::Activity::Paused ? "&Resume" : "&Pause";
     return state;
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "audio/AudioCapture.h"
+
 namespace vantrel::recording {
 
 // How the tray menu's items look in one state of the recorder.
@@ -21,7 +23,7 @@ struct TrayMenuState {
 };
 
 // Idle, Recording or Paused, from the capture's activity state.
-TrayMenuState MenuStateFor(std::uint32_t activity);
+TrayMenuState MenuStateFor(audio::Activity activity);
 
 // While the save dialog is open: every item off, since hosts that draw their
 // own copy of the menu open it whatever we say.

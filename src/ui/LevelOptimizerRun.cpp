@@ -18,16 +18,14 @@
 namespace vantrel::ui {
 
 namespace {
-constexpr std::uint32_t OutputRate = 44100;
 constexpr int HandedInLevel = 100;
 }  // namespace
 
 OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWindow, int input,
                                   bool hideWizardWelcome) {
     OptimizerResult result{input, HandedInLevel, hideWizardWelcome, false};
-    std::string inputId = capture.RecordGetInputId(input);
-    capture.RecordFree();
-    capture.Free();
+    std::string inputId = app::InputIdAt(capture.inputs(), input);
+    capture.close();
 
     auto wizard = std::make_unique<TFormWizard>(capture, mainWindow);
     if (wizard->SetupFailed()) {
@@ -56,21 +54,19 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWin
     result.level = wizard->SliderVOL->value();
     inputId = SelectedInputId(*wizard->ComboRecChannel);
     result.hideWizardWelcome = wizard->CheckW1->isChecked();
-    capture.RecordFree();
-    capture.Free();
+    capture.close();
     wizard.reset();
 
     if (escaped) Prompt::Error(mainWindow, *escaped);
 
-    if (!capture.RecordInit(-1) || !capture.Init(-1, OutputRate, 0, mainWindow)) {
-        capture.RecordFree();
-        capture.Free();
+    if (!capture.open()) {
+        capture.close();
         Prompt::Error(mainWindow, QStringLiteral("Can not re-initiate defualt recording device."));
         EndProgram();
         result.ended = true;
         return result;
     }
-    result.input = app::FindInputById(capture, inputId);
+    result.input = app::FindInputById(capture.inputs(), inputId);
     return result;
 }
 
@@ -81,8 +77,7 @@ int RunWizardOnly(audio::AudioCapture& capture) {
     wizard.show();
     const int code = QApplication::exec();
     // The end of the program releases the devices.
-    capture.RecordFree();
-    capture.Free();
+    capture.close();
     return code;
 }
 

@@ -271,7 +271,7 @@ void TFormMain::BuildTray() {
     TrayIcon->SetIconList(recording::MakeTrayIcons());
     TrayIcon->SetHint(Title);
     // Hosts that draw their own copy may show the menu before it first pops up.
-    ApplyMenuState(recording::MenuStateFor(audio::ActiveStopped));
+    ApplyMenuState(recording::MenuStateFor(audio::Activity::Stopped));
     TrayIcon->SetPopupMenu(PopupMenu);
     TrayIcon->OnPopup = [this] { PopupMenuPopup(); };
     RestoreTrayHandlers();
@@ -299,22 +299,14 @@ bool TFormMain::FormCreate() {
     TrayIcon->SetVisible(true);
     MenuRecord->setVisible(TrayIcon->OnStatusNotifierHost());
 
-    if (capture_.GetVersion() != audio::InterfaceVersion) {
-        Prompt::Error(
-            nullptr,
-            QStringLiteral("A required part of the software is missing, please re-install."));
-        EndProgram(1);
-        return false;
-    }
-    if (!capture_.RecordInit(-1) || !capture_.Init(-1, 44100, 0, this)) {
-        capture_.RecordFree();
-        capture_.Free();
+    if (!capture_.open()) {
+        capture_.close();
         Prompt::Error(nullptr, QStringLiteral("Can not initiate defualt recording device."));
         EndProgram(1);
         return false;
     }
 
-    FillInputList(*ComboChannels, capture_, {});
+    FillInputList(*ComboChannels, capture_.inputs(), {});
     LoadSettings();
 
     SliderQuality->setToolTip(app::WithLineBreaks(app::StartupQualityTip(SliderQuality->value())));
@@ -377,7 +369,7 @@ void TFormMain::LoadSettings() {
 }
 
 void TFormMain::SelectDefaultInput() {
-    ComboChannels->setCurrentIndex(app::SelectDefaultInput(capture_));
+    ComboChannels->setCurrentIndex(app::SelectDefaultInput(capture_.inputs()));
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -387,8 +379,8 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
     // Inputs that came or went since the list was last read.
-    if (!RecordingInProgress() && capture_.RecordInit(-1))
-        FillInputList(*ComboChannels, capture_, SelectedInputId(*ComboChannels));
+    if (!RecordingInProgress() && capture_.open())
+        FillInputList(*ComboChannels, capture_.inputs(), SelectedInputId(*ComboChannels));
     SliderQuality->setFocus();
     raise();
     activateWindow();
@@ -506,7 +498,8 @@ void TFormMain::BtnVolOptClick() {
         OptimizerResult result{};
         try {
             result = RunLevelOptimizer(
-                capture_, this, app::FindInputById(capture_, SelectedInputId(*ComboChannels)),
+                capture_, this,
+                app::FindInputById(capture_.inputs(), SelectedInputId(*ComboChannels)),
                 HideWizardWelcome);
         } catch (...) {
             TrayIcon->SetEnabled(true);
@@ -514,7 +507,8 @@ void TFormMain::BtnVolOptClick() {
         }
         if (result.ended) return;  // the devices could not be opened again
         TrayIcon->SetEnabled(true);
-        FillInputList(*ComboChannels, capture_, capture_.RecordGetInputId(result.input));
+        const std::vector<audio::Input> inputs = capture_.inputs();
+        FillInputList(*ComboChannels, inputs, app::InputIdAt(inputs, result.input));
         SliderVolume->setValue(result.level);
         HideWizardWelcome = result.hideWizardWelcome;
     });
@@ -523,8 +517,7 @@ void TFormMain::BtnVolOptClick() {
 bool TFormMain::RecordingInProgress() {
     // A recording whose capture ended by itself is still one until its stop
     // sequence ran.
-    return capture_.ChannelIsActive(audio::RecordChannel) != audio::ActiveStopped ||
-           recording_->HasRecording();
+    return capture_.activity() != audio::Activity::Stopped || recording_->HasRecording();
 }
 
 void TFormMain::TrayIconClick() {
@@ -545,8 +538,8 @@ void TFormMain::StartRecording() {
     TrayIcon->SetIconIndex(0);
     // A server that went away (restarted, updated) is connected afresh, and
     // the chosen input is looked up there by its identity.
-    const int input = capture_.RecordInit(-1)
-                          ? app::FindInputById(capture_, SelectedInputId(*ComboChannels))
+    const int input = capture_.open()
+                          ? app::FindInputById(capture_.inputs(), SelectedInputId(*ComboChannels))
                           : -1;
     if (input < 0) {
         TrayIcon->SetIconIndex(recording::IconIdle);
@@ -762,20 +755,19 @@ void TFormMain::PopupMenuPopup() {
 }
 
 void TFormMain::UpdateTrayMenu() {
-    ApplyMenuState(saving_
-                       ? recording::SavingMenuState()
-                       : recording::MenuStateFor(capture_.ChannelIsActive(audio::RecordChannel)));
+    ApplyMenuState(saving_ ? recording::SavingMenuState()
+                           : recording::MenuStateFor(capture_.activity()));
     emit StateChanged(State());
 }
 
 recording::RecorderState TFormMain::State() {
     using recording::RecorderState;
     if (saving_) return RecorderState::Saving;
-    switch (capture_.ChannelIsActive(audio::RecordChannel)) {
-        case audio::ActivePlaying:
-        case audio::ActiveStalled:
+    switch (capture_.activity()) {
+        case audio::Activity::Recording:
+        case audio::Activity::Stalled:
             return RecorderState::Recording;
-        case audio::ActivePaused:
+        case audio::Activity::Paused:
             return RecorderState::Paused;
         default:
             return RecorderState::Idle;
@@ -794,13 +786,13 @@ void TFormMain::ApplyMenuState(const recording::TrayMenuState& state) {
 
 void TFormMain::MenuPauseClick() {
     Guarded([this] {
-        switch (capture_.ChannelIsActive(audio::RecordChannel)) {
-            case audio::ActivePlaying:
-            case audio::ActiveStalled:
-                capture_.ChannelPause(audio::RecordChannel);
+        switch (capture_.activity()) {
+            case audio::Activity::Recording:
+            case audio::Activity::Stalled:
+                capture_.pause();
                 break;
-            case audio::ActivePaused:
-                capture_.ChannelResume(audio::RecordChannel);
+            case audio::Activity::Paused:
+                capture_.resume();
                 break;
             default:
                 break;
@@ -850,9 +842,7 @@ void TFormMain::ShutdownAudio() {
     shutDown_ = true;
     try {
         TrayIcon->SetEnabled(false);
-        capture_.RecordFree();
-        capture_.Stop();
-        capture_.Free();
+        capture_.close();
     } catch (...) {
         // Closing goes on whatever the capture library says.
     }
