@@ -46,7 +46,8 @@ struct Source {
     std::uint32_t index = 0;
     std::uint8_t channels = 2;
     bool monitor = false;
-    bool leading = false;  // the default source, or the default output's monitor
+    bool leading = false;    // the default source, or the default output's monitor
+    bool isDefault = false;  // the server's default source
 };
 
 // A source's volume before we set it, and the one we set last.
@@ -245,6 +246,7 @@ struct PulseCapture::Impl {
                 s.leading = s.monitor ? (info->monitor_of_sink_name &&
                                          l->defaults->sink == info->monitor_of_sink_name)
                                       : s.name == l->defaults->source;
+                s.isDefault = s.name == l->defaults->source;
                 l->found.push_back(std::move(s));
             },
             &listing));
@@ -259,8 +261,7 @@ struct PulseCapture::Impl {
         });
         std::vector<Input> found;
         for (const Source& s : listing.found)
-            found.push_back(
-                {int(found.size()), s.description, s.name, s.type, s.leading && !s.monitor});
+            found.push_back({int(found.size()), s.description, s.name, s.type, s.isDefault});
         std::vector<Source> ordered;
         for (const std::size_t i : table.relist(std::move(found)))
             ordered.push_back(listing.found[i]);
