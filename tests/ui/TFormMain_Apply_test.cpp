@@ -97,9 +97,9 @@ private slots:
             QCOMPARE(form.SliderQuality->value(), 5);
 
             form.TrayIconClick();
-            QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-            QCOMPARE(card.SampleRate(), 16000u);
-            card.ChannelStop(audio::RecordChannel);
+            QCOMPARE(card.activity(), audio::Activity::Recording);
+            QCOMPARE(card.sampleRate(), 16000u);
+            card.stop();
             form.Recording().Stop();
             // As if saved: a recording left behind would be offered at the restart.
             test::fs::remove(form.Recording().RecordFileName());

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
+#include <optional>
 
 #include "MainFormFixture.h"
 #include "ui/TFormMain.h"
@@ -18,13 +20,14 @@ namespace {
 
 audio::SimulatedInput UsbMicrophone() {
     return {"USB Microphone",
-            audio::InputTypeMicrophone,
+            audio::InputType::Microphone,
             {audio::SignalSpec::Kind::Sine, 500, 500, 0.5, 0.5, {}}};
 }
 
-int IndexOf(audio::SimulatedSoundCard& card, const std::string& name) {
-    for (int i = 0; card.RecordGetInputName(i); ++i)
-        if (*card.RecordGetInputName(i) == name) return i;
+// The place of the input in the card's list as last read.
+int IndexOf(const audio::SimulatedSoundCard& card, const std::string& name) {
+    for (const audio::Input& input : card.inputs())
+        if (input.name == name) return input.index;
     return -1;
 }
 
@@ -67,31 +70,40 @@ private slots:
                  text.c_str());
     }
 
-    // A new input that leads the list (a new default) while the program runs.
+    // While the program runs an input comes and the one before the chosen
+    // one goes, so the chosen one moves up the list.
     void listStaysAndTheRecordingKeepsItsInput() {
         test::WriteTextFile(test::SettingsPath(), "[Recorder]\nChannel=1\nChannelName=Line In\n");
         audio::SimulatedSoundCard card(test::ManualToneCard());
         TFormMain form(card);
         QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("Line In"));
+        QCOMPARE(form.ComboChannels->currentIndex(), 1);
 
-        card.options().inputs.insert(card.options().inputs.begin(), UsbMicrophone());
+        auto& inputs = card.options().inputs;
+        inputs.insert(inputs.begin(), UsbMicrophone());
+        inputs.erase(std::find_if(inputs.begin(), inputs.end(),
+                                  [](const auto& input) { return input.name == "Microphone"; }));
         form.TrayIconClick();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        QCOMPARE(card.SelectedInput(), IndexOf(card, "Line In"));
+        QCOMPARE(card.activity(), audio::Activity::Recording);
+        QCOMPARE(card.selectedInput(), 0);
+        QCOMPARE(card.inputs()[0].name, std::string("Line In"));
         QCOMPARE(form.ComboChannels->count(), 4);  // unchanged while it runs
+        QCOMPARE(form.ComboChannels->currentIndex(), 1);
         form.Recording().Stop();
 
-        // The settings window opens: the new input is listed, the choice kept.
+        // The settings window opens: the new input is listed last, the choice kept.
         form.TrayIcon->ShowMainForm(&form);
-        QCOMPARE(form.ComboChannels->count(), 5);
-        QCOMPARE(form.ComboChannels->itemText(0), QStringLiteral("USB Microphone"));
+        QCOMPARE(form.ComboChannels->count(), 4);
+        QCOMPARE(form.ComboChannels->itemText(3), QStringLiteral("USB Microphone"));
         QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("Line In"));
+        QCOMPARE(form.ComboChannels->currentIndex(), 0);
         form.TrayIcon->HideMainForm(&form);
 
         // The chosen input goes away: nothing is chosen in its place.
-        card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
+        inputs.erase(std::find_if(inputs.begin(), inputs.end(),
+                                  [](const auto& input) { return input.name == "Line In"; }));
         form.TrayIcon->ShowMainForm(&form);
-        QCOMPARE(form.ComboChannels->count(), 4);
+        QCOMPARE(form.ComboChannels->count(), 3);
         QCOMPARE(form.ComboChannels->currentIndex(), -1);
     }
 
@@ -118,7 +130,7 @@ private slots:
         QCOMPARE(form.ComboChannels->currentText(), QStringLiteral("USB Microphone"));
         form.TrayIcon->HideMainForm(&form);
         form.TrayIconClick();
-        QCOMPARE(card.SelectedInput(), IndexOf(card, "USB Microphone"));
+        QCOMPARE(card.selectedInput(), IndexOf(card, "USB Microphone"));
         form.Recording().Stop();
     }
 
@@ -129,7 +141,7 @@ private slots:
         TFormMain form(card);
         form.TrayIcon->ShowMainForm(&form);
         QStringList texts;
-        std::uint32_t active = 99;
+        std::optional<audio::Activity> active;
         QTimer::singleShot(0, [&] {
             auto* wizard = form.findChild<ui::TFormWizard*>();
             if (!wizard) return;
@@ -138,12 +150,12 @@ private slots:
             card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
             wizard->ComboRecChannelChange();
             texts = test::PromptTexts();
-            active = card.ChannelIsActive(audio::RecordChannel);
+            active = card.activity();
             wizard->BtnFinish->click();
         });
         QTest::mouseClick(form.BtnVolOpt, Qt::LeftButton);
         QCOMPARE(texts, QStringList{QStringLiteral("Unable to start the selected channel.")});
-        QCOMPARE(active, audio::ActiveStopped);
+        QCOMPARE(active, std::optional(audio::Activity::Stopped));
     }
 };
 

@@ -54,8 +54,8 @@ private slots:
 
         // The window's devices are open again: a click records.
         form.TrayIconClick();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        QCOMPARE(card.InputLevel(3), 100);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
+        QCOMPARE(card.inputLevel(3), 100);
         form.Recording().Stop();
     }
 };

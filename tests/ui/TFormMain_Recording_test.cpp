@@ -79,14 +79,14 @@ private slots:
         form.SliderVolume->setValue(100);
 
         form.TrayIconClick();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         QCOMPARE(form.TrayIcon->IconIndex(), 0);
         const QString temp = QString::fromStdString(form.Recording().RecordFileName());
         QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
-        card.Pump(150);
+        card.pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
         QTRY_COMPARE(form.TrayIcon->IconIndex(), 6 * 3 + 3);
-        const std::uint64_t firstFrames = card.BytesDelivered() / 4;
+        const std::uint64_t firstFrames = card.bytesDelivered() / 4;
 
         const std::string first = SavedDir() + "first.mp3";
         test::SaveDialogWatch watch(
@@ -104,8 +104,8 @@ private slots:
         // A second recording carries nothing over from the first.
         SetTone(card, 2000);
         form.TrayIconClick();
-        card.Pump(77);
-        const std::uint64_t secondFrames = card.BytesDelivered() / 4;  // counted per capture
+        card.pump(77);
+        const std::uint64_t secondFrames = card.bytesDelivered() / 4;  // counted per capture
         const std::string second = SavedDir() + "second.mp3";
         test::SaveDialogWatch save2(
             [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(second)); });
@@ -119,17 +119,17 @@ private slots:
         TFormMain form(card);
         form.SliderVolume->setValue(100);
         form.TrayIconClick();
-        card.Pump(60);
+        card.pump(60);
         form.MenuPauseClick();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePaused);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
+        QCOMPARE(card.activity(), audio::Activity::Paused);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
 
         const std::string path = SavedDir() + "paused.mp3";
         test::SaveDialogWatch watch(
             [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.TrayIconClick();
         QCOMPARE(watch.Seen(), 1);
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         CheckRecording(path, 1000, frames);
     }
 
@@ -158,8 +158,8 @@ private slots:
         TFormMain form(card);
         form.TrayIcon->ShowMainForm(&form);
         if (cause == 0) form.ComboChannels->setCurrentIndex(-1);
-        if (cause == 1) card.options().failRecordStart = true;
-        if (cause == 3) card.options().failRecordInit = true;
+        if (cause == 1) card.options().failStart = true;
+        if (cause == 3) card.options().failOpen = true;
         const std::vector<audio::SimulatedInput> inputs = card.options().inputs;
         if (cause == 4)
             card.options().inputs.erase(card.options().inputs.begin() +
@@ -174,13 +174,13 @@ private slots:
         QCOMPARE(test::PromptTexts(), QStringList{message});
         QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.isVisible());
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.Recording().HasRecording());
         QCOMPARE(form.TrayIcon->IconIndex(), icon);
         if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
         // Nothing was left half started: the next click works once the cause is gone.
-        card.options().failRecordStart = false;
-        card.options().failRecordInit = false;
+        card.options().failStart = false;
+        card.options().failOpen = false;
         card.options().inputs = inputs;
         if (cause == 0) form.ComboChannels->setCurrentIndex(0);
         if (cause == 2) {
@@ -188,7 +188,7 @@ private slots:
             test::fs::create_directories(app::TempFolder());
         }
         form.TrayIconClick();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         form.Recording().Stop();
     }
 
@@ -204,10 +204,10 @@ private slots:
         TFormMain form(card);
         form.SliderVolume->setValue(100);
         form.TrayIconClick();
-        card.Pump(60);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
-        card.EndCapture();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        card.pump(60);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
+        card.endCapture();
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
 
         const std::string path = SavedDir() + "ended.mp3";
         QStringList noticesDuringDialog;
@@ -219,7 +219,7 @@ private slots:
         QTRY_COMPARE(watch.Seen(), 1);
         QTest::qWait(50);  // a late notice of the stopped recording must start nothing
         QCOMPARE(watch.Seen(), 1);
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QCOMPARE(noticesDuringDialog.contains(
                      QStringLiteral("Recording stopped: the sound input went away.")),
                  !clickFirst);
@@ -235,10 +235,10 @@ private slots:
         TFormMain form(card);
         form.SliderVolume->setValue(100);
         form.TrayIconClick();
-        card.Pump(60);
-        card.LoseSound(1500);
-        card.Pump(61);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
+        card.pump(60);
+        card.loseSound(1500);
+        card.pump(61);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
         QTRY_VERIFY(test::NoticeTexts(*form.MSNPopUp)
                         .contains(test::Shown(QStringLiteral(
                             "The sound server dropped 1.5 s\rof the recording: silence is in\r"
@@ -276,12 +276,12 @@ private slots:
             // About two seconds of 128 kbps fit.
             FileSizeLimit limit(32 * 1024);
             form.TrayIconClick();
-            card.Pump(250);  // five seconds: the disk fills on the way
+            card.pump(250);  // five seconds: the disk fills on the way
             QTRY_COMPARE(watch.Seen(), 1);
         }
         QVERIFY(noticesDuringDialog.contains(
             QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space.")));
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0 && mp3.seconds() < 2.5);
@@ -311,8 +311,8 @@ private slots:
             test::SaveAs(dialog, QString::fromStdString(path));
         });
         form.TrayIconClick();
-        while (card.ChannelIsActive(audio::RecordChannel) == audio::ActivePlaying) card.Pump(50);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
+        while (card.activity() == audio::Activity::Recording) card.pump(50);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
         QVERIFY(frames > 10 * 44100);
         QTest::qWait(100);
         QCOMPARE(watch.Seen(), 0);  // the disk has not taken it yet
@@ -342,7 +342,7 @@ private slots:
         test::SaveDialogWatch watch(
             [&](ui::TFormSave& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.TrayIconClick();
-        card.Pump(100);
+        card.pump(100);
         // The writer writes the last part batch a second after the sound
         // stops coming: then only the flush is left for the stop.
         QTest::qWait(1500);

@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
 
         form.TrayIconClick();
-        card.Pump(20);
+        card.pump(20);
         QCOMPARE(QString::fromStdString(form.Recording().RecordFileName()),
                  QString::fromStdString(tmp + "/tmpfile2.mp3"));
         form.TrayIconClick();
@@ -209,7 +209,7 @@ private slots:
             ++saved;
         }});
         form.TrayIconClick();
-        card.Pump(20);
+        card.pump(20);
         form.TrayIconClick();
         QCOMPARE(saved, 1);
         QVERIFY(test::PromptTexts().isEmpty());

@@ -95,23 +95,10 @@ private slots:
         QCOMPARE(form.ComboChannels->currentIndex(), -1);
     }
 
-    void startupFailure_data() {
-        QTest::addColumn<int>("failure");
-        QTest::addColumn<QString>("message");
-        const QString missing =
-            QStringLiteral("A required part of the software is missing, please re-install.");
-        const QString device = QStringLiteral("Can not initiate defualt recording device.");
-        QTest::newRow("other version") << 0 << missing;
-        QTest::newRow("recording device") << 1 << device;
-        QTest::newRow("output device") << 2 << device;
-    }
     void startupFailure() {
-        QFETCH(int, failure);
-        QFETCH(QString, message);
+        const QString message = QStringLiteral("Can not initiate defualt recording device.");
         audio::SimulatedOptions options;
-        if (failure == 0) options.version = 0x00070001;
-        options.failRecordInit = failure == 1;
-        options.failInit = failure == 2;
+        options.failOpen = true;
         audio::SimulatedSoundCard card(options);
         TFormMain form(card);
 
@@ -124,7 +111,7 @@ private slots:
         QCOMPARE(shown.icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.isVisible());
         // Both devices released; nothing of the start-up went further.
-        QVERIFY(!card.IsRecordInitialised());
+        QVERIFY(!card.isOpen());
         QCOMPARE(form.ComboChannels->count(), 0);
         QVERIFY(!test::fs::exists(app::TempFolder()));
     }

@@ -126,9 +126,9 @@ private slots:
             QCOMPARE(watch.Seen(), 1);
             seen << look(form);  // idle again
             // A failed start stays idle, and so does the menu.
-            card.options().failRecordStart = true;
+            card.options().failStart = true;
             form.TrayIconClick();
-            QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+            QCOMPARE(card.activity(), audio::Activity::Stopped);
             seen << look(form);
 
             // The Record item, hidden on XEmbed trays, is never enabled there.
@@ -149,11 +149,11 @@ private slots:
         form.TrayIcon->SetEnabled(false);
         form.MenuRecord->trigger();
         form.MenuConfig->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.isVisible());
         form.TrayIcon->SetEnabled(true);
         form.MenuRecord->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         form.Recording().Stop();
     }
 
@@ -166,11 +166,11 @@ private slots:
         Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "recording");
 
         form.MenuPause->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePaused);
+        QCOMPARE(card.activity(), audio::Activity::Paused);
         Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused");
 
         form.MenuPause->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "resumed");
 
         // Pause, stop from the menu: in idle the pause item is disabled and
@@ -191,7 +191,7 @@ private slots:
         TFormMain form(card);
         form.TrayIcon->SetDoubleClickInterval(1);
         form.TrayIconClick();
-        card.Pump(5);
+        card.pump(5);
 
         // Looked at while the dialog runs; asserted once it is closed.
         struct Seen {
@@ -210,7 +210,7 @@ private slots:
             QTest::qWait(20);
             seen.windowShown = form.isVisible();
             seen.notice = !test::NoticeTexts(*form.MSNPopUp).isEmpty();
-            seen.capturing = card.ChannelIsActive(audio::RecordChannel) != audio::ActiveStopped;
+            seen.capturing = card.activity() != audio::Activity::Stopped;
             Discard(dialog);
         });
         form.TrayIconClick();
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(form.isVisible());
         form.BtnCancelClick();
         form.TrayIcon->OnClick();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         form.Recording().Stop();
     }
 
@@ -243,7 +243,7 @@ private slots:
         form.TrayIcon->Activate(QSystemTrayIcon::Trigger);  // a host's double-click
         QVERIFY(form.isVisible());
         QTest::qWait(60);
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.Recording().HasRecording());
         QVERIFY(test::PromptTexts().isEmpty());
 
@@ -269,8 +269,7 @@ private slots:
                  QStringList{
                      QStringLiteral("Configuration is disabled while recording is in progress.")});
         QVERIFY(!form.isVisible());
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel),
-                 paused ? audio::ActivePaused : audio::ActivePlaying);
+        QCOMPARE(card.activity(), paused ? audio::Activity::Paused : audio::Activity::Recording);
         test::CloseNotices(*form.MSNPopUp);
         form.Recording().Stop();
     }
@@ -288,7 +287,7 @@ private slots:
         QSignalSpy closed(&form, &TFormMain::Closed);
         if (state > 0) {
             form.TrayIconClick();
-            card.Pump(3);
+            card.pump(3);
         }
         if (state == 2) form.MenuPauseClick();
 
@@ -303,7 +302,7 @@ private slots:
         if (state > 0) QCOMPARE(closedWhileDialog, 0);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!form.TrayIcon->Enabled());
-        QVERIFY(!card.IsRecordInitialised());
+        QVERIFY(!card.isOpen());
         // The tray ignores the mouse from now on.
         form.TrayIcon->Activate(QSystemTrayIcon::Context);
         QVERIFY(!form.TrayIcon->MenuRequested());
