@@ -244,7 +244,7 @@ struct SimulatedSoundCard::Impl {
     }
 
     // Stops a capture and waits for its thread; from the card's own thread
-    // only marks it, and the thread ends when the callback returns.
+    // only marks it, and the thread ends when the sink returns.
     void StopCapture(std::unique_lock<std::mutex>& lk) {
         if (thread.joinable()) stopRequested = true;
         state = Activity::Stopped;

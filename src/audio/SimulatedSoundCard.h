@@ -42,7 +42,7 @@ struct SimulatedOptions {
 
     enum class Pace {
         RealTime,  // blocks at the pace of the sample rate
-        Fast,      // as fast as the callback takes them
+        Fast,      // as fast as the sink takes them
         Manual,    // only when the test calls pump()
     };
     Pace pace = Pace::RealTime;

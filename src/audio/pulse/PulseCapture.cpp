@@ -436,7 +436,7 @@ struct PulseCapture::Impl {
         d->CheckForGap(s, true);
     }
 
-    // Hands one block to the callback; false when delivering must end here
+    // Hands one block to the sink; false when delivering must end here
     // (stopped, refused or paused).
     bool Hand(pa_stream* s, const void* block, std::size_t bytes) {
         peaks = PeaksOfBlock(AsBlock(block, bytes), channels);
@@ -445,7 +445,7 @@ struct PulseCapture::Impl {
         // Held so long that the server's buffer for us ran over: by the time a
         // timing answer comes, we may have taken all it kept.
         if (pa_rtclock_now() - before >= pa_bytes_to_usec(fullBytes, &spec)) stallPending = true;
-        if (s != stream) return false;  // stopped from inside the callback
+        if (s != stream) return false;  // stopped from inside the sink
         if (!goOn) {
             TeardownStream();
             RestoreVolumes(false);
