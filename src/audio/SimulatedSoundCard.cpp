@@ -345,6 +345,8 @@ bool SimulatedSoundCard::open() {
     for (const SimulatedInput& input : options_.inputs)
         found.push_back({int(found.size()), input.name, input.name, input.type, found.empty()});
     std::lock_guard lk(impl_->m);
+    // A running capture keeps the list it started with.
+    if (impl_->open && impl_->state.load() != Activity::Stopped) return true;
     impl_->open = true;
     impl_->table.relist(std::move(found));
     return true;

@@ -157,6 +157,21 @@ TEST_P(CaptureContract, InputsAreListedAndTheEndIsReported) {
     capture_->stop();
 }
 
+// Opened again while it captures, the layer keeps the list and the capture.
+TEST_P(CaptureContract, OpenWhileCapturingKeepsTheListAndTheCapture) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    CaptureProbe probe(*capture_, 2);
+    probe.keep = false;
+    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    const std::vector<Input> listed = capture_->inputs();
+    EXPECT_TRUE(capture_->open());
+    EXPECT_EQ(capture_->inputs(), listed);
+    EXPECT_EQ(capture_->activity(), Activity::Recording);
+    const int seen = probe.calls;
+    EXPECT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
+    capture_->stop();
+}
+
 struct Format {
     std::uint32_t rate;
     int channels;
