@@ -101,12 +101,10 @@ struct RecordingControl::State {
         if (!Put(block, length)) return false;
         const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
         delivered.store(total, std::memory_order_relaxed);
-        const int left = peaks.left;
-        const int right = peaks.right;
-        const int icon = LevelIcon(left, right);
+        const int icon = LevelIcon(peaks.left, peaks.right);
         if (icons.Offer(icon, total)) events.LevelIconChanged(id, icon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
-        for (const LevelAlert alert : watch.feed(left, right, seconds))
+        for (const LevelAlert alert : watch.feed(peaks.left, peaks.right, seconds))
             events.LevelAlerted(id, alert, watch.recorded());
         return true;
     }
