@@ -2,31 +2,25 @@
 
 namespace vantrel::bench {
 
-std::optional<std::string> BufferCapture::RecordGetInputName(int input) {
-    if (input != 0) return std::nullopt;
-    return "Prepared sound";
+std::vector<audio::Input> BufferCapture::inputs() const {
+    return {{0, "Prepared sound", "prepared", audio::InputType::Line, true}};
 }
 
-std::uint32_t BufferCapture::RecordGetInput(int input) {
-    return input == 0 ? audio::InputTypeLine : audio::NoInput;
-}
-
-bool BufferCapture::RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
-                                void* user) {
-    if (thread_.joinable() || freq != 44100 || (flags & audio::RecordMono)) return false;
+bool BufferCapture::start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) {
+    if (thread_.joinable() || sampleRate != 44100 || channels != 2) return false;
     stop_ = false;
     delivered_ = false;
-    thread_ = std::thread([this, proc, user] { Run(proc, user); });
+    thread_ = std::thread([this, sink = std::move(sink)] { Run(sink); });
     return true;
 }
 
-void BufferCapture::Run(audio::RecordProc proc, void* user) {
+void BufferCapture::Run(const audio::BlockSink& sink) {
     const std::int16_t* at = pcm_.data();
     for (std::size_t frames : blockFrames_) {
         if (stop_.load()) break;
-        const std::size_t bytes = frames * 2 * sizeof(std::int16_t);
-        level_ = audio::LevelOfBlock(at, bytes, 2);
-        if (!proc(at, std::uint32_t(bytes), user)) break;
+        const auto block = audio::AsBlock(at, frames * 2 * sizeof(std::int16_t));
+        peaks_ = audio::PeaksOfBlock(block, 2);
+        if (!sink(block)) break;
         at += frames * 2;
     }
     std::lock_guard lock(mutex_);
@@ -39,18 +33,15 @@ void BufferCapture::WaitDelivered() {
     cv_.wait(lock, [this] { return delivered_; });
 }
 
-std::uint32_t BufferCapture::ChannelIsActive(std::uint32_t handle) {
+audio::Activity BufferCapture::activity() const {
     std::lock_guard lock(mutex_);
-    return handle == audio::RecordChannel && thread_.joinable() && !delivered_
-               ? audio::ActivePlaying
-               : audio::ActiveStopped;
+    return thread_.joinable() && !delivered_ ? audio::Activity::Recording
+                                             : audio::Activity::Stopped;
 }
 
-bool BufferCapture::ChannelStop(std::uint32_t handle) {
-    if (handle != audio::RecordChannel) return false;
+void BufferCapture::stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    return true;
 }
 
 }  // namespace vantrel::bench

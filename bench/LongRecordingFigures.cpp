@@ -59,7 +59,7 @@ public:
           control_(metered_, events_),
           marks_(std::move(marks)),
           at_(std::move(at)) {
-        card_.RecordInit(-1);
+        card_.open();
         control_.WaitForRoom = true;  // the card runs at full speed
         recording::RecordingOptions options;
         options.inputIndex = 1;  // the line in: a different tone on each side

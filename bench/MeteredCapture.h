@@ -7,7 +7,7 @@
 
 namespace vantrel::bench {
 
-// Forwards every call to a real capture and, after each block the callback
+// Forwards every call to a real capture and, after each block the sink
 // took, tells an observer how many bytes were delivered so far (on the
 // capture thread).
 class MeteredCapture : public test::ForwardingCapture {
@@ -16,26 +16,19 @@ public:
     MeteredCapture(audio::AudioCapture& inner, Observer observer)
         : ForwardingCapture(inner), observer_(std::move(observer)) {}
 
-    bool RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
-                     void* user) override {
-        proc_ = proc;
-        user_ = user;
+    bool start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) override {
         bytes_ = 0;
-        return inner_.RecordStart(freq, flags, &MeteredCapture::Meter, this);
+        return inner_.start(sampleRate, channels,
+                            [this, sink = std::move(sink)](std::span<const std::byte> block) {
+                                const bool goOn = sink(block);
+                                bytes_ += block.size();
+                                observer_(bytes_);
+                                return goOn;
+                            });
     }
 
 private:
-    static bool Meter(const void* buffer, std::uint32_t length, void* self) {
-        auto* me = static_cast<MeteredCapture*>(self);
-        const bool goOn = me->proc_(buffer, length, me->user_);
-        me->bytes_ += length;
-        me->observer_(me->bytes_);
-        return goOn;
-    }
-
     Observer observer_;
-    audio::RecordProc proc_ = nullptr;
-    void* user_ = nullptr;
     std::uint64_t bytes_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "Figures.h"
 #include "ProcessCost.h"
 #include "QuietEvents.h"
+#include "app/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
 #include "audio/pulse/PulseCapture.h"
 #include "recording/RecordingControl.h"
@@ -98,11 +99,11 @@ Figure RecordSimulated(Workload& work, const char* name, std::uint32_t blockByte
     audio::SimulatedOptions options;
     if (blockBytes) options.blockBytes = {blockBytes};
     options.inputs = {{"Prepared sound",
-                       audio::InputTypeLine,
+                       audio::InputType::Line,
                        {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0, work.LoopWav()}}};
     options.pace = audio::SimulatedOptions::Pace::RealTime;
     audio::SimulatedSoundCard card(options);
-    card.RecordInit(-1);
+    card.open();
     const double seconds = work.options().realTimeSeconds;
     double sound = 0;
     const Usage used = RecordFor(card, 0, seconds, work.Folder(), sound);
@@ -130,14 +131,13 @@ private:
 Figures RecordPulse(Workload& work) {
     if (!HaveServer()) return {Skipped("rec-pulse")};
     audio::PulseCapture capture;
-    if (!capture.RecordInit(-1)) {
+    if (!capture.open()) {
         std::fprintf(stderr, "the sound server did not answer\n");
         std::exit(1);
     }
     const std::string monitor = SinkName() + ".monitor";
-    int input = 0;
-    while (capture.RecordGetInputName(input) && capture.SourceName(input) != monitor) ++input;
-    if (!capture.RecordGetInputName(input)) {
+    const int input = app::FindInputById(capture.inputs(), monitor);
+    if (input < 0) {
         std::fprintf(stderr, "no source %s\n", monitor.c_str());
         std::exit(1);
     }
@@ -145,7 +145,7 @@ Figures RecordPulse(Workload& work) {
     Playback playback(work.Wav());
     double sound = 0;
     const Usage used = RecordFor(capture, input, seconds, work.Folder(), sound);
-    capture.RecordFree();
+    capture.close();
     return {PerMinute("rec-pulse", used, sound, seconds, "(RecordingControl + PulseCapture)")};
 }
 
@@ -227,11 +227,11 @@ private:
 Figure RecordStalled(Workload& work) {
     audio::SimulatedOptions options;
     options.inputs = {{"Stepped tone",
-                       audio::InputTypeLine,
+                       audio::InputType::Line,
                        {audio::SignalSpec::Kind::WavFile, 0, 0, 0, 0, SteppedLevelWav(work)}}};
     options.pace = audio::SimulatedOptions::Pace::RealTime;
     audio::SimulatedSoundCard card(options);
-    card.RecordInit(-1);
+    card.open();
     test::CaptureTap tap(card);
     IconTimes events;
     recording::RecordingControl control(tap, events);

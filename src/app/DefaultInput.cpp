@@ -1,39 +1,47 @@
 #include "app/DefaultInput.h"
 
 #include <QString>
+#include <algorithm>
+#include <functional>
 
 namespace vantrel::app {
 
 namespace {
-std::uint32_t TypeOf(std::uint32_t input) { return input & audio::InputTypeMask; }
-
-bool IsStereoMix(audio::AudioCapture& capture, int input) {
-    const std::optional<std::string> name = capture.RecordGetInputName(input);
-    if (!name) return false;
-    const QString lower = QString::fromStdString(*name).toLower();
+bool IsStereoMix(const audio::Input& input) {
+    const QString lower = QString::fromStdString(input.name).toLower();
     return lower.contains(QStringLiteral("stereo")) && lower.contains(QStringLiteral("mix"));
+}
+
+int PlaceOf(const std::vector<audio::Input>& inputs,
+            const std::function<bool(const audio::Input&)>& wanted) {
+    const auto found = std::find_if(inputs.begin(), inputs.end(), wanted);
+    return found != inputs.end() ? int(found - inputs.begin()) : -1;
 }
 }  // namespace
 
-int SelectDefaultInput(audio::AudioCapture& capture) {
-    for (int i = 0;; ++i) {
-        const std::uint32_t input = capture.RecordGetInput(i);
-        if (input == audio::NoInput) break;
-        if (TypeOf(input) == audio::InputTypeWhatYouHear) return i;
-    }
-    for (int i = 0;; ++i) {
-        const std::uint32_t input = capture.RecordGetInput(i);
-        if (input == audio::NoInput) break;
-        if (TypeOf(input) == audio::InputTypeAnalogMix && IsStereoMix(capture, i)) return i;
-    }
-    return capture.RecordGetInput(0) == audio::NoInput ? -1 : 0;
+int SelectDefaultInput(const std::vector<audio::Input>& inputs) {
+    if (const int i = PlaceOf(
+            inputs,
+            [](const audio::Input& input) { return input.type == audio::InputType::WhatYouHear; });
+        i >= 0)
+        return i;
+    if (const int i = PlaceOf(inputs,
+                              [](const audio::Input& input) {
+                                  return input.type == audio::InputType::AnalogMix &&
+                                         IsStereoMix(input);
+                              });
+        i >= 0)
+        return i;
+    return inputs.empty() ? -1 : 0;
 }
 
-int FindInputById(audio::AudioCapture& capture, const std::string& id) {
+int FindInputById(const std::vector<audio::Input>& inputs, const std::string& id) {
     if (id.empty()) return -1;
-    for (int i = 0; capture.RecordGetInputName(i); ++i)
-        if (capture.RecordGetInputId(i) == id) return i;
-    return -1;
+    return PlaceOf(inputs, [&id](const audio::Input& input) { return input.id == id; });
+}
+
+std::string InputIdAt(const std::vector<audio::Input>& inputs, int index) {
+    return index >= 0 && index < int(inputs.size()) ? inputs[std::size_t(index)].id : std::string();
 }
 
 }  // namespace vantrel::app

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <random>
 #include <utility>
+
+#include "audio/InputTable.h"
 
 namespace vantrel::audio {
 
@@ -87,7 +90,7 @@ std::optional<WavData> ReadWav16(const std::string& path) {
 // One input's signal source, before its level.
 class Generator {
 public:
-    bool Prepare(const SignalSpec& spec, std::uint32_t rate, std::uint32_t channels) {
+    bool Prepare(const SignalSpec& spec, std::uint32_t rate, int channels) {
         spec_ = spec;
         rate_ = rate;
         channels_ = channels;
@@ -106,7 +109,7 @@ public:
     void Render(std::int16_t* out, std::size_t frames) {
         if (spec_.kind == SignalSpec::Kind::Counter) {
             // The stream of samples counts, whatever the channel count.
-            for (std::size_t i = 0; i < frames * channels_; ++i)
+            for (std::size_t i = 0; i < frames * std::size_t(channels_); ++i)
                 out[i] = static_cast<std::int16_t>(counter_++);
             return;
         }
@@ -158,7 +161,7 @@ private:
 
     SignalSpec spec_;
     std::uint32_t rate_ = 44100;
-    std::uint32_t channels_ = 2;
+    int channels_ = 2;
     double phaseLeft_ = 0.0;
     double phaseRight_ = 0.0;
     std::uint16_t counter_ = 0;
@@ -169,13 +172,13 @@ private:
 
 }  // namespace
 
-std::vector<SimulatedInput> SimulatedOptions::DefaultInputs() {
+std::vector<SimulatedInput> SimulatedOptions::defaultInputs() {
     using Kind = SignalSpec::Kind;
     return {
-        {"Microphone", InputTypeMicrophone, {Kind::Sine, 440.0, 440.0, 0.25, 0.25, {}}},
-        {"Line In", InputTypeLine, {Kind::Sine, 1000.0, 1500.0, 0.5, 0.5, {}}},
-        {"Stereo Mix", InputTypeAnalogMix, {Kind::Sine, 660.0, 880.0, 0.5, 0.5, {}}},
-        {"What You Hear", InputTypeWhatYouHear, {Kind::Sine, 523.25, 659.25, 0.5, 0.5, {}}},
+        {"Microphone", InputType::Microphone, {Kind::Sine, 440.0, 440.0, 0.25, 0.25, {}}},
+        {"Line In", InputType::Line, {Kind::Sine, 1000.0, 1500.0, 0.5, 0.5, {}}},
+        {"Stereo Mix", InputType::AnalogMix, {Kind::Sine, 660.0, 880.0, 0.5, 0.5, {}}},
+        {"What You Hear", InputType::WhatYouHear, {Kind::Sine, 523.25, 659.25, 0.5, 0.5, {}}},
     };
 }
 
@@ -185,27 +188,24 @@ struct SimulatedSoundCard::Impl {
     std::thread thread;
     std::thread::id threadId;
 
-    bool recordInit = false;
-    bool outputInit = false;
-    std::vector<bool> on;
-    std::vector<int> level;
-    int selected = -1;
-    CaptureEndedHandler handler;
-    SoundDroppedHandler droppedHandler;
+    bool open = false;
+    InputTable table;
+    std::map<std::string, int> levels;  // by input id; 100 until set
+    EndedHandler handler;
+    DroppedHandler droppedHandler;
     std::uint32_t loseMilliseconds = 0;
 
     // The running capture. The options it runs with are copied at its start.
-    std::atomic<std::uint32_t> state{ActiveStopped};
-    std::atomic<std::uint32_t> levels{0};
+    std::atomic<Activity> state{Activity::Stopped};
+    std::atomic<Peaks> peaks{Peaks{}};
     std::atomic<int> callbacks{0};
     bool stopRequested = false;
     bool endRequested = false;
     bool inCallback = false;
-    RecordProc proc = nullptr;
-    void* user = nullptr;
+    BlockSink sink;
     std::uint32_t rate = 0;
-    std::uint32_t channels = 2;
-    int input = -1;
+    int channels = 2;
+    std::optional<std::string> captured;  // id of the input captured, none for silence
     Generator generator;
     SimulatedOptions::Pace pace = SimulatedOptions::Pace::RealTime;
     std::vector<std::uint32_t> blockBytes;
@@ -218,21 +218,20 @@ struct SimulatedSoundCard::Impl {
 
     bool OnCardThread() const { return std::this_thread::get_id() == threadId; }
 
-    void Resize(std::size_t inputs) {
-        on.resize(inputs, false);
-        level.resize(inputs, MaxLevel);
-        if (selected >= int(inputs)) selected = -1;
+    int LevelOf(const std::string& id) const {
+        const auto it = levels.find(id);
+        return it != levels.end() ? it->second : MaxLevel;
     }
 
     std::size_t FramesOfBlock(std::uint64_t index) const {
-        const std::size_t frameBytes = 2u * channels;
+        const std::size_t frameBytes = 2u * std::size_t(channels);
         if (blockBytes.empty()) return std::max<std::size_t>(1, rate / 50);
         const std::size_t b = blockBytes[index % blockBytes.size()];
         return std::max<std::size_t>(1, b / frameBytes);
     }
 
     bool MayDeliver(Clock::time_point due) const {
-        if (state.load() == ActivePaused) return false;
+        if (state.load() == Activity::Paused) return false;
         switch (pace) {
             case SimulatedOptions::Pace::Fast:
                 return true;
@@ -245,10 +244,10 @@ struct SimulatedSoundCard::Impl {
     }
 
     // Stops a capture and waits for its thread; from the card's own thread
-    // only marks it, and the thread ends when the callback returns.
+    // only marks it, and the thread ends when the sink returns.
     void StopCapture(std::unique_lock<std::mutex>& lk) {
         if (thread.joinable()) stopRequested = true;
-        state = ActiveStopped;
+        state = Activity::Stopped;
         cv.notify_all();
         if (!thread.joinable() || OnCardThread()) return;
         std::thread t = std::move(thread);
@@ -265,7 +264,8 @@ struct SimulatedSoundCard::Impl {
             std::size_t frames = FramesOfBlock(blockIndex);
             if (endAfterBytes) {
                 const std::uint64_t left =
-                    endAfterBytes > bytes ? (endAfterBytes - bytes) / (2u * channels) : 0;
+                    endAfterBytes > bytes ? (endAfterBytes - bytes) / (2u * std::uint64_t(channels))
+                                          : 0;
                 frames = std::size_t(std::min<std::uint64_t>(frames, left));
                 if (frames == 0) endRequested = true;
             }
@@ -275,7 +275,7 @@ struct SimulatedSoundCard::Impl {
                     paceStart + std::chrono::nanoseconds((framesSincePaceStart + frames) *
                                                          1'000'000'000ull / rate);
                 if (MayDeliver(due)) break;
-                if (pace == SimulatedOptions::Pace::RealTime && state.load() != ActivePaused)
+                if (pace == SimulatedOptions::Pace::RealTime && state.load() != Activity::Paused)
                     cv.wait_until(lk, due);
                 else
                     cv.wait(lk);
@@ -285,24 +285,25 @@ struct SimulatedSoundCard::Impl {
 
             const std::uint32_t lost = std::exchange(loseMilliseconds, 0);
             if (lost) frames = std::size_t(std::uint64_t(rate) * lost / 1000);
-            buffer.resize(frames * channels);
+            buffer.resize(frames * std::size_t(channels));
             generator.Render(buffer.data(), frames);
-            const std::int32_t gain = input >= 0 && !lost ? GainFromLevel(level[input]) : 0;
+            const std::int32_t gain = captured && !lost ? GainFromLevel(LevelOf(*captured)) : 0;
             for (auto& s : buffer) s = ApplyGain(s, gain);
             if (lost && droppedHandler) {
-                const SoundDroppedHandler told = droppedHandler;
+                const DroppedHandler told = droppedHandler;
                 lk.unlock();
                 told(lost);
                 lk.lock();
                 if (stopRequested) return;
             }
-            levels = LevelOfBlock(buffer.data(), buffer.size() * 2, channels);
+            const auto block = AsBlock(buffer.data(), buffer.size() * 2);
+            peaks = PeaksOfBlock(block, channels);
 
             inCallback = true;
             ++callbacks;
-            const auto length = static_cast<std::uint32_t>(buffer.size() * 2);
+            const std::size_t length = block.size();
             lk.unlock();
-            const bool goOn = proc(buffer.data(), length, user);
+            const bool goOn = sink(block);
             lk.lock();
             inCallback = false;
             bytes += length;
@@ -313,7 +314,7 @@ struct SimulatedSoundCard::Impl {
             cv.notify_all();
             if (stopRequested) return;
             if (!goOn) {
-                state = ActiveStopped;
+                state = Activity::Stopped;
                 cv.notify_all();
                 return;
             }
@@ -321,138 +322,124 @@ struct SimulatedSoundCard::Impl {
     }
 
     void EndByItself(std::unique_lock<std::mutex>& lk) {
-        state = ActiveStopped;
+        state = Activity::Stopped;
         cv.notify_all();
-        CaptureEndedHandler told = handler;
+        EndedHandler told = handler;
         lk.unlock();
         if (told) told();
     }
 };
 
 SimulatedSoundCard::SimulatedSoundCard(SimulatedOptions options)
-    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
-    impl_->Resize(options_.inputs.size());
-}
+    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
 
 SimulatedSoundCard::~SimulatedSoundCard() {
     std::unique_lock lk(impl_->m);
     impl_->StopCapture(lk);
-    if (impl_->thread.joinable()) impl_->thread.detach();  // destroyed from its own callback
+    if (impl_->thread.joinable()) impl_->thread.detach();  // destroyed from its own sink
 }
 
-std::uint32_t SimulatedSoundCard::GetVersion() { return options_.version; }
-
-bool SimulatedSoundCard::RecordInit(int device) {
-    if (options_.failRecordInit || device < -1 || device > 0) return false;
+bool SimulatedSoundCard::open() {
+    if (options_.failOpen) return false;
+    std::vector<Input> found;
+    for (const SimulatedInput& input : options_.inputs)
+        found.push_back({int(found.size()), input.name, input.name, input.type, found.empty()});
     std::lock_guard lk(impl_->m);
-    impl_->recordInit = true;
-    impl_->Resize(options_.inputs.size());
+    // A running capture keeps the list it started with.
+    if (impl_->open && impl_->state.load() != Activity::Stopped) return true;
+    impl_->open = true;
+    impl_->table.relist(std::move(found));
     return true;
 }
 
-bool SimulatedSoundCard::Init(int device, std::uint32_t, std::uint32_t, void*) {
-    if (options_.failInit || device < -1 || device > 0) return false;
-    std::lock_guard lk(impl_->m);
-    impl_->outputInit = true;
+bool SimulatedSoundCard::close() {
+    std::unique_lock lk(impl_->m);
+    impl_->StopCapture(lk);
+    impl_->open = false;
+    impl_->table.clear();
     return true;
 }
 
-std::optional<std::string> SimulatedSoundCard::RecordGetInputName(int input) {
-    std::lock_guard lk(impl_->m);
-    if (!impl_->recordInit || input < 0 || input >= int(options_.inputs.size()))
-        return std::nullopt;
-    return options_.inputs[input].name;
-}
+std::vector<Input> SimulatedSoundCard::inputs() const { return impl_->table.inputs(); }
 
-std::uint32_t SimulatedSoundCard::RecordGetInput(int input) {
+bool SimulatedSoundCard::setInput(int index, bool on, std::optional<int> level) {
     std::lock_guard lk(impl_->m);
-    if (!impl_->recordInit || input < 0 || input >= int(options_.inputs.size())) return NoInput;
-    return options_.inputs[input].type & InputTypeMask;
-}
-
-bool SimulatedSoundCard::RecordSetInput(int input, std::uint32_t setting) {
-    std::lock_guard lk(impl_->m);
-    if (!impl_->recordInit || input < 0 || input >= int(impl_->on.size())) return false;
-    if (setting & InputOff) {
-        impl_->on[input] = false;
-        if (impl_->selected == input) impl_->selected = -1;
-    }
-    if (setting & InputOn) {
-        impl_->on[input] = true;
-        impl_->selected = input;
-    }
-    if (setting & audio::InputLevel)
-        impl_->level[input] = std::min<int>(setting & 0xFFFF, MaxLevel);
+    const std::optional<Input> input = impl_->table.at(index);
+    if (!impl_->open || !input) return false;
+    impl_->table.switchInput(index, on);
+    if (level) impl_->levels[input->id] = ClampLevel(*level);
     return true;
 }
 
-bool SimulatedSoundCard::RecordStart(std::uint32_t freq, std::uint32_t flags, RecordProc proc,
-                                     void* user) {
+bool SimulatedSoundCard::start(std::uint32_t sampleRate, int channels, BlockSink sink) {
     Impl& d = *impl_;
     std::unique_lock lk(d.m);
-    if (options_.failRecordStart || !d.recordInit || !proc || freq < 8000 || freq > 48000)
+    if (options_.failStart || !d.open || !sink || sampleRate < 8000 || sampleRate > 48000 ||
+        (channels != 1 && channels != 2))
         return false;
     if (d.thread.joinable()) {
         // Only a capture that already ended leaves its thread to be joined here.
-        if (d.state.load() != ActiveStopped || d.OnCardThread()) return false;
+        if (d.state.load() != Activity::Stopped || d.OnCardThread()) return false;
         d.StopCapture(lk);
     }
-    d.Resize(options_.inputs.size());
-    int input = d.selected;
-    if (input < 0) {
-        const auto first = std::find(d.on.begin(), d.on.end(), true);
-        input = first != d.on.end() ? int(first - d.on.begin()) : (d.on.empty() ? -1 : 0);
+    std::optional<Input> input = d.table.at(d.table.chosen());
+    if (!input) {
+        const std::vector<Input> listed = d.table.inputs();
+        const auto fallback =
+            std::find_if(listed.begin(), listed.end(), [](const Input& i) { return i.isDefault; });
+        if (fallback != listed.end()) input = *fallback;
     }
-    d.channels = (flags & RecordMono) ? 1 : 2;
-    d.rate = freq;
-    const SignalSpec silence{SignalSpec::Kind::Silence, 0, 0, 0, 0, {}};
-    if (!d.generator.Prepare(input >= 0 ? options_.inputs[input].signal : silence, freq,
-                             d.channels))
-        return false;
-    d.input = input;
-    d.proc = proc;
-    d.user = user;
+    SignalSpec signal{SignalSpec::Kind::Silence, 0, 0, 0, 0, {}};
+    if (input) {
+        const auto source =
+            std::find_if(options_.inputs.begin(), options_.inputs.end(),
+                         [&input](const SimulatedInput& i) { return i.name == input->id; });
+        if (source == options_.inputs.end()) return false;  // gone since it was listed
+        signal = source->signal;
+    }
+    d.channels = channels;
+    d.rate = sampleRate;
+    if (!d.generator.Prepare(signal, sampleRate, channels)) return false;
+    d.captured = input ? std::optional(input->id) : std::nullopt;
+    d.sink = std::move(sink);
     d.pace = options_.pace;
     d.blockBytes = options_.blockBytes;
     d.endAfterBytes = options_.endAfterBytes;
     d.bytes = d.blocks = d.pumpAllowance = 0;
     d.stopRequested = d.endRequested = d.inCallback = false;
-    d.levels = 0;
+    d.peaks = Peaks{};
     d.paceStart = Clock::now();
     d.framesSincePaceStart = 0;
-    d.state = ActivePlaying;
+    d.state = Activity::Recording;
     d.thread = std::thread([&d] { d.Run(); });
     d.threadId = d.thread.get_id();
     return true;
 }
 
-std::uint32_t SimulatedSoundCard::ChannelIsActive(std::uint32_t handle) {
-    return handle == RecordChannel ? impl_->state.load() : ActiveStopped;
+Activity SimulatedSoundCard::activity() const { return impl_->state.load(); }
+
+Peaks SimulatedSoundCard::peaks() const {
+    // A sink call still running while the capture is being stopped sees its own block.
+    if (impl_->state.load() == Activity::Stopped && !impl_->OnCardThread()) return {};
+    return impl_->peaks.load();
 }
 
-std::uint32_t SimulatedSoundCard::ChannelGetLevel(std::uint32_t handle) {
-    if (handle != RecordChannel) return 0;
-    // A callback still running while the channel is being stopped sees its own block.
-    if (impl_->state.load() == ActiveStopped && !impl_->OnCardThread()) return 0;
-    return impl_->levels.load();
-}
-
-bool SimulatedSoundCard::ChannelPause(std::uint32_t handle) {
+bool SimulatedSoundCard::pause() {
     Impl& d = *impl_;
     std::unique_lock lk(d.m);
-    if (handle != RecordChannel || d.state.load() == ActiveStopped) return false;
-    d.state = ActivePaused;
+    if (d.state.load() == Activity::Stopped) return false;
+    d.state = Activity::Paused;
     d.cv.notify_all();
     if (!d.OnCardThread()) d.cv.wait(lk, [&d] { return !d.inCallback; });
     return true;
 }
 
-bool SimulatedSoundCard::ChannelResume(std::uint32_t handle) {
+bool SimulatedSoundCard::resume() {
     Impl& d = *impl_;
     std::lock_guard lk(d.m);
-    if (handle != RecordChannel || d.state.load() == ActiveStopped) return false;
-    if (d.state.load() == ActivePaused) {
-        d.state = ActivePlaying;
+    if (d.state.load() == Activity::Stopped) return false;
+    if (d.state.load() == Activity::Paused) {
+        d.state = Activity::Recording;
         d.paceStart = Clock::now();
         d.framesSincePaceStart = 0;
         d.cv.notify_all();
@@ -460,104 +447,80 @@ bool SimulatedSoundCard::ChannelResume(std::uint32_t handle) {
     return true;
 }
 
-bool SimulatedSoundCard::ChannelStop(std::uint32_t handle) {
-    if (handle != RecordChannel) return false;
+void SimulatedSoundCard::stop() {
     std::unique_lock lk(impl_->m);
     impl_->StopCapture(lk);
-    return true;
 }
 
-bool SimulatedSoundCard::RecordFree() {
-    std::unique_lock lk(impl_->m);
-    impl_->StopCapture(lk);
-    impl_->recordInit = false;
-    return true;
-}
-
-bool SimulatedSoundCard::Stop() { return true; }
-
-bool SimulatedSoundCard::Free() {
-    std::unique_lock lk(impl_->m);
-    impl_->StopCapture(lk);
-    impl_->recordInit = false;
-    impl_->outputInit = false;
-    return true;
-}
-
-void SimulatedSoundCard::SetCaptureEndedHandler(CaptureEndedHandler handler) {
+void SimulatedSoundCard::setEndedHandler(EndedHandler handler) {
     std::lock_guard lk(impl_->m);
     impl_->handler = std::move(handler);
 }
 
-void SimulatedSoundCard::SetSoundDroppedHandler(SoundDroppedHandler handler) {
+void SimulatedSoundCard::setDroppedHandler(DroppedHandler handler) {
     std::lock_guard lk(impl_->m);
     impl_->droppedHandler = std::move(handler);
 }
 
-void SimulatedSoundCard::LoseSound(std::uint32_t milliseconds) {
+void SimulatedSoundCard::loseSound(std::uint32_t milliseconds) {
     std::lock_guard lk(impl_->m);
     impl_->loseMilliseconds = milliseconds;
 }
 
-void SimulatedSoundCard::Pump(int blocks) {
+void SimulatedSoundCard::pump(int blocks) {
     Impl& d = *impl_;
     std::unique_lock lk(d.m);
-    if (blocks <= 0 || d.OnCardThread() || d.state.load() == ActiveStopped) return;
+    if (blocks <= 0 || d.OnCardThread() || d.state.load() == Activity::Stopped) return;
     const std::uint64_t target = d.blocks + std::uint64_t(blocks);
     d.pumpAllowance += std::uint64_t(blocks);
     d.cv.notify_all();
-    d.cv.wait(lk, [&] { return d.blocks >= target || d.state.load() != ActivePlaying; });
+    d.cv.wait(lk, [&] { return d.blocks >= target || d.state.load() != Activity::Recording; });
 }
 
-void SimulatedSoundCard::EndCapture() {
+void SimulatedSoundCard::endCapture() {
     Impl& d = *impl_;
     std::unique_lock lk(d.m);
-    if (!d.thread.joinable() || d.state.load() == ActiveStopped) return;
+    if (!d.thread.joinable() || d.state.load() == Activity::Stopped) return;
     d.endRequested = true;
     d.cv.notify_all();
-    if (!d.OnCardThread()) d.cv.wait(lk, [&d] { return d.state.load() == ActiveStopped; });
+    if (!d.OnCardThread()) d.cv.wait(lk, [&d] { return d.state.load() == Activity::Stopped; });
 }
 
-bool SimulatedSoundCard::IsRecordInitialised() const {
+bool SimulatedSoundCard::isOpen() const {
     std::lock_guard lk(impl_->m);
-    return impl_->recordInit;
+    return impl_->open;
 }
 
-bool SimulatedSoundCard::IsInputOn(int input) const {
+bool SimulatedSoundCard::isInputOn(int index) const { return impl_->table.isOn(index); }
+
+int SimulatedSoundCard::inputLevel(int index) const {
     std::lock_guard lk(impl_->m);
-    return input >= 0 && input < int(impl_->on.size()) && impl_->on[input];
+    const std::optional<Input> input = impl_->table.at(index);
+    return input ? impl_->LevelOf(input->id) : 0;
 }
 
-int SimulatedSoundCard::InputLevel(int input) const {
-    std::lock_guard lk(impl_->m);
-    return input >= 0 && input < int(impl_->level.size()) ? impl_->level[input] : 0;
-}
+int SimulatedSoundCard::selectedInput() const { return impl_->table.selected(); }
 
-int SimulatedSoundCard::SelectedInput() const {
-    std::lock_guard lk(impl_->m);
-    return impl_->selected;
-}
-
-std::uint32_t SimulatedSoundCard::SampleRate() const {
+std::uint32_t SimulatedSoundCard::sampleRate() const {
     std::lock_guard lk(impl_->m);
     return impl_->rate;
 }
 
-std::uint32_t SimulatedSoundCard::Channels() const {
+int SimulatedSoundCard::channels() const {
     std::lock_guard lk(impl_->m);
     return impl_->channels;
 }
 
-std::uint64_t SimulatedSoundCard::BytesDelivered() const {
+std::uint64_t SimulatedSoundCard::bytesDelivered() const {
     std::lock_guard lk(impl_->m);
     return impl_->bytes;
 }
 
-std::uint64_t SimulatedSoundCard::BlocksDelivered() const {
+std::uint64_t SimulatedSoundCard::blocksDelivered() const {
     std::lock_guard lk(impl_->m);
     return impl_->blocks;
 }
 
-int SimulatedSoundCard::CallbackCount() const { return impl_->callbacks.load(); }
+int SimulatedSoundCard::sinkCalls() const { return impl_->callbacks.load(); }
 
 }  // namespace vantrel::audio

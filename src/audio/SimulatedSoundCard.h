@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,95 +32,90 @@ struct SignalSpec {
 
 struct SimulatedInput {
     std::string name;
-    std::uint32_t type = InputTypeUndefined;
+    InputType type = InputType::Other;
     SignalSpec signal;
 };
 
 struct SimulatedOptions {
     // Default: a microphone, a line in, an analog "Stereo Mix" and the mix of what is playing.
-    std::vector<SimulatedInput> inputs = DefaultInputs();
+    std::vector<SimulatedInput> inputs = defaultInputs();
 
     enum class Pace {
         RealTime,  // blocks at the pace of the sample rate
-        Fast,      // as fast as the callback takes them
-        Manual,    // only when the test calls Pump()
+        Fast,      // as fast as the sink takes them
+        Manual,    // only when the test calls pump()
     };
     Pace pace = Pace::RealTime;
     // Sizes of successive blocks in bytes, cycled; each is cut down to whole frames.
     // Empty: 20 ms blocks.
     std::vector<std::uint32_t> blockBytes;
 
-    std::uint32_t version = InterfaceVersion;
-    bool failRecordInit = false;
-    bool failInit = false;
-    bool failRecordStart = false;
+    bool failOpen = false;
+    bool failStart = false;
     // Capture ends by itself once this many bytes were delivered (0: never).
     std::uint64_t endAfterBytes = 0;
 
-    static std::vector<SimulatedInput> DefaultInputs();
+    static std::vector<SimulatedInput> defaultInputs();
 };
 
 // A sound card made of generators, for tests, demos and machines without sound.
-// Keeps the same guarantees as the sound-server backend: callbacks on its own
-// thread, one at a time, in order; none after ChannelStop or ChannelPause return.
+// Keeps the same guarantees as the sound-server backend: sink calls on its own
+// thread, one at a time, in order; none after stop() or pause() return.
 //
-// Inputs need RecordInit first. RecordStart captures the input switched on
-// last, else the first one switched on, else input 0 (silence when the card
-// has no inputs); it fails when that input's WAV file cannot be read. The
-// level scales the samples as the server scales a source volume of
-// level / 100: (s * (level * 65536 / 100)) >> 16. A mono capture of a stereo
-// generator hears (left + right) / 2. Each capture starts its generator
-// afresh (the counter at 0); a pause does not lose or skip samples.
-// ChannelStop and ChannelPause may be called from inside the callback (the
-// capture then ends or pauses when it returns); the capture-ended handler runs
-// on the card's thread and may call ChannelStop.
+// Inputs are the options' inputs as listed by open() (an input's id is its
+// name; the first one is the default). start() captures the input chosen as
+// every backend chooses it, else the default (silence when the card has no
+// inputs); it fails when that input's WAV file cannot be read or the input
+// is no longer among the options. The level scales the samples as the server
+// scales a source volume of level / 100: (s * (level * 65536 / 100)) >> 16.
+// A mono capture of a stereo generator hears (left + right) / 2. Each capture
+// starts its generator afresh (the counter at 0); a pause does not lose or
+// skip samples. stop() and pause() may be called from inside the sink (the
+// capture then ends or pauses when it returns); the ended handler runs on the
+// card's thread and may call stop().
 class SimulatedSoundCard : public AudioCapture {
 public:
     explicit SimulatedSoundCard(SimulatedOptions options = {});
     ~SimulatedSoundCard() override;
 
-    // Options may be changed between calls (not while capture runs).
+    // Options may be changed between calls (not while capture runs); the
+    // inputs are read by open().
     SimulatedOptions& options() { return options_; }
 
-    std::uint32_t GetVersion() override;
-    bool RecordInit(int device) override;
-    bool Init(int device, std::uint32_t freq, std::uint32_t flags, void* window) override;
-    std::optional<std::string> RecordGetInputName(int input) override;
-    std::uint32_t RecordGetInput(int input) override;
-    bool RecordSetInput(int input, std::uint32_t setting) override;
-    bool RecordStart(std::uint32_t freq, std::uint32_t flags, RecordProc proc, void* user) override;
-    std::uint32_t ChannelIsActive(std::uint32_t handle) override;
-    std::uint32_t ChannelGetLevel(std::uint32_t handle) override;
-    bool ChannelPause(std::uint32_t handle) override;
-    bool ChannelResume(std::uint32_t handle) override;
-    bool ChannelStop(std::uint32_t handle) override;
-    bool RecordFree() override;
-    bool Stop() override;
-    bool Free() override;
-    void SetCaptureEndedHandler(CaptureEndedHandler handler) override;
-    void SetSoundDroppedHandler(SoundDroppedHandler handler) override;
+    bool open() override;
+    bool close() override;
+    std::vector<Input> inputs() const override;
+    bool setInput(int index, bool on, std::optional<int> level = std::nullopt) override;
+    bool start(std::uint32_t sampleRate, int channels, BlockSink sink) override;
+    Activity activity() const override;
+    Peaks peaks() const override;
+    bool pause() override;
+    bool resume() override;
+    void stop() override;
+    void setEndedHandler(EndedHandler handler) override;
+    void setDroppedHandler(DroppedHandler handler) override;
 
     // Manual pace: delivers n blocks on the card's thread and returns once
-    // they were handed to the callback (or capture ended).
-    void Pump(int blocks = 1);
+    // they were handed to the sink (or capture ended).
+    void pump(int blocks = 1);
     // Capture ends by itself now, as if the device went away; returns once the
-    // channel is inactive (the handler may still be running).
-    void EndCapture();
+    // card is stopped (the handler may still be running).
+    void endCapture();
     // The next block is lost as a server drops sound nobody took: the
     // dropped handler is told, the block is silence of that length and the
     // generator moves on past it.
-    void LoseSound(std::uint32_t milliseconds);
+    void loseSound(std::uint32_t milliseconds);
 
     // What the test can look at.
-    bool IsRecordInitialised() const;
-    bool IsInputOn(int input) const;
-    int InputLevel(int input) const;        // 0..100, 100 at start
-    int SelectedInput() const;              // the one input switched on last, -1 when none
-    std::uint32_t SampleRate() const;       // of the running or last capture
-    std::uint32_t Channels() const;         // 1 or 2
-    std::uint64_t BytesDelivered() const;   // by the running or last capture
-    std::uint64_t BlocksDelivered() const;  // by the running or last capture
-    int CallbackCount() const;              // callbacks started since construction
+    bool isOpen() const;
+    bool isInputOn(int index) const;
+    int inputLevel(int index) const;        // 0..100, 100 at start
+    int selectedInput() const;              // the one input switched on last, -1 when none
+    std::uint32_t sampleRate() const;       // of the running or last capture
+    int channels() const;                   // 1 or 2
+    std::uint64_t bytesDelivered() const;   // by the running or last capture
+    std::uint64_t blocksDelivered() const;  // by the running or last capture
+    int sinkCalls() const;                  // sink calls started since construction
 
 private:
     struct Impl;

@@ -13,10 +13,6 @@
 
 namespace vantrel::recording {
 
-namespace {
-constexpr std::uint32_t OutputRate = 44100;
-}  // namespace
-
 Recorder::Recorder(audio::AudioCapture& capture, QObject* parent)
     : QObject(parent),
       capture_(capture),
@@ -30,12 +26,11 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::open() {
-    if (capture_.RecordInit(-1) && capture_.Init(-1, OutputRate, 0, nullptr)) {
+    if (capture_.open()) {
         open_ = true;
         return true;
     }
-    capture_.RecordFree();
-    capture_.Free();
+    capture_.close();
     return false;
 }
 
@@ -43,9 +38,7 @@ void Recorder::close() {
     if (!open_) return;
     open_ = false;
     try {
-        capture_.RecordFree();
-        capture_.Stop();
-        capture_.Free();
+        capture_.close();
     } catch (...) {
         // Closing goes on whatever the capture library says.
     }
@@ -72,19 +65,16 @@ bool Recorder::recordingInProgress() const {
 
 std::vector<InputChoice> Recorder::inputs() {
     // Inputs that came or went since the list was last read.
-    if (!recordingInProgress() && !lent_) capture_.RecordInit(-1);
+    if (!recordingInProgress() && !lent_) capture_.open();
     std::vector<InputChoice> list;
-    for (int i = 0;; ++i) {
-        const std::optional<std::string> name = capture_.RecordGetInputName(i);
-        if (!name) break;
-        list.push_back({QString::fromStdString(*name), capture_.RecordGetInputId(i)});
-    }
+    for (const audio::Input& input : capture_.inputs())
+        list.push_back({QString::fromStdString(input.name), input.id});
     return list;
 }
 
 std::string Recorder::defaultInputId() {
-    const int input = app::SelectDefaultInput(capture_);
-    return input < 0 ? std::string() : capture_.RecordGetInputId(input);
+    const std::vector<audio::Input> inputs = capture_.inputs();
+    return app::InputIdAt(inputs, app::SelectDefaultInput(inputs));
 }
 
 void Recorder::toggle() {
@@ -103,7 +93,7 @@ void Recorder::start() {
     setIcon(0);
     // A server that went away (restarted, updated) is connected afresh, and
     // the chosen input is looked up there by its identity.
-    const int input = capture_.RecordInit(-1) ? app::FindInputById(capture_, setup_.inputId) : -1;
+    const int input = capture_.open() ? app::FindInputById(capture_.inputs(), setup_.inputId) : -1;
     const auto refuse = [this](const QString& text) {
         setIcon(IconIdle);
         emit failed(text);
@@ -163,10 +153,10 @@ void Recorder::stop() {
 
 void Recorder::togglePause() {
     if (state_ == RecorderState::Recording) {
-        if (!capture_.ChannelPause(audio::RecordChannel)) return;
+        if (!capture_.pause()) return;
         state_ = RecorderState::Paused;
     } else if (state_ == RecorderState::Paused) {
-        if (!capture_.ChannelResume(audio::RecordChannel)) return;
+        if (!capture_.resume()) return;
         state_ = RecorderState::Recording;
     } else {
         return;

@@ -106,16 +106,14 @@ struct RecordingControl::State {
     // Capture thread: the block into the buffer, and the level icon.
     bool Capture(const void* block, std::size_t length) {
         if (failed.load(std::memory_order_acquire)) return false;
-        const std::uint32_t level = capture.ChannelGetLevel(audio::RecordChannel);
+        const audio::Peaks peaks = capture.peaks();
         if (!Put(block, length)) return false;
         const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
         delivered.store(total, std::memory_order_relaxed);
-        const int left = static_cast<int>(level & 0xFFFF);
-        const int right = static_cast<int>(level >> 16);
-        const int icon = LevelIcon(left, right);
+        const int icon = LevelIcon(peaks.left, peaks.right);
         if (icons.Offer(icon, total)) events.LevelIconChanged(id, icon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
-        for (const LevelAlert alert : watch.feed(left, right, seconds))
+        for (const LevelAlert alert : watch.feed(peaks.left, peaks.right, seconds))
             events.LevelAlerted(id, alert, watch.recorded());
         return true;
     }
@@ -294,42 +292,39 @@ RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents
 
 RecordingControl::~RecordingControl() {
     if (state_) Stop();
-    capture_.SetCaptureEndedHandler({});
-    capture_.SetSoundDroppedHandler({});
+    capture_.setEndedHandler({});
+    capture_.setDroppedHandler({});
 }
 
 StartResult RecordingControl::Start(const RecordingOptions& options) {
     if (state_) return StartResult::CaptureFailed;
     const Preset& preset = PresetTable[static_cast<std::size_t>(std::clamp(options.preset, 0, 19))];
 
-    for (int input = 0; capture_.RecordSetInput(input, audio::InputOff); ++input) {
-    }
-    capture_.RecordSetInput(options.inputIndex,
-                            audio::InputOn | audio::InputLevel |
-                                static_cast<std::uint32_t>(std::clamp(options.level, 0, 100)));
+    audio::UseOnlyInput(capture_, options.inputIndex, options.level);
 
     const std::uint32_t channels = options.stereo ? 2 : 1;
     auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
                                          Disk, WaitForRoom, options.watch);
     activeId_ = state->id;
-    capture_.SetCaptureEndedHandler([this] {
+    capture_.setEndedHandler([this] {
         if (const std::uint64_t id = activeId_.load()) events_.CaptureEnded(id);
     });
-    capture_.SetSoundDroppedHandler([this](std::uint32_t milliseconds) {
+    capture_.setDroppedHandler([this](std::uint32_t milliseconds) {
         if (const std::uint64_t id = activeId_.load()) events_.SoundDropped(id, milliseconds);
     });
-    if (!capture_.RecordStart(preset.sampleRate,
-                              options.stereo ? audio::RecordStereo : audio::RecordMono,
-                              &RecordingControl::EncodeRecordProc, state.get())) {
+    const auto sink = [taker = state.get()](std::span<const std::byte> block) {
+        return taker->Capture(block.data(), block.size());
+    };
+    if (!capture_.start(preset.sampleRate, int(channels), sink)) {
         activeId_ = 0;
         return StartResult::CaptureFailed;
     }
-    // From here the capture runs and may call back with state.get(); the
+    // From here the capture runs and may hand blocks to state.get(); the
     // buffer keeps its blocks until the writer starts.
     const auto abandon = [this, &state] {
         state->failed = true;
         state->ReleaseWaitingCallback();
-        capture_.ChannelStop(audio::RecordChannel);
+        capture_.stop();
         activeId_ = 0;
         recordFileName_.clear();
     };
@@ -357,14 +352,10 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
     return StartResult::Started;
 }
 
-bool RecordingControl::EncodeRecordProc(const void* buffer, std::uint32_t length, void* user) {
-    return static_cast<State*>(user)->Capture(buffer, length);
-}
-
 StopResult RecordingControl::Stop() {
     StopResult result;
     if (!state_) return result;
-    capture_.ChannelStop(audio::RecordChannel);
+    capture_.stop();
     activeId_ = 0;
     // No callback runs any more: what was captured is all in the buffer.
     const std::unique_ptr<State> state = std::move(state_);

@@ -109,10 +109,6 @@ public:
     const std::string& RecordFileName() const;
     void ClearRecordFileName();
 
-    // Tests and benchmarks: the callback as the capture library calls it;
-    // user is the recording's state that Start handed to RecordStart.
-    static bool EncodeRecordProc(const void* buffer, std::uint32_t length, void* user);
-
     // The encoder of the recording in progress (its settings, chunk and
     // buffer sizes), or null. User-interface thread only.
     const encoder::Mp3Encoder* Encoder() const;

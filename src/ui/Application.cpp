@@ -8,7 +8,6 @@
 #include "app/AppIcon.h"
 #include "app/InstanceGuard.h"
 #include "app/RunMode.h"
-#include "audio/AudioBackend.h"
 #include "recording/Recorder.h"
 #include "ui/ControlWindow.h"
 #include "ui/LevelOptimizerRun.h"
@@ -19,7 +18,7 @@
 
 namespace vantrel::ui {
 
-int RunVantrel(int argc, char** argv) {
+int RunVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // A file-size limit is then a write that fails, reported as a full disk,
     // not a process killed mid-recording.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -39,7 +38,7 @@ int RunVantrel(int argc, char** argv) {
     for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
     const app::RunMode mode = app::ModeFromArguments(args);
 
-    const std::unique_ptr<audio::AudioCapture> capture = audio::CreateAudioBackend();
+    const std::unique_ptr<audio::AudioCapture> capture = createCapture();
     if (!capture) return 1;
     if (mode == app::RunMode::WizardOnly) return RunWizardOnly(*capture);
 

@@ -4,14 +4,11 @@
 
 namespace vantrel::ui {
 
-void FillInputList(QComboBox& list, audio::AudioCapture& capture, const std::string& selectId) {
+void FillInputList(QComboBox& list, const std::vector<audio::Input>& inputs,
+                   const std::string& selectId) {
     list.clear();
-    for (int i = 0;; ++i) {
-        const std::optional<std::string> name = capture.RecordGetInputName(i);
-        if (!name) break;
-        list.addItem(QString::fromStdString(*name),
-                     QString::fromStdString(capture.RecordGetInputId(i)));
-    }
+    for (const audio::Input& input : inputs)
+        list.addItem(QString::fromStdString(input.name), QString::fromStdString(input.id));
     list.setCurrentIndex(selectId.empty() ? -1 : list.findData(QString::fromStdString(selectId)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "audio/AudioCapture.h"
 
@@ -8,10 +9,10 @@ class QComboBox;
 
 namespace vantrel::ui {
 
-// Fills list with the capture's inputs as listed now, each item carrying the
-// input's identity, and selects the one whose identity is selectId (none
-// when it is not there).
-void FillInputList(QComboBox& list, audio::AudioCapture& capture, const std::string& selectId);
+// Fills list with the inputs, each item carrying the input's identity, and
+// selects the one whose identity is selectId (none when it is not there).
+void FillInputList(QComboBox& list, const std::vector<audio::Input>& inputs,
+                   const std::string& selectId);
 
 // The identity of the input selected in list; empty when none is.
 std::string SelectedInputId(const QComboBox& list);

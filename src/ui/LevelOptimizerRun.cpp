@@ -47,8 +47,7 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
     result.level = wizard->SliderVOL->value();
     result.inputId = SelectedInputId(*wizard->ComboRecChannel);
     result.hideWizardWelcome = wizard->CheckW1->isChecked();
-    capture.RecordFree();
-    capture.Free();
+    capture.close();
     wizard.reset();
     if (escaped) Prompt::Error(parent, *escaped);
     return result;
@@ -61,8 +60,7 @@ int RunWizardOnly(audio::AudioCapture& capture) {
     wizard.show();
     const int code = QApplication::exec();
     // The end of the program releases the devices.
-    capture.RecordFree();
-    capture.Free();
+    capture.close();
     return code;
 }
 

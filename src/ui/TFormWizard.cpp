@@ -290,26 +290,19 @@ TFormWizard::TFormWizard(audio::AudioCapture& capture, QWidget* parent)
 
 TFormWizard::~TFormWizard() {
     // The callback holds a pointer to this window: no block may arrive after it is gone.
-    if (listening_.exchange(0) != 0) capture_.ChannelStop(audio::RecordChannel);
+    if (listening_.exchange(0) != 0) capture_.stop();
 }
 
 bool TFormWizard::FormCreate() {
-    if (capture_.GetVersion() != audio::InterfaceVersion) {
-        Prompt::Ask(parentWidget(), SetupCaption, QStringLiteral("BASS version 1.8 was not loaded"),
-                    Prompt::Icon::Error, Prompt::Buttons::Ok);
-        EndProgram();
-        return false;
-    }
-    if (!capture_.RecordInit(-1) || !capture_.Init(-1, ListenRate, 0, this)) {
-        capture_.RecordFree();
-        capture_.Free();
+    if (!capture_.open()) {
+        capture_.close();
         Prompt::Ask(parentWidget(), SetupCaption,
                     QStringLiteral("Can't start default recording device"), Prompt::Icon::Error,
                     Prompt::Buttons::Ok);
         EndProgram();
         return false;
     }
-    FillInputList(*ComboRecChannel, capture_, {});
+    FillInputList(*ComboRecChannel, capture_.inputs(), {});
     return true;
 }
 
@@ -320,29 +313,27 @@ void TFormWizard::ComboRecChannelChange() {
     GaugeRight->setValue(0);
     // Steps still on their way belong to the listening that ends here.
     listening_ = 0;
-    capture_.RecordFree();
-    if (!capture_.RecordInit(-1)) {
+    capture_.close();
+    if (!capture_.open()) {
         Prompt::Ask(this, ListenCaption,
                     QStringLiteral("Unable to start the default recording device."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
         return;
     }
-    for (int i = 0; capture_.RecordSetInput(i, audio::InputOff); ++i) {
-    }
-    // Listed afresh: the picked input is found by its identity; one that
-    // went away is not replaced by whatever took its place.
+    // Listed afresh (every input off): the picked input is found by its
+    // identity; one that went away is not replaced by whatever took its place.
     const std::string picked = SelectedInputId(*ComboRecChannel);
-    listenInput_ = app::FindInputById(capture_, picked);
+    listenInput_ = app::FindInputById(capture_.inputs(), picked);
     if (!picked.empty() && listenInput_ < 0) {
         Prompt::Ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
         return;
     }
-    capture_.RecordSetInput(listenInput_, audio::InputOn | audio::InputLevel | StartLevel);
+    capture_.setInput(listenInput_, true, StartLevel);
     // Before the capture starts, so that the first block finds the level at 100.
     GaugeVOL->setValue(StartLevel);
     listening_ = ++listeningCount_;
-    if (!capture_.RecordStart(ListenRate, audio::RecordStereo, OptimizerRecordProc, this)) {
+    if (!capture_.start(ListenRate, 2, [this](std::span<const std::byte>) { return onBlock(); })) {
         listening_ = 0;
         Prompt::Ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
@@ -351,15 +342,12 @@ void TFormWizard::ComboRecChannelChange() {
 
 // Capture thread: only the peaks cross over; the step itself runs on the
 // user-interface thread, one at a time and in order.
-bool TFormWizard::OptimizerRecordProc(const void*, std::uint32_t, void* user) {
-    auto* wizard = static_cast<TFormWizard*>(user);
-    const std::uint64_t listening = wizard->listening_.load();
+bool TFormWizard::onBlock() {
+    const std::uint64_t listening = listening_.load();
     if (listening == 0) return true;
-    const std::uint32_t peaks = wizard->capture_.ChannelGetLevel(audio::RecordChannel);
-    const int left = static_cast<int>(peaks & 0xFFFF);
-    const int right = static_cast<int>(peaks >> 16);
+    const audio::Peaks peaks = capture_.peaks();
     QMetaObject::invokeMethod(
-        wizard, [wizard, listening, left, right] { wizard->OptimizerStep(listening, left, right); },
+        this, [this, listening, peaks] { OptimizerStep(listening, peaks.left, peaks.right); },
         Qt::QueuedConnection);
     return true;
 }
@@ -371,8 +359,7 @@ void TFormWizard::OptimizerStep(std::uint64_t listening, int left, int right) {
     if (left <= PeakThreshold) return;
     const int level = std::max(LowestLevel, OptimizerLevel() - 1);
     GaugeVOL->setValue(level);
-    capture_.RecordSetInput(listenInput_,
-                            audio::InputOn | audio::InputLevel | static_cast<std::uint32_t>(level));
+    capture_.setInput(listenInput_, true, level);
 }
 
 void TFormWizard::PageWelcomePage() {
@@ -393,7 +380,7 @@ void TFormWizard::PageOPTPage() {
 
 void TFormWizard::PageOPTExitPage() {
     listening_ = 0;
-    capture_.ChannelStop(audio::RecordChannel);
+    capture_.stop();
 }
 
 void TFormWizard::PageDecidePage() {

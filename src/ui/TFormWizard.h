@@ -66,7 +66,8 @@ public:
 
 private:
     bool FormCreate();
-    static bool OptimizerRecordProc(const void* buffer, std::uint32_t length, void* user);
+    // Capture thread: the peaks of each block cross over.
+    bool onBlock();
     void OptimizerStep(std::uint64_t listening, int left, int right);
 
     audio::AudioCapture& capture_;

@@ -2,56 +2,59 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/SimulatedSoundCard.h"
-
 using namespace vantrel::audio;
 
 namespace {
 
 struct Case {
     const char* what;
-    std::vector<SimulatedInput> inputs;
+    std::vector<Input> inputs;
     int chosen;
 };
 
-SimulatedInput In(const char* name, std::uint32_t type) { return {name, type, {}}; }
+Input In(const char* name, InputType type) { return {-1, name, name, type, false}; }
 
 class DefaultInput : public testing::TestWithParam<Case> {};
 
 TEST_P(DefaultInput, Chosen) {
-    SimulatedOptions options;
-    options.inputs = GetParam().inputs;
-    SimulatedSoundCard card(options);
-    ASSERT_TRUE(card.RecordInit(-1));
-    EXPECT_EQ(vantrel::app::SelectDefaultInput(card), GetParam().chosen);
-    card.RecordFree();
+    EXPECT_EQ(vantrel::app::SelectDefaultInput(GetParam().inputs), GetParam().chosen);
 }
 
-// Type codes carry a low part too: only the top byte counts.
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DefaultInput,
     testing::Values(
         Case{"mix of what is playing first although last",
-             {In("Line In", InputTypeLine), In("Stereo Mix", InputTypeAnalogMix),
-              In("What U Hear", InputTypeWhatYouHear | 0x3)},
+             {In("Line In", InputType::Line), In("Stereo Mix", InputType::AnalogMix),
+              In("What U Hear", InputType::WhatYouHear)},
              2},
         Case{"without it the stereo mix",
-             {In("Line In", InputTypeLine), In("Stereo Mix", InputTypeAnalogMix)},
+             {In("Line In", InputType::Line), In("Stereo Mix", InputType::AnalogMix)},
              1},
         Case{"words in either order and any case",
-             {In("Microphone", InputTypeMicrophone), In("Mixer (stereo)", InputTypeAnalogMix)},
+             {In("Microphone", InputType::Microphone), In("Mixer (stereo)", InputType::AnalogMix)},
              1},
         Case{"mono mix is not a stereo mix",
-             {In("Microphone", InputTypeMicrophone), In("Mono Mix", InputTypeAnalogMix)},
+             {In("Microphone", InputType::Microphone), In("Mono Mix", InputType::AnalogMix)},
              0},
         Case{"a stereo mix name needs the analog mix type",
-             {In("Microphone", InputTypeMicrophone), In("Stereo Mix", InputTypeLine)},
+             {In("Microphone", InputType::Microphone), In("Stereo Mix", InputType::Line)},
              0},
         Case{"first of two mixes of what is playing",
-             {In("Microphone", InputTypeMicrophone), In("Monitor A", InputTypeWhatYouHear),
-              In("Monitor B", InputTypeWhatYouHear)},
+             {In("Microphone", InputType::Microphone), In("Monitor A", InputType::WhatYouHear),
+              In("Monitor B", InputType::WhatYouHear)},
              1},
         Case{"no inputs", {}, -1}),
     [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+
+TEST(InputById, FoundByIdentityNotByName) {
+    const std::vector<Input> inputs{{0, "Mic", "alsa_input.usb", InputType::Microphone, true},
+                                    {1, "Mic", "alsa_input.pci", InputType::Microphone, false}};
+    EXPECT_EQ(vantrel::app::FindInputById(inputs, "alsa_input.pci"), 1);
+    EXPECT_EQ(vantrel::app::FindInputById(inputs, "Mic"), -1);
+    EXPECT_EQ(vantrel::app::FindInputById(inputs, ""), -1);
+    EXPECT_EQ(vantrel::app::InputIdAt(inputs, 0), "alsa_input.usb");
+    EXPECT_EQ(vantrel::app::InputIdAt(inputs, 2), "");
+    EXPECT_EQ(vantrel::app::InputIdAt(inputs, -1), "");
+}
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
     audio::SimulatedOptions options;
     options.pace = audio::SimulatedOptions::Pace::Fast;
     audio::SimulatedSoundCard card(options);
-    if (!card.RecordInit(-1) || !card.Init(-1, 44100, 0, nullptr)) ::_exit(3);
+    if (!card.open()) ::_exit(3);
     test::RecordingEventLog events;
     recording::RecordingControl control(card, events);
     control.WaitForRoom = true;  // the card runs at full speed

@@ -74,10 +74,10 @@ protected:
 
 TEST_F(RecorderTest, CommandsWalkThroughTheStates) {
     recorder.toggle();
-    card.Pump(20);
+    card.pump(20);
     recorder.togglePause();
     recorder.togglePause();
-    card.Pump(20);
+    card.pump(20);
     recorder.toggle();
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(recorder.offeredFile(), offers[0]);
@@ -85,7 +85,7 @@ TEST_F(RecorderTest, CommandsWalkThroughTheStates) {
     // The tray's click while saving starts nothing.
     recorder.toggle();
     recorder.start();
-    EXPECT_EQ(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
     recorder.saveFinished();
 
     using S = RecorderState;
@@ -111,10 +111,10 @@ TEST_F(RecorderTest, StartRefusals) {
     EXPECT_TRUE(states.empty());
     EXPECT_EQ(recorder.iconIndex(), IconIdle);
     // While the device is lent out nothing starts either.
+    recorder.setSetup(RecordingSetup{.inputId = recorder.inputs().at(0).id});
     recorder.lendDevice();
-    recorder.setSetup(RecordingSetup{.inputId = card.RecordGetInputId(0)});
     recorder.toggle();
-    EXPECT_EQ(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
     EXPECT_TRUE(recorder.takeDeviceBack());
 }
 
@@ -130,11 +130,12 @@ TEST_F(RecorderTest, FinalWriteErrorComesWhileSaving) {
         return -1;
     };
     recorder.toggle();
-    card.Pump(10);
+    card.pump(100);
     // The writer writes the last part batch a second after the sound stops
     // coming: then only the stop writes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const QString first = QString::fromStdString(recorder.pipeline().RecordFileName());
+    for (int waited = 0; fs::file_size(first.toStdString()) == 0 && waited < 200; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     RecorderState stateWhenTold = RecorderState::Idle;
     QObject::connect(&recorder, &Recorder::failed, [&] {
         stateWhenTold = recorder.state();
@@ -148,14 +149,14 @@ TEST_F(RecorderTest, FinalWriteErrorComesWhileSaving) {
     EXPECT_EQ(offers, std::vector<QString>{first});
     EXPECT_EQ(recorder.offeredFile(), first);
     EXPECT_FALSE(recorder.pipeline().HasRecording());
-    EXPECT_EQ(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
 }
 
 // What the capture thread posted for a recording that has stopped since is
 // dropped: the icon stays the saving one.
 TEST_F(RecorderTest, EffectsOfAStoppedRecordingAreDropped) {
     recorder.toggle();
-    card.Pump(30);
+    card.pump(30);
     std::vector<int> icons;
     QObject::connect(&recorder, &Recorder::iconChanged, [&](int icon) { icons.push_back(icon); });
     recorder.toggle();

@@ -96,7 +96,7 @@ protected:
     RecordingControlTest() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
         std::string pattern = (fs::temp_directory_path() / "vantrel-rec-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data());
-        card_.RecordInit(-1);
+        card_.open();
     }
     ~RecordingControlTest() override { fs::remove_all(folder_); }
 
@@ -114,9 +114,9 @@ protected:
     // Delivers blocks until at least `seconds` of sound were captured.
     void Capture(double seconds) {
         const double until =
-            double(card_.BytesDelivered()) + seconds * card_.SampleRate() * card_.Channels() * 2;
-        while (card_.BytesDelivered() < until && card_.ChannelIsActive(audio::RecordChannel))
-            card_.Pump(1);
+            double(card_.bytesDelivered()) + seconds * card_.sampleRate() * card_.channels() * 2;
+        while (card_.bytesDelivered() < until && card_.activity() != audio::Activity::Stopped)
+            card_.pump(1);
     }
 
     std::size_t FolderEntries() const {
@@ -145,12 +145,12 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     const WholeCase c = GetParam();
     // A mono capture mixes both channels: give them the same tone.
     if (!c.stereo) card_.options().inputs.at(ToneInput).signal.frequencyRight = 440;
-    tap_.AfterRecordStart = [&] {
-        card_.Pump(c.earlyBlocks);
+    tap_.AfterStart = [&] {
+        card_.pump(c.earlyBlocks);
         EXPECT_EQ(control_.Encoder(), nullptr);  // the state is not there yet
     };
     ASSERT_EQ(control_.Start(Options(c.preset, c.stereo, c.vbr)), StartResult::Started);
-    tap_.AfterRecordStart = nullptr;
+    tap_.AfterStart = nullptr;
     EXPECT_EQ(tap_.Captured().empty(), c.earlyBlocks == 0);
     const std::uint64_t id = control_.CurrentId();
     const encoder::Mp3Settings settings = control_.Encoder()->settings();
@@ -201,7 +201,7 @@ TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
         const std::uint64_t id = control_.CurrentId();
         const encoder::Mp3Settings settings = control_.Encoder()->settings();
         Capture(0.5);
-        if (control_.CarryBytes() == 0) card_.Pump(1);
+        if (control_.CarryBytes() == 0) card_.pump(1);
         EXPECT_GT(control_.CarryBytes(), 0u);  // something is left over to be dropped
         const std::string path = control_.RecordFileName();
         ASSERT_TRUE(control_.Stop().ok);
@@ -251,7 +251,7 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         bool stereo, vbr;
         int input, level;
         int rate, bitrate, maxBitrate;
-        std::uint32_t channels;
+        int channels;
     };
     const Case cases[] = {
         {0, true, true, 1, 100, 8000, 32, 32, 2},  // raised from 8
@@ -262,8 +262,7 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         // Left on from before: every input but the chosen one goes off.
-        for (int i = 0; card_.RecordSetInput(i, audio::InputOn); ++i) {
-        }
+        for (const audio::Input& input : card_.inputs()) card_.setInput(input.index, true);
         RecordingOptions options = Options(c.preset, c.stereo, c.vbr);
         options.inputIndex = c.input;
         options.level = c.level;
@@ -275,12 +274,12 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         EXPECT_EQ(settings.vbr, c.vbr);
         EXPECT_EQ(settings.channels,
                   c.stereo ? encoder::Channels::Stereo : encoder::Channels::Mono);
-        EXPECT_EQ(card_.SampleRate(), static_cast<std::uint32_t>(c.rate));
-        EXPECT_EQ(card_.Channels(), c.channels);
-        EXPECT_EQ(tap_.StartFlags(), c.stereo ? audio::RecordStereo : audio::RecordMono);
-        for (int i = 0; card_.RecordGetInputName(i); ++i)
-            EXPECT_EQ(card_.IsInputOn(i), i == c.input) << "input " << i;
-        EXPECT_EQ(card_.InputLevel(c.input), c.level);
+        EXPECT_EQ(card_.sampleRate(), static_cast<std::uint32_t>(c.rate));
+        EXPECT_EQ(card_.channels(), c.channels);
+        EXPECT_EQ(tap_.StartChannels(), c.stereo ? 2 : 1);
+        for (const audio::Input& input : card_.inputs())
+            EXPECT_EQ(card_.isInputOn(input.index), input.index == c.input) << input.name;
+        EXPECT_EQ(card_.inputLevel(c.input), c.level);
         EXPECT_TRUE(control_.Stop().ok);
     }
 }
@@ -292,7 +291,7 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
         StartResult expected;
     };
     const Case cases[] = {
-        {"capture fails", [&](RecordingOptions&) { card_.options().failRecordStart = true; },
+        {"capture fails", [&](RecordingOptions&) { card_.options().failStart = true; },
          StartResult::CaptureFailed},
         {"folder through a file",
          [&](RecordingOptions& o) {
@@ -316,18 +315,18 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
         c.arrange(options);
         const std::size_t before = FolderEntries();
         // Blocks may already arrive while the start is being refused.
-        tap_.AfterRecordStart = [&] { card_.Pump(2); };
+        tap_.AfterStart = [&] { card_.pump(2); };
         EXPECT_EQ(control_.Start(options), c.expected);
         EXPECT_FALSE(control_.HasRecording());
         EXPECT_TRUE(control_.RecordFileName().empty());
-        EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
         EXPECT_EQ(FolderEntries(), before);  // no temporary file left
         EXPECT_TRUE(control_.Stop().ok);     // nothing to stop
 
         // Put things right: the next start works.
-        card_.options().failRecordStart = false;
+        card_.options().failStart = false;
         control_.OpenEncoder = openEncoder;
-        tap_.AfterRecordStart = nullptr;
+        tap_.AfterStart = nullptr;
         ASSERT_EQ(control_.Start(Options()), StartResult::Started);
         EXPECT_TRUE(control_.Stop().ok);
     }
@@ -344,12 +343,12 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         path = control_.RecordFileName();
         Capture(10.0);  // ends early: the callback gave up
         ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
-        for (int i = 0; i < 10000 && card_.ChannelIsActive(audio::RecordChannel); ++i)
+        for (int i = 0; i < 10000 && card_.activity() != audio::Activity::Stopped; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
-        const int callbacks = card_.CallbackCount();
-        card_.Pump(3);
-        EXPECT_EQ(card_.CallbackCount(), callbacks);
+        EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
+        const int callbacks = card_.sinkCalls();
+        card_.pump(3);
+        EXPECT_EQ(card_.sinkCalls(), callbacks);
         // Nothing more is written after the disk refused: no second failure.
         const recording::StopResult stopped = control_.Stop();
         EXPECT_TRUE(stopped.ok) << stopped.error;
@@ -425,7 +424,7 @@ TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
     ASSERT_EQ(control_.Start(Options()), StartResult::Started);
     const std::uint64_t id = control_.CurrentId();
     Capture(0.5);
-    card_.EndCapture();
+    card_.endCapture();
     ASSERT_TRUE(events_.WaitFor(Kind::CaptureEnded));
     EXPECT_EQ(events_.Events(Kind::CaptureEnded, id).size(), 1u);
     EXPECT_TRUE(control_.HasRecording());  // still to be stopped and saved

@@ -32,8 +32,7 @@ constexpr Cycle kCycles[] = {Cycle::StopAtOnce, Cycle::Record, Cycle::PauseResum
 class RecordingStress : public ::testing::Test {
 protected:
     RecordingStress() : card_(CardOptions()), control_(card_, events_) {
-        card_.RecordInit(-1);
-        card_.Init(-1, 44100, 0, nullptr);
+        card_.open();
         // The card outruns any encoder; a real one never does.
         control_.WaitForRoom = true;
     }
@@ -47,9 +46,9 @@ protected:
 
     // Lets the card deliver some more sound; the limit only guards a hang.
     bool Deliver(std::uint64_t bytes) {
-        const std::uint64_t until = card_.BytesDelivered() + bytes;
+        const std::uint64_t until = card_.bytesDelivered() + bytes;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (card_.BytesDelivered() < until) {
+        while (card_.bytesDelivered() < until) {
             if (std::chrono::steady_clock::now() > giveUp) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -82,13 +81,13 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
             ASSERT_TRUE(Deliver(20000));
         }
         if (cycle == Cycle::PauseResume || cycle == Cycle::StopWhilePaused) {
-            ASSERT_TRUE(card_.ChannelPause(audio::RecordChannel));
-            const int callbacks = card_.CallbackCount();
+            ASSERT_TRUE(card_.pause());
+            const int callbacks = card_.sinkCalls();
             std::this_thread::yield();
-            EXPECT_EQ(card_.CallbackCount(), callbacks);  // none after the pause returned
+            EXPECT_EQ(card_.sinkCalls(), callbacks);  // none after the pause returned
         }
         if (cycle == Cycle::PauseResume) {
-            ASSERT_TRUE(card_.ChannelResume(audio::RecordChannel));
+            ASSERT_TRUE(card_.resume());
             ASSERT_TRUE(Deliver(20000));
         }
         ASSERT_TRUE(control_.Stop().ok);

@@ -115,7 +115,7 @@ std::string WriteSteppedLevels(const std::string& path) {
 class RecordingWriter : public ::testing::Test {
 protected:
     RecordingWriter() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
-        card_.RecordInit(-1);
+        card_.open();
         control_.Disk = disk_.Calls();
     }
     ~RecordingWriter() override { disk_.Stall(false); }
@@ -142,13 +142,13 @@ protected:
         return options;
     }
 
-    std::uint64_t BytesPerSecond() const { return std::uint64_t{card_.SampleRate()} * 4; }
+    std::uint64_t BytesPerSecond() const { return std::uint64_t{card_.sampleRate()} * 4; }
 
     // Delivers blocks until `seconds` more of sound were captured or capture ended.
     void Capture(double seconds) {
-        const double until = double(card_.BytesDelivered()) + seconds * double(BytesPerSecond());
-        while (card_.BytesDelivered() < until && card_.ChannelIsActive(audio::RecordChannel))
-            card_.Pump(1);
+        const double until = double(card_.bytesDelivered()) + seconds * double(BytesPerSecond());
+        while (card_.bytesDelivered() < until && card_.activity() != audio::Activity::Stopped)
+            card_.pump(1);
     }
 
     // Stops and checks that the file is exactly a plain encode of what the
@@ -186,10 +186,10 @@ TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
 
     // Each pump returns once the callback did: the callback never waits for the disk.
     Capture(5.0);
-    EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+    EXPECT_EQ(card_.activity(), audio::Activity::Recording);
     EXPECT_GE(events_.Events(Kind::Level, id).size(), 45u);  // the meter moved all along
-    ASSERT_TRUE(card_.ChannelPause(audio::RecordChannel));
-    ASSERT_TRUE(card_.ChannelResume(audio::RecordChannel));
+    ASSERT_TRUE(card_.pause());
+    ASSERT_TRUE(card_.resume());
     Capture(1.0);
     EXPECT_EQ(test::ReadFileBytes(path).size(), 0u);  // nothing got past the stall yet
 
@@ -210,7 +210,7 @@ TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTake
     ASSERT_EQ(control_.Start(Options(19)), StartResult::Started);  // 48 kHz, the largest
     const std::uint64_t id = control_.CurrentId();
     Capture(30.0);  // ends early: the buffer is full
-    EXPECT_EQ(card_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+    EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
     const std::size_t taken = tap_.Captured().size();
     EXPECT_GE(taken, 10 * BytesPerSecond());
     EXPECT_LT(taken, 30 * BytesPerSecond());
@@ -231,7 +231,7 @@ TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtSto
     ASSERT_EQ(control_.Start(Options(s.preset, s.vbr)), StartResult::Started);
     const int maxBitrate = control_.Encoder()->settings().maxBitrate;
     Capture(10.0);
-    const std::thread::id captureThread = tap_.CallbackThread();
+    const std::thread::id captureThread = tap_.SinkThread();
     StopAndExpectPlainEncode();
 
     const auto log = disk_.Log();
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(RecordingWriter, Durability,
 TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
     ASSERT_EQ(control_.Start(Options()), StartResult::Started);
     Capture(0.7);  // a batch and a part of one
-    ASSERT_TRUE(card_.ChannelPause(audio::RecordChannel));
+    ASSERT_TRUE(card_.pause());
     const auto start = std::chrono::steady_clock::now();
     // The part batch is written and synced by itself, within about a second.
     std::size_t lastWrite = 0;
@@ -282,7 +282,7 @@ TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
     EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
     EXPECT_GT(log.size() - 1, lastWrite);
     EXPECT_EQ(log.back().appended, test::ReadFileBytes(control_.RecordFileName()).size());
-    ASSERT_TRUE(card_.ChannelResume(audio::RecordChannel));
+    ASSERT_TRUE(card_.resume());
     Capture(0.5);
     StopAndExpectPlainEncode();
 }

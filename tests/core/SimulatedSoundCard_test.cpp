@@ -15,7 +15,7 @@ using vantrel::test::WaitUntil;
 namespace {
 
 SimulatedInput CounterInput() {
-    return {"Counter", InputTypeLine, {SignalSpec::Kind::Counter, 0, 0, 0, 0, {}}};
+    return {"Counter", InputType::Line, {SignalSpec::Kind::Counter, 0, 0, 0, 0, {}}};
 }
 
 SimulatedOptions CounterCard(SimulatedOptions::Pace pace, std::vector<std::uint32_t> blocks = {}) {
@@ -36,7 +36,7 @@ int CounterBreaks(const std::vector<std::int16_t>& s) {
 
 struct BlockCase {
     const char* name;
-    std::uint32_t flags;
+    int channels;
     std::vector<std::uint32_t> blockBytes;
     std::vector<std::uint32_t> expected;  // cut to whole frames
 };
@@ -48,13 +48,12 @@ class CounterBlocks : public testing::TestWithParam<BlockCase> {};
 TEST_P(CounterBlocks, CountingPatternRunsOnAcrossBlocksCutToWholeFrames) {
     const BlockCase& c = GetParam();
     SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::Fast, c.blockBytes));
-    const int channels = c.flags & RecordMono ? 1 : 2;
-    CaptureProbe probe(card, channels);
-    ASSERT_TRUE(card.RecordInit(-1));
-    ASSERT_TRUE(card.RecordStart(11025, c.flags, &CaptureProbe::Proc, &probe));
+    CaptureProbe probe(card, c.channels);
+    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.start(11025, c.channels, probe.Sink()));
     // Past a wrap of the 16-bit counter.
     ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() > 70000; }));
-    card.ChannelStop(RecordChannel);
+    card.stop();
 
     const auto samples = probe.Samples();
     EXPECT_EQ(samples.front(), 0);
@@ -62,17 +61,17 @@ TEST_P(CounterBlocks, CountingPatternRunsOnAcrossBlocksCutToWholeFrames) {
     const auto lengths = probe.BlockLengths();
     for (std::size_t i = 0; i < lengths.size(); ++i)
         ASSERT_EQ(lengths[i], c.expected[i % c.expected.size()]) << "block " << i;
-    EXPECT_EQ(card.BytesDelivered(), samples.size() * 2);
-    EXPECT_EQ(card.BlocksDelivered(), lengths.size());
+    EXPECT_EQ(card.bytesDelivered(), samples.size() * 2);
+    EXPECT_EQ(card.blocksDelivered(), lengths.size());
     EXPECT_EQ(probe.overlaps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CounterBlocks,
-    testing::Values(BlockCase{"StereoOdd", RecordStereo, {6, 10, 14, 3, 1001}, {4, 8, 12, 4, 1000}},
-                    BlockCase{"MonoOdd", RecordMono, {7, 1, 513}, {6, 2, 512}},
-                    BlockCase{"StereoDefault", RecordStereo, {}, {11025 / 50 * 4}},
-                    BlockCase{"MonoDefault", RecordMono, {}, {11025 / 50 * 2}}),
+    testing::Values(BlockCase{"StereoOdd", 2, {6, 10, 14, 3, 1001}, {4, 8, 12, 4, 1000}},
+                    BlockCase{"MonoOdd", 1, {7, 1, 513}, {6, 2, 512}},
+                    BlockCase{"StereoDefault", 2, {}, {11025 / 50 * 4}},
+                    BlockCase{"MonoDefault", 1, {}, {11025 / 50 * 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedSoundCard, PumpDeliversExactlyTheAskedBlocksOnTheCardsThread) {
@@ -83,37 +82,36 @@ TEST(SimulatedSoundCard, PumpDeliversExactlyTheAskedBlocksOnTheCardsThread) {
         callbackThread = std::this_thread::get_id();
         return true;
     };
-    ASSERT_TRUE(card.RecordInit(-1));
-    ASSERT_TRUE(card.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
     EXPECT_EQ(probe.calls, 0);
-    card.Pump(3);
+    card.pump(3);
     EXPECT_EQ(probe.calls, 3);
     EXPECT_NE(callbackThread.load(), std::this_thread::get_id());
-    card.Pump();
+    card.pump();
     EXPECT_EQ(probe.calls, 4);
 
     // Paused, a pump delivers nothing until the resume.
-    ASSERT_TRUE(card.ChannelPause(RecordChannel));
-    card.Pump(2);
+    ASSERT_TRUE(card.pause());
+    card.pump(2);
     EXPECT_EQ(probe.calls, 4);
-    ASSERT_TRUE(card.ChannelResume(RecordChannel));
+    ASSERT_TRUE(card.resume());
     ASSERT_TRUE(WaitUntil([&] { return probe.calls == 6; }));
-    card.ChannelStop(RecordChannel);
+    card.stop();
     EXPECT_EQ(CounterBreaks(probe.Samples()), 0);  // nothing lost across the pause
     EXPECT_EQ(probe.Samples().size(), 6u * 200);
 }
 
-TEST(SimulatedSoundCard, FailureSwitchesAndVersion) {
+TEST(SimulatedSoundCard, FailureSwitches) {
     struct Case {
         const char* name;
         void (*set)(SimulatedOptions&);
-        bool recordInit, init, recordStart;
+        bool open, start;
     };
     const Case cases[] = {
-        {"none", [](SimulatedOptions&) {}, true, true, true},
-        {"RecordInit", [](SimulatedOptions& o) { o.failRecordInit = true; }, false, true, false},
-        {"Init", [](SimulatedOptions& o) { o.failInit = true; }, true, false, true},
-        {"RecordStart", [](SimulatedOptions& o) { o.failRecordStart = true; }, true, true, false},
+        {"none", [](SimulatedOptions&) {}, true, true},
+        {"open", [](SimulatedOptions& o) { o.failOpen = true; }, false, false},
+        {"start", [](SimulatedOptions& o) { o.failStart = true; }, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,16 +119,10 @@ TEST(SimulatedSoundCard, FailureSwitchesAndVersion) {
         c.set(o);
         SimulatedSoundCard card(o);
         CaptureProbe probe(card);
-        EXPECT_EQ(card.GetVersion(), InterfaceVersion);
-        EXPECT_EQ(card.RecordInit(-1), c.recordInit);
-        EXPECT_EQ(card.Init(-1, 44100, 0, nullptr), c.init);
-        EXPECT_EQ(card.RecordStart(44100, 0, &CaptureProbe::Proc, &probe), c.recordStart);
-        EXPECT_EQ(card.ChannelIsActive(RecordChannel),
-                  c.recordStart ? ActivePlaying : ActiveStopped);
+        EXPECT_EQ(card.open(), c.open);
+        EXPECT_EQ(card.start(44100, 2, probe.Sink()), c.start);
+        EXPECT_EQ(card.activity(), c.start ? Activity::Recording : Activity::Stopped);
     }
-    SimulatedOptions o;
-    o.version = 0x00070001;
-    EXPECT_EQ(SimulatedSoundCard(o).GetVersion(), 0x00070001u);
 }
 
 TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
@@ -138,29 +130,29 @@ TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
     CaptureProbe probe(card);
     std::atomic<int> told{0};
     std::atomic<std::thread::id> toldOn;
-    card.SetCaptureEndedHandler([&] {
+    card.setEndedHandler([&] {
         toldOn = std::this_thread::get_id();
         ++told;
     });
-    ASSERT_TRUE(card.RecordInit(-1));
-    ASSERT_TRUE(card.RecordStart(44100, 0, &CaptureProbe::Proc, &probe));
-    card.Pump(2);
-    card.ChannelPause(RecordChannel);  // ends also while paused
-    card.EndCapture();
-    EXPECT_EQ(card.ChannelIsActive(RecordChannel), ActiveStopped);
-    EXPECT_EQ(card.ChannelGetLevel(RecordChannel), 0u);
+    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    card.pump(2);
+    card.pause();  // ends also while paused
+    card.endCapture();
+    EXPECT_EQ(card.activity(), Activity::Stopped);
+    EXPECT_EQ(card.peaks(), Peaks{});
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
-    EXPECT_TRUE(card.ChannelStop(RecordChannel));
-    card.EndCapture();
+    card.stop();
+    card.endCapture();
     EXPECT_EQ(told, 1);
     EXPECT_NE(toldOn.load(), std::this_thread::get_id());
     EXPECT_EQ(probe.calls, 2);
 
     // The card can capture again afterwards.
-    ASSERT_TRUE(card.RecordStart(44100, 0, &CaptureProbe::Proc, &probe));
-    card.Pump();
+    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    card.pump();
     EXPECT_EQ(probe.calls, 3);
-    card.ChannelStop(RecordChannel);
+    card.stop();
     EXPECT_EQ(told, 1);  // a stop is not an end by itself
 }
 
@@ -171,17 +163,17 @@ TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
     CaptureProbe probe(card, 2);
     std::atomic<std::uint32_t> told{0};
     std::atomic<std::thread::id> toldOn;
-    card.SetSoundDroppedHandler([&](std::uint32_t milliseconds) {
+    card.setDroppedHandler([&](std::uint32_t milliseconds) {
         toldOn = std::this_thread::get_id();
         told = milliseconds;
     });
-    ASSERT_TRUE(card.RecordInit(-1));
-    card.RecordSetInput(0, InputOn | InputLevel | 100);
-    ASSERT_TRUE(card.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
-    card.Pump(2);
-    card.LoseSound(100);
-    card.Pump(2);
-    card.ChannelStop(RecordChannel);
+    ASSERT_TRUE(card.open());
+    card.setInput(0, true, 100);
+    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    card.pump(2);
+    card.loseSound(100);
+    card.pump(2);
+    card.stop();
     EXPECT_EQ(told, 100u);
     EXPECT_NE(toldOn.load(), std::this_thread::get_id());
     const auto lengths = probe.BlockLengths();
@@ -201,14 +193,14 @@ TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
     SimulatedSoundCard card(o);
     CaptureProbe probe(card);
     std::atomic<int> told{0};
-    card.SetCaptureEndedHandler([&] { ++told; });
-    ASSERT_TRUE(card.RecordInit(-1));
-    ASSERT_TRUE(card.RecordStart(44100, 0, &CaptureProbe::Proc, &probe));
+    card.setEndedHandler([&] { ++told; });
+    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
-    EXPECT_EQ(card.ChannelIsActive(RecordChannel), ActiveStopped);
+    EXPECT_EQ(card.activity(), Activity::Stopped);
     EXPECT_EQ(probe.BlockLengths(), (std::vector<std::uint32_t>{1000, 1000, 500}));
-    EXPECT_EQ(card.BytesDelivered(), 2500u);
-    card.ChannelStop(RecordChannel);
+    EXPECT_EQ(card.bytesDelivered(), 2500u);
+    card.stop();
     EXPECT_EQ(told, 1);
 }
 
@@ -216,56 +208,95 @@ TEST(SimulatedSoundCard, InputSwitchesAndWhichInputIsCaptured) {
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
     o.inputs = {CounterInput(),
-                {"Quiet", InputTypeMicrophone, {SignalSpec::Kind::Silence, 0, 0, 0, 0, {}}}};
+                {"Quiet", InputType::Microphone, {SignalSpec::Kind::Silence, 0, 0, 0, 0, {}}}};
     SimulatedSoundCard card(o);
-    EXPECT_FALSE(card.RecordSetInput(0, InputOn));  // before RecordInit
-    ASSERT_TRUE(card.RecordInit(-1));
-    EXPECT_EQ(card.RecordGetInput(1), InputTypeMicrophone);
-    EXPECT_EQ(card.RecordGetInput(2), NoInput);
-    EXPECT_FALSE(card.RecordGetInputName(2).has_value());
-    EXPECT_FALSE(card.RecordSetInput(-1, InputOff));
-    EXPECT_FALSE(card.RecordSetInput(2, InputOff));
-    EXPECT_EQ(card.InputLevel(1), 100);
+    EXPECT_FALSE(card.setInput(0, true));  // before open()
+    EXPECT_TRUE(card.inputs().empty());
+    ASSERT_TRUE(card.open());
+    EXPECT_EQ(card.inputs(),
+              (std::vector<Input>{{0, "Counter", "Counter", InputType::Line, true},
+                                  {1, "Quiet", "Quiet", InputType::Microphone, false}}));
+    EXPECT_FALSE(card.setInput(-1, false));
+    EXPECT_FALSE(card.setInput(2, false));
+    EXPECT_EQ(card.inputLevel(1), 100);
 
-    EXPECT_TRUE(card.RecordSetInput(1, InputOn | vantrel::audio::InputLevel | 37));
-    EXPECT_TRUE(card.IsInputOn(1));
-    EXPECT_EQ(card.InputLevel(1), 37);
-    EXPECT_EQ(card.SelectedInput(), 1);
-    EXPECT_TRUE(card.RecordSetInput(1, vantrel::audio::InputLevel | 250));  // clamped
-    EXPECT_EQ(card.InputLevel(1), 100);
-    EXPECT_TRUE(card.RecordSetInput(1, InputOff));
-    EXPECT_FALSE(card.IsInputOn(1));
-    EXPECT_EQ(card.SelectedInput(), -1);
+    EXPECT_TRUE(card.setInput(1, true, 37));
+    EXPECT_TRUE(card.isInputOn(1));
+    EXPECT_EQ(card.inputLevel(1), 37);
+    EXPECT_EQ(card.selectedInput(), 1);
+    EXPECT_TRUE(card.setInput(1, true, 250));  // clamped
+    EXPECT_EQ(card.inputLevel(1), 100);
+    EXPECT_TRUE(card.setInput(1, false));
+    EXPECT_FALSE(card.isInputOn(1));
+    EXPECT_EQ(card.selectedInput(), -1);
 
     // Nothing switched on: the first input is captured.
     CaptureProbe probe(card, 1);
-    ASSERT_TRUE(card.RecordStart(8000, RecordMono, &CaptureProbe::Proc, &probe));
-    EXPECT_EQ(card.SampleRate(), 8000u);
-    EXPECT_EQ(card.Channels(), 1u);
-    card.Pump(2);
-    card.ChannelStop(RecordChannel);
+    ASSERT_TRUE(card.start(8000, 1, probe.Sink()));
+    EXPECT_EQ(card.sampleRate(), 8000u);
+    EXPECT_EQ(card.channels(), 1);
+    card.pump(2);
+    card.stop();
     EXPECT_EQ(CounterBreaks(probe.Samples()), 0);
     EXPECT_EQ(probe.Samples().back(), std::int16_t(probe.Samples().size() - 1));
+}
+
+// Listed again, an input keeps its place and new ones follow, whatever order
+// the card offers them in; gone ones leave, every input is off afresh, and a
+// chosen input the card no longer has is not replaced by another.
+TEST(SimulatedSoundCard, ListedAgainInputsKeepTheirPlaces) {
+    const auto named = [](const char* name) {
+        return SimulatedInput{name, InputType::Line, {SignalSpec::Kind::Silence, 0, 0, 0, 0, {}}};
+    };
+    SimulatedOptions o;
+    o.pace = SimulatedOptions::Pace::Manual;
+    o.inputs = {named("A"), named("B"), named("C")};
+    SimulatedSoundCard card(o);
+    const auto names = [&card] {
+        std::vector<std::string> listed;
+        for (const Input& input : card.inputs()) listed.push_back(input.name);
+        return listed;
+    };
+    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.setInput(2, true));
+
+    card.options().inputs = {named("New"), named("C"), named("A")};
+    ASSERT_TRUE(card.open());
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "C", "New"}));
+    EXPECT_EQ(card.selectedInput(), -1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(card.inputs()[std::size_t(i)].index, i);
+
+    // Closed and opened again: still the places of this run.
+    ASSERT_TRUE(card.close());
+    EXPECT_TRUE(card.inputs().empty());
+    card.options().inputs = {named("New"), named("B"), named("A")};
+    ASSERT_TRUE(card.open());
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "New"}));
+
+    ASSERT_TRUE(card.setInput(1, true));
+    card.options().inputs.erase(card.options().inputs.begin() + 1);
+    CaptureProbe probe(card);
+    EXPECT_FALSE(card.start(8000, 2, probe.Sink()));
 }
 
 TEST(SimulatedSoundCard, SineLevelsPerChannelAndGain) {
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
-    o.inputs = {{"Tone", InputTypeLine, {SignalSpec::Kind::Sine, 1000, 500, 0.5, 0.25, {}}}};
+    o.inputs = {{"Tone", InputType::Line, {SignalSpec::Kind::Sine, 1000, 500, 0.5, 0.25, {}}}};
     SimulatedSoundCard card(o);
-    ASSERT_TRUE(card.RecordInit(-1));
+    ASSERT_TRUE(card.open());
     struct Case {
         int level;
-        std::uint32_t left, right;
+        int left, right;
     };
     for (const Case& c : {Case{100, 64, 32}, Case{50, 32, 16}, Case{0, 0, 0}}) {
         SCOPED_TRACE(c.level);
         CaptureProbe probe(card);
-        card.RecordSetInput(0, InputOn | vantrel::audio::InputLevel | std::uint32_t(c.level));
-        ASSERT_TRUE(card.RecordStart(48000, 0, &CaptureProbe::Proc, &probe));
-        card.Pump(3);
-        EXPECT_EQ(card.ChannelGetLevel(RecordChannel), c.left | c.right << 16);
-        card.ChannelStop(RecordChannel);
+        card.setInput(0, true, c.level);
+        ASSERT_TRUE(card.start(48000, 2, probe.Sink()));
+        card.pump(3);
+        EXPECT_EQ(card.peaks(), (Peaks{c.left, c.right}));
+        card.stop();
         EXPECT_EQ(probe.levelMismatches, 0);
     }
 }
@@ -280,30 +311,30 @@ TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
     o.pace = SimulatedOptions::Pace::Manual;
     o.blockBytes = {28};
     o.inputs = {
-        {"File", InputTypeLine, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path}},
-        {"Missing", InputTypeLine, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path + ".none"}}};
+        {"File", InputType::Line, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path}},
+        {"Missing", InputType::Line, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path + ".none"}}};
     SimulatedSoundCard card(o);
-    ASSERT_TRUE(card.RecordInit(-1));
+    ASSERT_TRUE(card.open());
     CaptureProbe probe(card);
-    card.RecordSetInput(0, InputOn);
-    ASSERT_TRUE(card.RecordStart(8000, RecordStereo, &CaptureProbe::Proc, &probe));
-    card.Pump(1);  // 7 stereo frames
-    card.ChannelStop(RecordChannel);
+    card.setInput(0, true);
+    ASSERT_TRUE(card.start(8000, 2, probe.Sink()));
+    card.pump(1);  // 7 stereo frames
+    card.stop();
     EXPECT_EQ(probe.Samples(), (std::vector<std::int16_t>{100, 100, -200, -200, 300, 300, -400,
                                                           -400, 500, 500, 100, 100, -200, -200}));
 
-    card.RecordSetInput(1, InputOn);
-    EXPECT_FALSE(card.RecordStart(8000, RecordStereo, &CaptureProbe::Proc, &probe));
-    EXPECT_EQ(card.ChannelIsActive(RecordChannel), ActiveStopped);
+    card.setInput(1, true);
+    EXPECT_FALSE(card.start(8000, 2, probe.Sink()));
+    EXPECT_EQ(card.activity(), Activity::Stopped);
 }
 
 TEST(SimulatedSoundCard, RealTimePaceDeliversTwentyMillisecondBlocks) {
     SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::RealTime));
     CaptureProbe probe(card);
-    ASSERT_TRUE(card.RecordInit(-1));
-    ASSERT_TRUE(card.RecordStart(44100, 0, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls >= 3; }));
-    card.ChannelStop(RecordChannel);
+    card.stop();
     for (std::uint32_t len : probe.BlockLengths()) EXPECT_EQ(len, 882u * 4);
     EXPECT_EQ(CounterBreaks(probe.Samples()), 0);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 #include "audio/SimulatedSoundCard.h"
@@ -43,15 +44,15 @@ public:
         o.pace = SimulatedOptions::Pace::Fast;
         using Kind = SignalSpec::Kind;
         o.inputs = {
-            {"Microphone", InputTypeMicrophone, {Kind::Sine, 440, 440, 0.25, 0.25, {}}},
-            {"Steady", InputTypeLine, {Kind::Sine, SteadyToneHz, SteadyToneHz, 0.66, 0.66, {}}},
-            {"Half", InputTypeWhatYouHear, {Kind::Sine, 1000, 1000, 0.5, 0.5, {}}},
+            {"Microphone", InputType::Microphone, {Kind::Sine, 440, 440, 0.25, 0.25, {}}},
+            {"Steady", InputType::Line, {Kind::Sine, SteadyToneHz, SteadyToneHz, 0.66, 0.66, {}}},
+            {"Half", InputType::WhatYouHear, {Kind::Sine, 1000, 1000, 0.5, 0.5, {}}},
         };
         return std::make_unique<SimulatedSoundCard>(o);
     }
     int SteadyToneInput(AudioCapture& c) override { return FindInput(c, "Steady"); }
     int HalfScaleToneInput(AudioCapture& c) override { return FindInput(c, "Half"); }
-    void LoseDevice(AudioCapture& c) override { static_cast<SimulatedSoundCard&>(c).EndCapture(); }
+    void LoseDevice(AudioCapture& c) override { static_cast<SimulatedSoundCard&>(c).endCapture(); }
 };
 
 class PulseRig : public Rig {
@@ -88,24 +89,16 @@ protected:
         rig_ = GetParam().make();
         capture_ = rig_->Make();
         ASSERT_TRUE(capture_);
-        ASSERT_EQ(capture_->GetVersion(), InterfaceVersion);
-        ASSERT_TRUE(capture_->RecordInit(-1));
-        ASSERT_TRUE(capture_->Init(-1, 44100, 0, nullptr));
+        ASSERT_TRUE(capture_->open());
     }
     void TearDown() override {
-        if (capture_) {
-            capture_->RecordFree();
-            capture_->Stop();
-            capture_->Free();
-        }
+        if (capture_) capture_->close();
     }
 
     // As a recording starts: every input off, the chosen one on at a level.
     void Select(int input, int level) {
         ASSERT_GE(input, 0);
-        for (int i = 0; capture_->RecordSetInput(i, InputOff); ++i) {
-        }
-        capture_->RecordSetInput(input, InputOn | InputLevel | std::uint32_t(level));
+        UseOnlyInput(*capture_, input, level);
     }
 
     std::unique_ptr<Rig> rig_;
@@ -143,44 +136,60 @@ int PhaseBreaks(const std::vector<double>& x, double hz, double rate) {
 }
 
 TEST_P(CaptureContract, InputsAreListedAndTheEndIsReported) {
-    int count = 0;
-    while (capture_->RecordGetInputName(count)) {
-        const std::uint32_t type = capture_->RecordGetInput(count);
-        EXPECT_NE(type, NoInput);
-        EXPECT_EQ(type & ~InputTypeMask, 0u);
-        ++count;
-    }
+    const std::vector<Input> inputs = capture_->inputs();
+    const int count = int(inputs.size());
     ASSERT_GT(count, 0);
-    EXPECT_EQ(capture_->RecordGetInput(count), NoInput);
-    EXPECT_FALSE(capture_->RecordSetInput(count, InputOff));
-    EXPECT_FALSE(capture_->RecordSetInput(count, InputOn | InputLevel | 50));
-    EXPECT_FALSE(capture_->RecordSetInput(-1, InputOff));
-    EXPECT_TRUE(capture_->RecordSetInput(count - 1, InputOff));
-    EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
-    EXPECT_EQ(capture_->ChannelGetLevel(RecordChannel), 0u);
-    EXPECT_FALSE(capture_->ChannelPause(RecordChannel));
-    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+    int defaults = 0;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(inputs[std::size_t(i)].index, i);
+        EXPECT_FALSE(inputs[std::size_t(i)].name.empty());
+        EXPECT_FALSE(inputs[std::size_t(i)].id.empty());
+        defaults += inputs[std::size_t(i)].isDefault;
+    }
+    EXPECT_EQ(defaults, 1);
+    EXPECT_FALSE(capture_->setInput(count, false));
+    EXPECT_FALSE(capture_->setInput(count, true, 50));
+    EXPECT_FALSE(capture_->setInput(-1, false));
+    EXPECT_TRUE(capture_->setInput(count - 1, false));
+    EXPECT_EQ(capture_->activity(), Activity::Stopped);
+    EXPECT_EQ(capture_->peaks(), Peaks{});
+    EXPECT_FALSE(capture_->pause());
+    capture_->stop();
+}
+
+// Opened again while it captures, the layer keeps the list and the capture.
+TEST_P(CaptureContract, OpenWhileCapturingKeepsTheListAndTheCapture) {
+    Select(rig_->SteadyToneInput(*capture_), 100);
+    CaptureProbe probe(*capture_, 2);
+    probe.keep = false;
+    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    const std::vector<Input> listed = capture_->inputs();
+    EXPECT_TRUE(capture_->open());
+    EXPECT_EQ(capture_->inputs(), listed);
+    EXPECT_EQ(capture_->activity(), Activity::Recording);
+    const int seen = probe.calls;
+    EXPECT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
+    capture_->stop();
 }
 
 struct Format {
     std::uint32_t rate;
-    std::uint32_t flags;
+    int channels;
 };
 
 TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
     const int input = rig_->SteadyToneInput(*capture_);
     Select(input, 100);
-    for (const Format f : {Format{8000, RecordMono}, Format{22050, RecordStereo},
-                           Format{44100, RecordStereo}, Format{48000, RecordMono}}) {
-        SCOPED_TRACE(testing::Message() << f.rate << (f.flags ? " mono" : " stereo"));
-        const int channels = f.flags & RecordMono ? 1 : 2;
+    for (const Format f : {Format{8000, 1}, Format{22050, 2}, Format{44100, 2}, Format{48000, 1}}) {
+        SCOPED_TRACE(testing::Message() << f.rate << (f.channels == 1 ? " mono" : " stereo"));
+        const int channels = f.channels;
         CaptureProbe probe(*capture_, channels);
-        ASSERT_TRUE(capture_->RecordStart(f.rate, f.flags, &CaptureProbe::Proc, &probe));
-        EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActivePlaying);
+        ASSERT_TRUE(capture_->start(f.rate, channels, probe.Sink()));
+        EXPECT_EQ(capture_->activity(), Activity::Recording);
         // Half a second of sound, counted in samples.
         ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() >= f.rate / 2 * channels; }));
-        ASSERT_TRUE(capture_->ChannelStop(RecordChannel));
-        EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
+        capture_->stop();
+        EXPECT_EQ(capture_->activity(), Activity::Stopped);
 
         EXPECT_EQ(probe.oddLengths, 0);
         EXPECT_EQ(probe.overlaps, 0);
@@ -198,9 +207,9 @@ TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
 TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
-    ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(capture_->start(48000, 2, probe.Sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() >= 2 * 48000 * 2; }));
-    capture_->ChannelStop(RecordChannel);
+    capture_->stop();
     ASSERT_GT(probe.calls, 20);
     const auto samples = probe.Samples();
     for (int c = 0; c < 2; ++c) {
@@ -212,7 +221,7 @@ TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
 
 struct LevelCase {
     int level;
-    std::uint32_t expected;
+    int expected;
 };
 
 TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
@@ -222,14 +231,14 @@ TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
         Select(rig_->HalfScaleToneInput(*capture_), c.level);
         CaptureProbe probe(*capture_, 2);
         probe.keep = false;
-        ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &probe));
+        ASSERT_TRUE(capture_->start(48000, 2, probe.Sink()));
         ASSERT_TRUE(WaitUntil([&] { return probe.nonSilent >= 25; }));
-        capture_->ChannelStop(RecordChannel);
+        capture_->stop();
         EXPECT_EQ(probe.levelMismatches, 0);
-        std::uint32_t maxLeft = 0, maxRight = 0;
-        for (std::uint32_t l : probe.Levels()) {
-            maxLeft = std::max(maxLeft, l & 0xFFFF);
-            maxRight = std::max(maxRight, l >> 16);
+        int maxLeft = 0, maxRight = 0;
+        for (const Peaks& l : probe.Levels()) {
+            maxLeft = std::max(maxLeft, l.left);
+            maxRight = std::max(maxRight, l.right);
         }
         if (c.level == 100) {
             EXPECT_EQ(maxLeft, c.expected);
@@ -241,7 +250,7 @@ TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
     }
 }
 
-TEST_P(CaptureContract, LevelSetFromInsideTheCallbackTakesEffect) {
+TEST_P(CaptureContract, LevelSetFromInsideTheSinkTakesEffect) {
     // As the level optimizer does: lower the level while listening.
     const int input = rig_->HalfScaleToneInput(*capture_);
     Select(input, 100);
@@ -250,87 +259,91 @@ TEST_P(CaptureContract, LevelSetFromInsideTheCallbackTakesEffect) {
     std::atomic<bool> lowered{false}, heardLower{false};
     AudioCapture* capture = capture_.get();
     probe.onBlock = [&](CaptureProbe&) {
-        const std::uint32_t left = capture->ChannelGetLevel(RecordChannel) & 0xFFFF;
+        const int left = capture->peaks().left;
         if (left == 64 && !lowered) {
-            capture->RecordSetInput(input, InputOn | InputLevel | 50);
+            capture->setInput(input, true, 50);
             lowered = true;
         } else if (lowered && left >= 31 && left <= 33) {
             heardLower = true;
         }
         return true;
     };
-    ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(capture_->start(48000, 2, probe.Sink()));
     EXPECT_TRUE(WaitUntil([&] { return heardLower.load(); }));
-    capture_->ChannelStop(RecordChannel);
+    capture_->stop();
 }
 
-TEST_P(CaptureContract, CallbackReturningFalseEndsCapture) {
+TEST_P(CaptureContract, SinkReturningFalseEndsCapture) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     probe.onBlock = [](CaptureProbe&) { return false; };
     std::atomic<int> told{0};
-    capture_->SetCaptureEndedHandler([&] { ++told; });
-    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
-    ASSERT_TRUE(
-        WaitUntil([&] { return capture_->ChannelIsActive(RecordChannel) == ActiveStopped; }));
+    capture_->setEndedHandler([&] { ++told; });
+    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(WaitUntil([&] { return capture_->activity() == Activity::Stopped; }));
     EXPECT_EQ(probe.calls, 1);
-    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+    capture_->stop();
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(told, 0);
 }
 
-TEST_P(CaptureContract, StopAndPauseWaitForARunningCallback) {
+TEST_P(CaptureContract, StopAndPauseWaitForARunningSink) {
     Select(rig_->SteadyToneInput(*capture_), 100);
-    using Op = bool (AudioCapture::*)(std::uint32_t);
-    for (const Op op : {Op(&AudioCapture::ChannelPause), Op(&AudioCapture::ChannelStop)}) {
+    using Op = std::function<bool(AudioCapture&)>;
+    const Op pause = [](AudioCapture& c) { return c.pause(); };
+    const Op stop = [](AudioCapture& c) {
+        c.stop();
+        return true;
+    };
+    for (const Op& op : {pause, stop}) {
         CaptureProbe probe(*capture_, 2);
         probe.dwell = std::chrono::milliseconds(30);
-        ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+        ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
         ASSERT_TRUE(WaitUntil([&] { return probe.inCallback.load(); }));
-        ASSERT_TRUE((capture_.get()->*op)(RecordChannel));
+        ASSERT_TRUE(op(*capture_));
         EXPECT_FALSE(probe.inCallback);
         probe.forbidden = true;
         const int calls = probe.calls;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call
         EXPECT_EQ(probe.calls, calls);
         EXPECT_EQ(probe.violations, 0);
-        capture_->ChannelStop(RecordChannel);
+        capture_->stop();
     }
 }
 
-TEST_P(CaptureContract, NoCallbackAfterStopOrPauseUnderStress) {
+TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     probe.keep = false;
     for (int cycle = 0; cycle < 200; ++cycle) {
         SCOPED_TRACE(cycle);
         probe.forbidden = false;
-        ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
-        if (cycle % 7 == 6) {  // stopped before any callback came
-            capture_->ChannelStop(RecordChannel);
+        ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+        if (cycle % 7 == 6) {  // stopped before any block came
+            capture_->stop();
             probe.forbidden = true;
             continue;
         }
         int seen = probe.calls;
         ASSERT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
-        ASSERT_TRUE(capture_->ChannelPause(RecordChannel));
+        ASSERT_TRUE(capture_->pause());
         probe.forbidden = true;
         ASSERT_FALSE(probe.inCallback);
-        ASSERT_EQ(capture_->ChannelIsActive(RecordChannel), ActivePaused);
+        ASSERT_EQ(capture_->activity(), Activity::Paused);
         if (cycle % 3 == 2) {  // stopped while paused
-            capture_->ChannelStop(RecordChannel);
+            capture_->stop();
             continue;
         }
         if (cycle % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         probe.forbidden = false;
-        ASSERT_TRUE(capture_->ChannelResume(RecordChannel));
-        ASSERT_EQ(capture_->ChannelIsActive(RecordChannel), ActivePlaying);
+        ASSERT_TRUE(capture_->resume());
+        ASSERT_EQ(capture_->activity(), Activity::Recording);
         seen = probe.calls;
         ASSERT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
-        ASSERT_TRUE(capture_->ChannelStop(RecordChannel));
+        capture_->stop();
         probe.forbidden = true;
         ASSERT_FALSE(probe.inCallback);
-        ASSERT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
+        ASSERT_EQ(capture_->activity(), Activity::Stopped);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(probe.violations, 0);
@@ -338,36 +351,36 @@ TEST_P(CaptureContract, NoCallbackAfterStopOrPauseUnderStress) {
     EXPECT_EQ(probe.levelMismatches, 0);
 }
 
-TEST_P(CaptureContract, StopFromInsideTheCallback) {
+TEST_P(CaptureContract, StopFromInsideTheSink) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
-    std::atomic<std::uint32_t> activeAfterStop{99};
+    std::atomic<std::optional<Activity>> activeAfterStop;
     AudioCapture* capture = capture_.get();
     probe.onBlock = [&](CaptureProbe& p) {
         if (p.calls == 2) {
-            capture->ChannelStop(RecordChannel);
-            activeAfterStop = capture->ChannelIsActive(RecordChannel);
+            capture->stop();
+            activeAfterStop = capture->activity();
             p.forbidden = true;
         }
         return true;
     };
-    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
-    ASSERT_TRUE(WaitUntil([&] { return activeAfterStop != 99; }));
-    EXPECT_EQ(activeAfterStop, ActiveStopped);
+    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(WaitUntil([&] { return activeAfterStop.load().has_value(); }));
+    EXPECT_EQ(activeAfterStop.load(), Activity::Stopped);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+    capture_->stop();
     EXPECT_EQ(probe.calls, 2);
     EXPECT_EQ(probe.violations, 0);
-    // And the channel starts again.
+    // And the capture starts again.
     CaptureProbe again(*capture_, 2);
-    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &again));
+    ASSERT_TRUE(capture_->start(44100, 2, again.Sink()));
     EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
-    capture_->ChannelStop(RecordChannel);
+    capture_->stop();
 }
 
-// A mono capture stopped from inside its callback leaves nothing behind: the
+// A mono capture stopped from inside its sink leaves nothing behind: the
 // stereo one after it starts on a whole frame, left first, and loses nothing.
-TEST_P(CaptureContract, StopFromInsideTheCallbackLeavesNothingForTheNext) {
+TEST_P(CaptureContract, StopFromInsideTheSinkLeavesNothingForTheNext) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     AudioCapture* capture = capture_.get();
     for (int round = 0; round < 3; ++round) {
@@ -375,18 +388,17 @@ TEST_P(CaptureContract, StopFromInsideTheCallbackLeavesNothingForTheNext) {
         CaptureProbe mono(*capture_, 1);
         mono.keep = false;
         mono.onBlock = [capture](CaptureProbe& p) {
-            if (p.calls == 2) capture->ChannelStop(RecordChannel);
+            if (p.calls == 2) capture->stop();
             return true;
         };
-        ASSERT_TRUE(capture_->RecordStart(44100, RecordMono, &CaptureProbe::Proc, &mono));
-        ASSERT_TRUE(
-            WaitUntil([&] { return capture_->ChannelIsActive(RecordChannel) == ActiveStopped; }));
+        ASSERT_TRUE(capture_->start(44100, 1, mono.Sink()));
+        ASSERT_TRUE(WaitUntil([&] { return capture_->activity() == Activity::Stopped; }));
 
         // At the server's own rate, so that nothing but a shift can break the sine.
         CaptureProbe stereo(*capture_, 2);
-        ASSERT_TRUE(capture_->RecordStart(48000, RecordStereo, &CaptureProbe::Proc, &stereo));
+        ASSERT_TRUE(capture_->start(48000, 2, stereo.Sink()));
         ASSERT_TRUE(WaitUntil([&] { return stereo.Samples().size() >= 48000 / 2 * 2; }));
-        capture_->ChannelStop(RecordChannel);
+        capture_->stop();
         EXPECT_EQ(stereo.oddLengths, 0);
         const auto samples = stereo.Samples();
         for (int c = 0; c < 2; ++c)
@@ -400,23 +412,23 @@ TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
     probe.keep = false;
     std::atomic<int> told{0};
     std::atomic<std::thread::id> toldOn;
-    capture_->SetCaptureEndedHandler([&] {
+    capture_->setEndedHandler([&] {
         toldOn = std::this_thread::get_id();
         ++told;
     });
-    ASSERT_TRUE(capture_->RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
     rig_->LoseDevice(*capture_);
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
-    EXPECT_EQ(capture_->ChannelIsActive(RecordChannel), ActiveStopped);
-    EXPECT_EQ(capture_->ChannelGetLevel(RecordChannel), 0u);
+    EXPECT_EQ(capture_->activity(), Activity::Stopped);
+    EXPECT_EQ(capture_->peaks(), Peaks{});
     EXPECT_NE(toldOn.load(), std::this_thread::get_id());
     const int calls = probe.calls;
-    EXPECT_TRUE(capture_->ChannelStop(RecordChannel));
+    capture_->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(probe.calls, calls);
     EXPECT_EQ(told, 1);
-    EXPECT_TRUE(capture_->RecordFree());
+    EXPECT_TRUE(capture_->close());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,9 +33,9 @@ class PulseCaptureTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start());
-        ASSERT_TRUE(capture_.RecordInit(-1));
+        ASSERT_TRUE(capture_.open());
     }
-    void TearDown() override { capture_.RecordFree(); }
+    void TearDown() override { capture_.close(); }
 
     std::string Pactl(const std::vector<std::string>& args) {
         std::string out;
@@ -48,36 +48,29 @@ protected:
 };
 
 TEST_F(PulseCaptureTest, SourcesInAStableOrderWithTypes) {
-    struct Expected {
-        const char* source;
-        const char* name;
-        std::uint32_t type;
-    };
     // Real sources first, the default one leading; then the monitors, the
     // default output's leading.
-    const Expected expected[] = {
-        {"vantrel_mic", "Microphone", InputTypeMicrophone},
-        {"vantrel_tone", "Test_Tone", InputTypeUndefined},
-        {"vantrel_out.monitor", "Monitor of Speakers", InputTypeWhatYouHear},
-        {"vantrel_mic_feed.monitor", "Monitor of Microphone_Feed", InputTypeWhatYouHear},
+    const std::vector<Input> expected = {
+        {0, "Microphone", "vantrel_mic", InputType::Microphone, true},
+        {1, "Test_Tone", "vantrel_tone", InputType::Other, false},
+        {2, "Monitor of Speakers", "vantrel_out.monitor", InputType::WhatYouHear, false},
+        {3, "Monitor of Microphone_Feed", "vantrel_mic_feed.monitor", InputType::WhatYouHear,
+         false},
     };
-    const int count = int(std::size(expected));
-    for (int i = 0; i < count; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(capture_.SourceName(i), expected[i].source);
-        EXPECT_EQ(capture_.RecordGetInputName(i).value_or("(none)"), expected[i].name);
-        EXPECT_EQ(capture_.RecordGetInput(i), expected[i].type);
-    }
-    EXPECT_FALSE(capture_.RecordGetInputName(count).has_value());
+    EXPECT_EQ(capture_.inputs(), expected);
 
     // Another default output and source change the leaders at the next listing.
     Pactl({"set-default-sink", "vantrel_mic_feed"});
     Pactl({"set-default-source", "vantrel_tone"});
     PulseCapture again;
-    ASSERT_TRUE(again.RecordInit(-1));
-    EXPECT_EQ(again.SourceName(0), "vantrel_tone");
-    EXPECT_EQ(again.SourceName(2), "vantrel_mic_feed.monitor");
-    again.RecordFree();
+    ASSERT_TRUE(again.open());
+    const std::vector<Input> listed = again.inputs();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].id, "vantrel_tone");
+    EXPECT_TRUE(listed[0].isDefault);
+    EXPECT_FALSE(listed[1].isDefault);
+    EXPECT_EQ(listed[2].id, "vantrel_mic_feed.monitor");
+    again.close();
 }
 
 TEST_F(PulseCaptureTest, LevelSetsTheSourceVolumeLinearlyAndOffNeverMutes) {
@@ -89,16 +82,15 @@ TEST_F(PulseCaptureTest, LevelSetsTheSourceVolumeLinearlyAndOffNeverMutes) {
     };
     for (const Case c : {Case{50, "-6.02 dB"}, Case{25, "-12.04 dB"}, Case{100, "0.00 dB"}}) {
         SCOPED_TRACE(c.level);
-        ASSERT_TRUE(capture_.RecordSetInput(mic, InputOn | InputLevel | std::uint32_t(c.level)));
+        ASSERT_TRUE(capture_.setInput(mic, true, c.level));
         // The server applies requests in order: the answer below comes after.
         EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find(c.decibels), std::string::npos);
     }
-    capture_.RecordSetInput(mic, InputLevel | 50);
-    for (int i = 0; capture_.RecordSetInput(i, InputOff); ++i) {
-    }
+    capture_.setInput(mic, true, 50);
+    for (const Input& input : capture_.inputs()) capture_.setInput(input.index, false);
     EXPECT_NE(Pactl({"get-source-mute", "vantrel_mic"}).find("no"), std::string::npos);
     // The user's volume comes back when the capture layer lets the source go.
-    capture_.RecordFree();
+    capture_.close();
     EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find("0.00 dB"), std::string::npos);
 }
 
@@ -111,25 +103,23 @@ struct RestoreCase {
 
 TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
     const RestoreCase cases[] = {
-        {"stop", [](PulseCapture& c, std::atomic<bool>&) { c.ChannelStop(RecordChannel); }, false},
-        {"stop after a change",
-         [](PulseCapture& c, std::atomic<bool>&) { c.ChannelStop(RecordChannel); }, true},
-        {"the callback ends it", [](PulseCapture&, std::atomic<bool>& refuse) { refuse = true; },
+        {"stop", [](PulseCapture& c, std::atomic<bool>&) { c.stop(); }, false},
+        {"stop after a change", [](PulseCapture& c, std::atomic<bool>&) { c.stop(); }, true},
+        {"the sink ends it", [](PulseCapture&, std::atomic<bool>& refuse) { refuse = true; },
          false},
-        {"the layer is released", [](PulseCapture& c, std::atomic<bool>&) { c.RecordFree(); },
-         false},
+        {"the layer is released", [](PulseCapture& c, std::atomic<bool>&) { c.close(); }, false},
     };
     for (const RestoreCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(capture_.RecordInit(-1));
+        ASSERT_TRUE(capture_.open());
         Pactl({"set-source-volume", "vantrel_tone", "70%"});
         const int tone = FindInput(capture_, "Test_Tone");
-        ASSERT_TRUE(capture_.RecordSetInput(tone, InputOn | InputLevel | 25));
+        ASSERT_TRUE(capture_.setInput(tone, true, 25));
         std::atomic<bool> refuse{false};
         CaptureProbe probe(capture_, 2);
         probe.keep = false;
         probe.onBlock = [&refuse](CaptureProbe&) { return !refuse.load(); };
-        ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+        ASSERT_TRUE(capture_.start(44100, 2, probe.Sink()));
         ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
         EXPECT_NE(Pactl({"get-source-volume", "vantrel_tone"}).find("-12.04 dB"),
                   std::string::npos);
@@ -139,7 +129,7 @@ TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
         EXPECT_TRUE(WaitUntil([&] {
             return Pactl({"get-source-volume", "vantrel_tone"}).find(expected) != std::string::npos;
         })) << Pactl({"get-source-volume", "vantrel_tone"});
-        capture_.ChannelStop(RecordChannel);
+        capture_.stop();
     }
 }
 
@@ -154,10 +144,10 @@ int ClientStreams(const std::string& listing) {
 // The server stalls past the start's wait: the stream it makes afterwards
 // must not go on recording for nobody.
 TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
-    capture_.RecordSetInput(FindInput(capture_, "Test_Tone"), InputOn | InputLevel | 100);
+    capture_.setInput(FindInput(capture_, "Test_Tone"), true, 100);
     CaptureProbe probe(capture_, 2);
     server_.Signal(SIGSTOP);
-    const bool started = capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe);
+    const bool started = capture_.start(44100, 2, probe.Sink());
     server_.Signal(SIGCONT);
     ASSERT_FALSE(started);
     // Once the server has caught up (pactl is answered after it), no record stream is left.
@@ -172,9 +162,9 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
 
     // The connection is still good.
     CaptureProbe again(capture_, 2);
-    ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &again));
+    ASSERT_TRUE(capture_.start(44100, 2, again.Sink()));
     EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
-    capture_.ChannelStop(RecordChannel);
+    capture_.stop();
     EXPECT_TRUE(WaitUntil(
         [&] {
             return ClientStreams(Pactl({"list", "short", "source-outputs"})) == 0;
@@ -183,96 +173,93 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
 }
 
 // Restarted on the same socket, the server is reached again by the next
-// RecordInit, which lists the inputs afresh.
-TEST_F(PulseCaptureTest, RecordInitConnectsAfreshAfterTheServerRestarted) {
+// open(), which lists the inputs afresh.
+TEST_F(PulseCaptureTest, OpenConnectsAfreshAfterTheServerRestarted) {
     ASSERT_TRUE(server_.Restart());
-    ASSERT_TRUE(WaitUntil([&] { return !capture_.RecordSetInput(0, InputOff); }));
+    ASSERT_TRUE(WaitUntil([&] { return !capture_.setInput(0, false); }));
     CaptureProbe probe(capture_, 2);
-    EXPECT_FALSE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
-    ASSERT_TRUE(capture_.RecordInit(-1));
+    EXPECT_FALSE(capture_.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(capture_.open());
     const int tone = FindInput(capture_, "Test_Tone");
     ASSERT_GE(tone, 0);
-    capture_.RecordSetInput(tone, InputOn | InputLevel | 100);
-    ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    capture_.setInput(tone, true, 100);
+    ASSERT_TRUE(capture_.start(44100, 2, probe.Sink()));
     EXPECT_TRUE(WaitUntil([&] { return probe.nonSilent > 2; }));
-    capture_.ChannelStop(RecordChannel);
+    capture_.stop();
 }
 
 // Listed again while running, an input keeps its place whatever became the
 // default; a new source comes last and a removed one leaves.
 TEST_F(PulseCaptureTest, ListedAgainInputsKeepTheirPlaces) {
-    std::vector<std::string> before;
-    for (int i = 0; capture_.RecordGetInputName(i); ++i)
-        before.push_back(capture_.RecordGetInputId(i));
+    const auto ids = [this] {
+        std::vector<std::string> listed;
+        for (const Input& input : capture_.inputs()) listed.push_back(input.id);
+        return listed;
+    };
+    const std::vector<std::string> before = ids();
     Pactl({"set-default-source", "vantrel_tone"});
     Pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
            "sink_properties=device.description=USB"});
-    ASSERT_TRUE(capture_.RecordInit(-1));
-    std::vector<std::string> after;
-    for (int i = 0; capture_.RecordGetInputName(i); ++i)
-        after.push_back(capture_.RecordGetInputId(i));
+    ASSERT_TRUE(capture_.open());
     std::vector<std::string> expected = before;
     expected.push_back("vantrel_usb.monitor");
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(ids(), expected);
 
     Pactl({"unload-module", "module-virtual-source"});
-    ASSERT_TRUE(capture_.RecordInit(-1));
-    after.clear();
-    for (int i = 0; capture_.RecordGetInputName(i); ++i)
-        after.push_back(capture_.RecordGetInputId(i));
+    ASSERT_TRUE(capture_.open());
     expected.erase(std::find(expected.begin(), expected.end(), "vantrel_mic"));
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(ids(), expected);
 }
 
 TEST_F(PulseCaptureTest, RecordsFromTheSelectedInputElseTheDefaultSource) {
     // The default source is the microphone, silent here; the tone is not.
     CaptureProbe probe(capture_, 1);
     probe.keep = false;
-    ASSERT_TRUE(capture_.RecordStart(48000, RecordMono, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(capture_.start(48000, 1, probe.Sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls >= 10; }));
-    capture_.ChannelStop(RecordChannel);
+    capture_.stop();
     EXPECT_EQ(probe.nonSilent, 0);
 
-    capture_.RecordSetInput(FindInput(capture_, "Test_Tone"), InputOn | InputLevel | 100);
+    capture_.setInput(FindInput(capture_, "Test_Tone"), true, 100);
     CaptureProbe tone(capture_, 1);
     tone.keep = false;
-    ASSERT_TRUE(capture_.RecordStart(48000, RecordMono, &CaptureProbe::Proc, &tone));
+    ASSERT_TRUE(capture_.start(48000, 1, tone.Sink()));
     ASSERT_TRUE(WaitUntil([&] { return tone.nonSilent >= 10; }));
-    capture_.ChannelStop(RecordChannel);
+    capture_.stop();
 }
 
 TEST_F(PulseCaptureTest, RemovedSourceEndsCaptureAndTellsTheOwnerOnce) {
-    capture_.RecordSetInput(FindInput(capture_, "Microphone"), InputOn | InputLevel | 100);
+    capture_.setInput(FindInput(capture_, "Microphone"), true, 100);
     std::atomic<int> told{0};
-    capture_.SetCaptureEndedHandler([&] { ++told; });
+    capture_.setEndedHandler([&] { ++told; });
     CaptureProbe probe(capture_, 2);
     probe.keep = false;
-    ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
+    ASSERT_TRUE(capture_.start(44100, 2, probe.Sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
     ASSERT_TRUE(server_.RemoveSource("vantrel_mic"));
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
-    EXPECT_EQ(capture_.ChannelIsActive(RecordChannel), ActiveStopped);
-    EXPECT_TRUE(capture_.ChannelStop(RecordChannel));
+    EXPECT_EQ(capture_.activity(), Activity::Stopped);
+    capture_.stop();
     EXPECT_EQ(told, 1);
 
     // The connection itself is still good: another input records.
-    capture_.RecordSetInput(FindInput(capture_, "Test_Tone"), InputOn);
+    capture_.setInput(FindInput(capture_, "Test_Tone"), true);
     CaptureProbe again(capture_, 2);
-    ASSERT_TRUE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &again));
+    ASSERT_TRUE(capture_.start(44100, 2, again.Sink()));
     EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
-    capture_.ChannelStop(RecordChannel);
+    capture_.stop();
 }
 
 TEST_F(PulseCaptureTest, AfterTheServerIsGoneEverythingFailsCleanly) {
     server_.Kill();
     // The connection notices; until then calls may still be accepted.
-    ASSERT_TRUE(WaitUntil([&] { return !capture_.RecordSetInput(0, InputOff); }));
+    ASSERT_TRUE(WaitUntil([&] { return !capture_.setInput(0, false); }));
     CaptureProbe probe(capture_, 2);
-    EXPECT_FALSE(capture_.RecordStart(44100, RecordStereo, &CaptureProbe::Proc, &probe));
-    EXPECT_TRUE(capture_.ChannelStop(RecordChannel));
-    EXPECT_TRUE(capture_.RecordFree());
-    EXPECT_FALSE(capture_.RecordInit(-1));
-    EXPECT_FALSE(capture_.RecordGetInputName(0).has_value());
+    EXPECT_FALSE(capture_.start(44100, 2, probe.Sink()));
+    capture_.stop();
+    EXPECT_TRUE(capture_.close());
+    EXPECT_FALSE(capture_.open());
+    EXPECT_TRUE(capture_.inputs().empty());
     EXPECT_EQ(probe.calls, 0);
 }
 
@@ -283,7 +270,7 @@ TEST(PulseCaptureWithoutServer, ConnectFailsWhenNobodyAnswers) {
     // Nothing at the address.
     setenv("PULSE_SERVER", ("unix:" + dir + "/nobody").c_str(), 1);
     PulseCapture missing;
-    EXPECT_FALSE(missing.RecordInit(-1));
+    EXPECT_FALSE(missing.open());
 
     // A socket that accepts but never answers: the wait is bounded.
     const std::string path = dir + "/mute";
@@ -296,9 +283,9 @@ TEST(PulseCaptureWithoutServer, ConnectFailsWhenNobodyAnswers) {
     ASSERT_EQ(listen(fd, 4), 0);
     setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
     PulseCapture mute;
-    EXPECT_FALSE(mute.RecordInit(-1));
-    EXPECT_FALSE(mute.RecordGetInputName(0).has_value());
-    EXPECT_TRUE(mute.RecordFree());
+    EXPECT_FALSE(mute.open());
+    EXPECT_TRUE(mute.inputs().empty());
+    EXPECT_TRUE(mute.close());
     close(fd);
 }
 

@@ -26,10 +26,8 @@ class ServerRecording : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start());
-        ASSERT_TRUE(capture_.RecordInit(-1));
-        int tone = -1;
-        for (int i = 0; capture_.RecordGetInputName(i); ++i)
-            if (*capture_.RecordGetInputName(i) == "Test_Tone") tone = i;
+        ASSERT_TRUE(capture_.open());
+        const int tone = test::FindInput(capture_, "Test_Tone");
         ASSERT_GE(tone, 0);
         options_.inputIndex = tone;
         options_.level = 100;
@@ -62,7 +60,7 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
     EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 1), 997.0, 997.0 * 0.02);
     EXPECT_FALSE(events_.Events().empty());  // the level meter moved
-    capture_.RecordFree();
+    capture_.close();
 }
 
 // The server dies mid-recording: the recording control is told, and what was
@@ -73,7 +71,7 @@ TEST_F(ServerRecording, ServerKilledMidRecordingKeepsWhatWasRecorded) {
     server_.Kill();
 
     ASSERT_TRUE(events_.WaitFor(test::RecordingEventLog::Kind::CaptureEnded));
-    EXPECT_EQ(capture_.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+    EXPECT_EQ(capture_.activity(), audio::Activity::Stopped);
     EXPECT_TRUE(control_.HasRecording());
     const recording::StopResult stopped = control_.Stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
@@ -91,11 +89,11 @@ class StallingCapture : public test::ForwardingCapture {
 public:
     using ForwardingCapture::ForwardingCapture;
 
-    bool RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
-                     void* user) override {
-        proc_ = proc;
-        user_ = user;
-        return inner_.RecordStart(freq, flags, &StallingCapture::Proc, this);
+    bool start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) override {
+        return inner_.start(sampleRate, channels,
+                            [this, sink = std::move(sink)](std::span<const std::byte> block) {
+                                return Take(sink, block);
+                            });
     }
     void StallOnce(std::chrono::milliseconds time) { stall_ = time; }
     bool Stalled() const { return stalled_; }
@@ -104,19 +102,15 @@ public:
     std::chrono::steady_clock::time_point FirstCall() const { return firstCall_; }
 
 private:
-    static bool Proc(const void* buffer, std::uint32_t length, void* user) {
-        auto* self = static_cast<StallingCapture*>(user);
-        if (!self->called_.exchange(true)) self->firstCall_ = std::chrono::steady_clock::now();
-        if (const auto time = self->stall_.exchange(std::chrono::milliseconds(0));
-            time.count() > 0) {
+    bool Take(const audio::BlockSink& sink, std::span<const std::byte> block) {
+        if (!called_.exchange(true)) firstCall_ = std::chrono::steady_clock::now();
+        if (const auto time = stall_.exchange(std::chrono::milliseconds(0)); time.count() > 0) {
             std::this_thread::sleep_for(time);
-            self->stalled_ = true;
+            stalled_ = true;
         }
-        return self->proc_(buffer, length, self->user_);
+        return sink(block);
     }
 
-    audio::RecordProc proc_ = nullptr;
-    void* user_ = nullptr;
     std::atomic<std::chrono::milliseconds> stall_{std::chrono::milliseconds(0)};
     std::atomic<bool> stalled_{false};
     std::atomic<bool> called_{false};
@@ -152,7 +146,7 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start());
     audio::PulseCapture pulse(/*serverBufferMs*/ 1000);
-    ASSERT_TRUE(pulse.RecordInit(-1));
+    ASSERT_TRUE(pulse.open());
     StallingCapture capture(pulse);
     test::TempFolder folder;
     test::RecordingEventLog events;

@@ -8,8 +8,13 @@
 
 namespace vantrel::test {
 
-bool CaptureProbe::Proc(const void* buffer, std::uint32_t length, void* user) {
-    auto& probe = *static_cast<CaptureProbe*>(user);
+audio::BlockSink CaptureProbe::Sink() {
+    return [this](std::span<const std::byte> block) { return Take(block); };
+}
+
+bool CaptureProbe::Take(std::span<const std::byte> buffer) {
+    CaptureProbe& probe = *this;
+    const auto length = static_cast<std::uint32_t>(buffer.size());
     if (probe.inCallback.exchange(true)) ++probe.overlaps;
     if (probe.forbidden) ++probe.violations;
     ++probe.calls;
@@ -17,11 +22,11 @@ bool CaptureProbe::Proc(const void* buffer, std::uint32_t length, void* user) {
     if (length == 0 || length % frameBytes != 0) ++probe.oddLengths;
 
     std::vector<std::int16_t> block(length / 2);
-    std::memcpy(block.data(), buffer, block.size() * 2);
-    const std::uint32_t own = LevelOf(block.data(), block.size(), probe.channels);
-    const std::uint32_t reported = probe.capture->ChannelGetLevel(audio::RecordChannel);
+    std::memcpy(block.data(), buffer.data(), block.size() * 2);
+    const audio::Peaks own = LevelOf(block.data(), block.size(), probe.channels);
+    const audio::Peaks reported = probe.capture->peaks();
     if (own != reported) ++probe.levelMismatches;
-    if (own != 0) ++probe.nonSilent;
+    if (own != audio::Peaks{}) ++probe.nonSilent;
     {
         std::lock_guard lock(probe.mutex);
         probe.levels.push_back(reported);
@@ -41,7 +46,7 @@ std::vector<std::int16_t> CaptureProbe::Samples() {
     return samples;
 }
 
-std::vector<std::uint32_t> CaptureProbe::Levels() {
+std::vector<audio::Peaks> CaptureProbe::Levels() {
     std::lock_guard lock(mutex);
     return levels;
 }
@@ -60,22 +65,20 @@ bool WaitUntil(const std::function<bool()>& pred, double seconds) {
     return true;
 }
 
-std::uint32_t LevelOf(const std::int16_t* samples, std::size_t count, int channels) {
+audio::Peaks LevelOf(const std::int16_t* samples, std::size_t count, int channels) {
     int peak[2] = {0, 0};
     for (std::size_t i = 0; i < count; ++i) {
         int& p = peak[channels == 2 ? i & 1 : 0];
         p = std::max(p, std::abs(int{samples[i]}));
     }
     if (channels == 1) peak[1] = peak[0];
-    return audio::PeakFromSample(peak[0]) | audio::PeakFromSample(peak[1]) << 16;
+    return {audio::PeakFromSample(peak[0]), audio::PeakFromSample(peak[1])};
 }
 
-int FindInput(audio::AudioCapture& capture, const std::string& name) {
-    for (int i = 0;; ++i) {
-        const auto n = capture.RecordGetInputName(i);
-        if (!n) return -1;
-        if (*n == name) return i;
-    }
+int FindInput(const audio::AudioCapture& capture, const std::string& name) {
+    for (const audio::Input& input : capture.inputs())
+        if (input.name == name) return input.index;
+    return -1;
 }
 
 }  // namespace vantrel::test

@@ -11,15 +11,16 @@
 
 namespace vantrel::test {
 
-// A capture callback that watches the layer's guarantees: it counts calls,
+// A capture sink that watches the layer's guarantees: it counts calls,
 // notices overlapping calls and calls made while forbidden (after a stop or a
-// pause returned), compares ChannelGetLevel with the block's own peaks, and
-// keeps what it received. Pass the probe as the user value of RecordStart.
+// pause returned), compares peaks() with the block's own peaks, and keeps
+// what it received. Pass Sink() to start().
 struct CaptureProbe {
     explicit CaptureProbe(audio::AudioCapture& capture, int channels = 2)
         : capture(&capture), channels(channels) {}
 
-    static bool Proc(const void* buffer, std::uint32_t length, void* user);
+    audio::BlockSink Sink();
+    bool Take(std::span<const std::byte> block);
 
     audio::AudioCapture* capture;
     int channels;
@@ -33,16 +34,16 @@ struct CaptureProbe {
     std::atomic<bool> forbidden{false};
     std::atomic<int> violations{0};       // calls while forbidden
     std::atomic<int> overlaps{0};         // a call while another ran
-    std::atomic<int> levelMismatches{0};  // ChannelGetLevel differed from the block's peaks
+    std::atomic<int> levelMismatches{0};  // peaks() differed from the block's peaks
     std::atomic<int> oddLengths{0};       // a block of no whole frames
 
     std::mutex mutex;
     std::vector<std::int16_t> samples;
     std::vector<std::uint32_t> blockLengths;
-    std::vector<std::uint32_t> levels;  // ChannelGetLevel inside each call
+    std::vector<audio::Peaks> levels;  // peaks() inside each call
 
     std::vector<std::int16_t> Samples();
-    std::vector<std::uint32_t> Levels();
+    std::vector<audio::Peaks> Levels();
     std::vector<std::uint32_t> BlockLengths();
 };
 
@@ -50,10 +51,10 @@ struct CaptureProbe {
 // against hanging: nothing is concluded from how long it took.
 bool WaitUntil(const std::function<bool()>& pred, double seconds = 20.0);
 
-// Peaks of interleaved 16-bit samples as ChannelGetLevel reports them.
-std::uint32_t LevelOf(const std::int16_t* samples, std::size_t count, int channels);
+// Peaks of interleaved 16-bit samples as peaks() reports them.
+audio::Peaks LevelOf(const std::int16_t* samples, std::size_t count, int channels);
 
 // The first input whose name is this, or -1.
-int FindInput(audio::AudioCapture& capture, const std::string& name);
+int FindInput(const audio::AudioCapture& capture, const std::string& name);
 
 }  // namespace vantrel::test

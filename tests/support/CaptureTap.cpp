@@ -12,31 +12,26 @@ void CaptureTap::ClearCaptured() {
     captured_.clear();
 }
 
-bool CaptureTap::RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
-                             void* user) {
-    proc_ = proc;
-    user_ = user;
-    flags_ = flags;
-    if (!inner_.RecordStart(freq, flags, &CaptureTap::Tap, this)) return false;
-    if (AfterRecordStart) AfterRecordStart();
+bool CaptureTap::start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) {
+    channels_ = channels;
+    const auto tap = [this, sink = std::move(sink)](std::span<const std::byte> block) {
+        const bool took = sink(block);
+        std::lock_guard lock(mutex_);
+        thread_ = std::this_thread::get_id();
+        if (took) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+            captured_.insert(captured_.end(), bytes, bytes + block.size());
+        }
+        return took;
+    };
+    if (!inner_.start(sampleRate, channels, tap)) return false;
+    if (AfterStart) AfterStart();
     return true;
 }
 
-std::thread::id CaptureTap::CallbackThread() const {
+std::thread::id CaptureTap::SinkThread() const {
     std::lock_guard lock(mutex_);
     return thread_;
-}
-
-bool CaptureTap::Tap(const void* buffer, std::uint32_t length, void* self) {
-    auto* tap = static_cast<CaptureTap*>(self);
-    const bool took = tap->proc_(buffer, length, tap->user_);
-    std::lock_guard lock(tap->mutex_);
-    tap->thread_ = std::this_thread::get_id();
-    if (took) {
-        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-        tap->captured_.insert(tap->captured_.end(), bytes, bytes + length);
-    }
-    return took;
 }
 
 }  // namespace vantrel::test

@@ -95,9 +95,9 @@ private slots:
             QCOMPARE(form.quality->value(), 5);
 
             form.click();
-            QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-            QCOMPARE(card.SampleRate(), 16000u);
-            card.ChannelStop(audio::RecordChannel);
+            QCOMPARE(card.activity(), audio::Activity::Recording);
+            QCOMPARE(card.sampleRate(), 16000u);
+            card.stop();
             form.discard();
         }
         // After a restart the stored preset is back.

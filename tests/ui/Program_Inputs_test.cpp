@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
+#include <optional>
 
 #include "AppFixture.h"
 #include "ui/Program.h"
@@ -17,13 +19,14 @@ namespace {
 
 audio::SimulatedInput UsbMicrophone() {
     return {"USB Microphone",
-            audio::InputTypeMicrophone,
+            audio::InputType::Microphone,
             {audio::SignalSpec::Kind::Sine, 500, 500, 0.5, 0.5, {}}};
 }
 
-int IndexOf(audio::SimulatedSoundCard& card, const std::string& name) {
-    for (int i = 0; card.RecordGetInputName(i); ++i)
-        if (*card.RecordGetInputName(i) == name) return i;
+// The place of the input in the card's list as last read.
+int IndexOf(const audio::SimulatedSoundCard& card, const std::string& name) {
+    for (const audio::Input& input : card.inputs())
+        if (input.name == name) return input.index;
     return -1;
 }
 
@@ -66,31 +69,40 @@ private slots:
                  text.c_str());
     }
 
-    // A new input that leads the list (a new default) while the program runs.
+    // While the program runs an input comes and the one before the chosen
+    // one goes, so the chosen one moves up the list.
     void listStaysAndTheRecordingKeepsItsInput() {
         test::WriteTextFile(test::SettingsPath(), "[Recorder]\nChannel=1\nChannelName=Line In\n");
         audio::SimulatedSoundCard card(test::ManualToneCard());
         test::App form(card);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
+        QCOMPARE(form.inputs->currentIndex(), 1);
 
-        card.options().inputs.insert(card.options().inputs.begin(), UsbMicrophone());
+        auto& inputs = card.options().inputs;
+        inputs.insert(inputs.begin(), UsbMicrophone());
+        inputs.erase(std::find_if(inputs.begin(), inputs.end(),
+                                  [](const auto& input) { return input.name == "Microphone"; }));
         form.click();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        QCOMPARE(card.SelectedInput(), IndexOf(card, "Line In"));
+        QCOMPARE(card.activity(), audio::Activity::Recording);
+        QCOMPARE(card.selectedInput(), 0);
+        QCOMPARE(card.inputs()[0].name, std::string("Line In"));
         QCOMPARE(form.inputs->count(), 4);  // unchanged while it runs
+        QCOMPARE(form.inputs->currentIndex(), 1);
         form.discard();
 
-        // The settings window opens: the new input is listed, the choice kept.
-        form.window->present();
-        QCOMPARE(form.inputs->count(), 5);
-        QCOMPARE(form.inputs->itemText(0), QStringLiteral("USB Microphone"));
-        QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
-        form.trayIcon().HideMainForm(form.window);
-
-        // The chosen input goes away: nothing is chosen in its place.
-        card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
+        // The settings window opens: the new input is listed last, the choice kept.
         form.window->present();
         QCOMPARE(form.inputs->count(), 4);
+        QCOMPARE(form.inputs->itemText(3), QStringLiteral("USB Microphone"));
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
+        QCOMPARE(form.inputs->currentIndex(), 0);
+        form.window->hide();
+
+        // The chosen input goes away: nothing is chosen in its place.
+        inputs.erase(std::find_if(inputs.begin(), inputs.end(),
+                                  [](const auto& input) { return input.name == "Line In"; }));
+        form.window->present();
+        QCOMPARE(form.inputs->count(), 3);
         QCOMPARE(form.inputs->currentIndex(), -1);
     }
 
@@ -117,7 +129,7 @@ private slots:
         QCOMPARE(form.inputs->currentText(), QStringLiteral("USB Microphone"));
         form.trayIcon().HideMainForm(form.window);
         form.click();
-        QCOMPARE(card.SelectedInput(), IndexOf(card, "USB Microphone"));
+        QCOMPARE(card.selectedInput(), IndexOf(card, "USB Microphone"));
         form.discard();
     }
 
@@ -128,7 +140,7 @@ private slots:
         test::App form(card);
         form.window->present();
         QStringList texts;
-        std::uint32_t active = 99;
+        std::optional<audio::Activity> active;
         QTimer::singleShot(0, [&] {
             auto* wizard = form.window->findChild<ui::TFormWizard*>();
             if (!wizard) return;
@@ -137,12 +149,12 @@ private slots:
             card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
             wizard->ComboRecChannelChange();
             texts = test::PromptTexts();
-            active = card.ChannelIsActive(audio::RecordChannel);
+            active = card.activity();
             wizard->BtnFinish->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(texts, QStringList{QStringLiteral("Unable to start the selected channel.")});
-        QCOMPARE(active, audio::ActiveStopped);
+        QCOMPARE(active, std::optional(audio::Activity::Stopped));
     }
 };
 

@@ -39,7 +39,7 @@ int Told(const QStringList& told, const QString& text) {
 // Pumps seconds of sound, collecting the notices that open meanwhile.
 void Record(audio::SimulatedSoundCard& card, test::App& form, double seconds, QStringList& told) {
     for (int i = 0; i < seconds * BlocksPerSecond; ++i) {
-        card.Pump(1);
+        card.pump(1);
         if (i % BlocksPerSecond == 0) QCoreApplication::processEvents();
         for (const QString& text : test::NoticeTexts(*form.notices)) {
             if (!told.contains(text)) told << text;
@@ -96,7 +96,7 @@ private slots:
         Record(card, form, seconds - notBefore, told);
         QCOMPARE(told, notice.isEmpty() ? QStringList{} : QStringList{test::Shown(notice)});
         QVERIFY(form.recorder().pipeline().HasRecording());  // told, never stopped
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
     }
 

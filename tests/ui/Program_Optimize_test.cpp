@@ -53,8 +53,8 @@ private slots:
 
         // The window's devices are open again: a click records.
         form.click();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
-        QCOMPARE(card.InputLevel(3), 100);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
+        QCOMPARE(card.inputLevel(3), 100);
         form.discard();
     }
 
@@ -65,14 +65,14 @@ private slots:
         form.window->present();
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         QTimer::singleShot(0, [&] {
-            card.options().failRecordInit = true;
+            card.options().failOpen = true;
             form.window->findChild<ui::TFormWizard*>()->BtnFinish->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(test::PromptTexts(),
                  QStringList{QStringLiteral("Can not re-initiate defualt recording device.")});
         QCOMPARE(closed.count(), 1);
-        QVERIFY(!card.IsRecordInitialised());
+        QVERIFY(!card.isOpen());
         QVERIFY(!form.trayIcon().Enabled());
     }
 };

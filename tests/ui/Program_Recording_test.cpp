@@ -80,14 +80,14 @@ private slots:
         form.level->setValue(100);
 
         form.click();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         QCOMPARE(form.trayIcon().IconIndex(), 0);
         const QString temp = QString::fromStdString(form.recorder().pipeline().RecordFileName());
         QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
-        card.Pump(150);
+        card.pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
         QTRY_COMPARE(form.trayIcon().IconIndex(), 6 * 3 + 3);
-        const std::uint64_t firstFrames = card.BytesDelivered() / 4;
+        const std::uint64_t firstFrames = card.bytesDelivered() / 4;
 
         const std::string first = SavedDir() + "first.mp3";
         test::SaveDialogWatch watch(
@@ -105,8 +105,8 @@ private slots:
         // A second recording carries nothing over from the first.
         SetTone(card, 2000);
         form.click();
-        card.Pump(77);
-        const std::uint64_t secondFrames = card.BytesDelivered() / 4;  // counted per capture
+        card.pump(77);
+        const std::uint64_t secondFrames = card.bytesDelivered() / 4;  // counted per capture
         const std::string second = SavedDir() + "second.mp3";
         test::SaveDialogWatch save2(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(second)); });
@@ -120,17 +120,17 @@ private slots:
         test::App form(card);
         form.level->setValue(100);
         form.click();
-        card.Pump(60);
+        card.pump(60);
         form.tray().togglePause();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePaused);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
+        QCOMPARE(card.activity(), audio::Activity::Paused);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
 
         const std::string path = SavedDir() + "paused.mp3";
         test::SaveDialogWatch watch(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.click();
         QCOMPARE(watch.Seen(), 1);
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         CheckRecording(path, 1000, frames);
     }
 
@@ -159,8 +159,8 @@ private slots:
         test::App form(card);
         form.window->present();
         if (cause == 0) form.inputs->setCurrentIndex(-1);
-        if (cause == 1) card.options().failRecordStart = true;
-        if (cause == 3) card.options().failRecordInit = true;
+        if (cause == 1) card.options().failStart = true;
+        if (cause == 3) card.options().failOpen = true;
         const std::vector<audio::SimulatedInput> inputs = card.options().inputs;
         if (cause == 4)
             card.options().inputs.erase(card.options().inputs.begin() +
@@ -175,13 +175,13 @@ private slots:
         QCOMPARE(test::PromptTexts(), QStringList{message});
         QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.window->isVisible());
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().HasRecording());
         QCOMPARE(form.trayIcon().IconIndex(), icon);
         if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
         // Nothing was left half started: the next click works once the cause is gone.
-        card.options().failRecordStart = false;
-        card.options().failRecordInit = false;
+        card.options().failStart = false;
+        card.options().failOpen = false;
         card.options().inputs = inputs;
         if (cause == 0) form.inputs->setCurrentIndex(0);
         if (cause == 2) {
@@ -189,7 +189,7 @@ private slots:
             test::fs::create_directories(app::TempFolder());
         }
         form.click();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
     }
 
@@ -205,10 +205,10 @@ private slots:
         test::App form(card);
         form.level->setValue(100);
         form.click();
-        card.Pump(60);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
-        card.EndCapture();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        card.pump(60);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
+        card.endCapture();
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
 
         const std::string path = SavedDir() + "ended.mp3";
         QStringList noticesDuringDialog;
@@ -220,7 +220,7 @@ private slots:
         QTRY_COMPARE(watch.Seen(), 1);
         QTest::qWait(50);  // a late notice of the stopped recording must start nothing
         QCOMPARE(watch.Seen(), 1);
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QCOMPARE(noticesDuringDialog.contains(
                      QStringLiteral("Recording stopped: the sound input went away.")),
                  !clickFirst);
@@ -236,10 +236,10 @@ private slots:
         test::App form(card);
         form.level->setValue(100);
         form.click();
-        card.Pump(60);
-        card.LoseSound(1500);
-        card.Pump(61);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
+        card.pump(60);
+        card.loseSound(1500);
+        card.pump(61);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
         QTRY_VERIFY(test::NoticeTexts(*form.notices)
                         .contains(test::Shown(QStringLiteral(
                             "The sound server dropped 1.5 s\rof the recording: silence is in\r"
@@ -277,12 +277,12 @@ private slots:
             // About two seconds of 128 kbps fit.
             FileSizeLimit limit(32 * 1024);
             form.click();
-            card.Pump(250);  // five seconds: the disk fills on the way
+            card.pump(250);  // five seconds: the disk fills on the way
             QTRY_COMPARE(watch.Seen(), 1);
         }
         QVERIFY(noticesDuringDialog.contains(
             QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space.")));
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0 && mp3.seconds() < 2.5);
@@ -313,8 +313,8 @@ private slots:
             test::SaveAs(dialog, QString::fromStdString(path));
         });
         form.click();
-        while (card.ChannelIsActive(audio::RecordChannel) == audio::ActivePlaying) card.Pump(50);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
+        while (card.activity() == audio::Activity::Recording) card.pump(50);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
         QVERIFY(frames > 10 * 44100);
         QTest::qWait(100);
         QCOMPARE(watch.Seen(), 0);  // the disk has not taken it yet
@@ -344,7 +344,7 @@ private slots:
         test::SaveDialogWatch watch(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.click();
-        card.Pump(100);
+        card.pump(100);
         // The writer writes the last part batch a second after the sound
         // stops coming: then only the flush is left for the stop.
         QTest::qWait(1500);
@@ -382,11 +382,11 @@ private slots:
             return -1;
         };
         form.click();
-        card.Pump(100);
+        card.pump(100);
         const QString first = QString::fromStdString(form.recorder().pipeline().RecordFileName());
         // The writer writes the last part batch a second after the sound stops
         // coming: then only the stop writes.
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(test::fs::file_size(first.toStdString()) > 0, 10000);
 
         int errorsShown = 0;
         recording::RecorderState stateDuringError = recording::RecorderState::Idle;
@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(stateDuringError, recording::RecorderState::Saving);
         QCOMPARE(watch.Seen(), 1);
         QCOMPARE(offered, first);
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().HasRecording());
         QVERIFY(!form.window->isVisible());
         QCOMPARE(form.recorder().state(), recording::RecorderState::Idle);
@@ -428,7 +428,7 @@ private slots:
         // A folder where the settings file belongs: every write of it fails.
         test::fs::create_directories(test::SettingsPath() + "/in-the-way");
         form.click();
-        card.Pump(50);
+        card.pump(50);
 
         QString second;
         ui::Prompt::SetNextAnswerHook([&](const ui::Prompt::Shown& shown) {
@@ -448,8 +448,8 @@ private slots:
         QVERIFY(test::fs::exists(firstSaved));
         QVERIFY(!second.isEmpty());
         QCOMPARE(form.recorder().state(), recording::RecorderState::Recording);
-        card.Pump(50);
-        const std::uint64_t frames = card.BytesDelivered() / 4;
+        card.pump(50);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
 
         ui::Prompt::SetNextAnswerHook({});
         ui::Prompt::ClearHistory();

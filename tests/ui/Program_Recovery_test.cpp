@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
 
         form.click();
-        card.Pump(20);
+        card.pump(20);
         QCOMPARE(QString::fromStdString(form.recorder().pipeline().RecordFileName()),
                  QString::fromStdString(tmp + "/tmpfile2.mp3"));
         form.click();
@@ -186,7 +186,7 @@ private slots:
                 ++saved;
             }});
         form.click();
-        card.Pump(20);
+        card.pump(20);
         form.click();
         QCOMPARE(saved, 1);
         QVERIFY(test::PromptTexts().isEmpty());

@@ -93,19 +93,10 @@ private slots:
         QCOMPARE(form.inputs->currentIndex(), -1);
     }
 
-    void startupFailure_data() {
-        QTest::addColumn<int>("failure");
-        QTest::addColumn<QString>("message");
-        const QString device = QStringLiteral("Can not initiate defualt recording device.");
-        QTest::newRow("recording device") << 1 << device;
-        QTest::newRow("output device") << 2 << device;
-    }
     void startupFailure() {
-        QFETCH(int, failure);
-        QFETCH(QString, message);
+        const QString message = QStringLiteral("Can not initiate defualt recording device.");
         audio::SimulatedOptions options;
-        options.failRecordInit = failure == 1;
-        options.failInit = failure == 2;
+        options.failOpen = true;
         audio::SimulatedSoundCard card(options);
         test::App form(card);
 
@@ -115,8 +106,8 @@ private slots:
         const ui::Prompt::Shown& shown = ui::Prompt::History().front();
         QCOMPARE(shown.caption, QStringLiteral("Vantrel"));
         QCOMPARE(shown.icon, ui::Prompt::Icon::Error);
-        // Both devices released; nothing of the start-up went further.
-        QVERIFY(!card.IsRecordInitialised());
+        // The device released; nothing of the start-up went further.
+        QVERIFY(!card.isOpen());
         QVERIFY(!test::fs::exists(app::TempFolder()));
     }
 

@@ -125,9 +125,9 @@ private slots:
             QCOMPARE(watch.Seen(), 1);
             seen << look(form);  // idle again
             // A failed start stays idle, and so does the menu.
-            card.options().failRecordStart = true;
+            card.options().failStart = true;
             form.click();
-            QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+            QCOMPARE(card.activity(), audio::Activity::Stopped);
             seen << look(form);
 
             // The Record item, hidden on XEmbed trays, is never enabled there.
@@ -148,11 +148,11 @@ private slots:
         form.trayIcon().SetEnabled(false);
         form.menuRecord->trigger();
         form.menuConfig->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.window->isVisible());
         form.trayIcon().SetEnabled(true);
         form.menuRecord->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
     }
 
@@ -165,11 +165,11 @@ private slots:
         Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "recording");
 
         form.menuPause->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePaused);
+        QCOMPARE(card.activity(), audio::Activity::Paused);
         Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused");
 
         form.menuPause->trigger();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "resumed");
 
         // Pause, stop from the menu: in idle the pause item is disabled and
@@ -191,7 +191,7 @@ private slots:
         test::App form(card);
         form.trayIcon().SetDoubleClickInterval(1);
         form.click();
-        card.Pump(5);
+        card.pump(5);
 
         // Looked at while the dialog runs; asserted once it is closed.
         struct Seen {
@@ -210,7 +210,7 @@ private slots:
             QTest::qWait(20);
             seen.windowShown = form.window->isVisible();
             seen.notice = !test::NoticeTexts(*form.notices).isEmpty();
-            seen.capturing = card.ChannelIsActive(audio::RecordChannel) != audio::ActiveStopped;
+            seen.capturing = card.activity() != audio::Activity::Stopped;
             Discard(dialog);
         });
         form.click();
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(form.window->isVisible());
         form.window->cancel();
         emit form.trayIcon().clicked();
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActivePlaying);
+        QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
     }
 
@@ -243,7 +243,7 @@ private slots:
         form.trayIcon().Activate(QSystemTrayIcon::Trigger);  // a host's double-click
         QVERIFY(form.window->isVisible());
         QTest::qWait(60);
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel), audio::ActiveStopped);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().HasRecording());
         QVERIFY(test::PromptTexts().isEmpty());
 
@@ -269,8 +269,7 @@ private slots:
                  QStringList{
                      QStringLiteral("Configuration is disabled while recording is in progress.")});
         QVERIFY(!form.window->isVisible());
-        QCOMPARE(card.ChannelIsActive(audio::RecordChannel),
-                 paused ? audio::ActivePaused : audio::ActivePlaying);
+        QCOMPARE(card.activity(), paused ? audio::Activity::Paused : audio::Activity::Recording);
         test::CloseNotices(*form.notices);
         form.discard();
     }
@@ -288,7 +287,7 @@ private slots:
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         if (state > 0) {
             form.click();
-            card.Pump(3);
+            card.pump(3);
         }
         if (state == 2) form.tray().togglePause();
 
@@ -304,7 +303,7 @@ private slots:
         if (state > 0) QCOMPARE(closedWhileDialog, 0);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!form.trayIcon().Enabled());
-        QVERIFY(!card.IsRecordInitialised());
+        QVERIFY(!card.isOpen());
         // The tray ignores the mouse from now on.
         form.trayIcon().Activate(QSystemTrayIcon::Context);
         QVERIFY(!form.trayIcon().MenuRequested());

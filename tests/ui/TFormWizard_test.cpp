@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "app/AppFolder.h"
+#include "app/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
 #include "support/CaptureTap.h"
 #include "ui/EndProgram.h"
@@ -39,7 +40,6 @@ namespace {
 // times the input's level / 100.
 enum Input { LoudLeft, LoudRight, Peak120, Peak121, Quiet };
 constexpr double QuarterRate = 44100.0 / 4;
-constexpr std::uint32_t SetLevel = audio::InputOn | audio::InputLevel;
 
 // An amplitude whose crest falls in the middle of the samples that show as this peak.
 double PeakAmplitude(int peak) { return (peak * 256 + 128) / 32767.0; }
@@ -50,7 +50,7 @@ SimulatedInput Tone(const char* name, double left, double right) {
     signal.frequencyLeft = signal.frequencyRight = QuarterRate;
     signal.amplitudeLeft = left;
     signal.amplitudeRight = right;
-    return {name, audio::InputTypeLine, signal};
+    return {name, audio::InputType::Line, signal};
 }
 
 SimulatedOptions TestCard() {
@@ -63,27 +63,29 @@ SimulatedOptions TestCard() {
 }
 
 // The test card seen through a probe: it may report fixed peaks, records the
-// input settings the wizard makes and may throw from RecordStart.
+// input settings the wizard makes and may throw from start().
 class ProbeCapture : public test::CaptureTap {
 public:
     using CaptureTap::CaptureTap;
 
-    std::optional<std::uint32_t> peaks;
-    std::vector<std::pair<int, std::uint32_t>> settings;
-    bool throwOnRecordStart = false;
+    struct Setting {
+        int input;
+        bool on;
+        std::optional<int> level;
+    };
+    std::optional<audio::Peaks> fixedPeaks;
+    std::vector<Setting> settings;
+    bool throwOnStart = false;
 
-    bool RecordSetInput(int input, std::uint32_t setting) override {
-        settings.emplace_back(input, setting);
-        return CaptureTap::RecordSetInput(input, setting);
+    bool setInput(int input, bool on, std::optional<int> level) override {
+        settings.push_back({input, on, level});
+        return CaptureTap::setInput(input, on, level);
     }
-    bool RecordStart(std::uint32_t freq, std::uint32_t flags, audio::RecordProc proc,
-                     void* user) override {
-        if (throwOnRecordStart) throw std::runtime_error("capture went wrong");
-        return CaptureTap::RecordStart(freq, flags, proc, user);
+    bool start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) override {
+        if (throwOnStart) throw std::runtime_error("capture went wrong");
+        return CaptureTap::start(sampleRate, channels, std::move(sink));
     }
-    std::uint32_t ChannelGetLevel(std::uint32_t h) override {
-        return peaks ? *peaks : CaptureTap::ChannelGetLevel(h);
-    }
+    audio::Peaks peaks() const override { return fixedPeaks ? *fixedPeaks : CaptureTap::peaks(); }
 };
 
 // The last box shown, as "caption|text|icon".
@@ -133,17 +135,18 @@ class TFormWizardTest : public QObject {
     // One captured block and the step it brings to the window.
     void Blocks(int n) {
         for (int i = 0; i < n; ++i) {
-            card_->Pump(1);
+            card_->pump(1);
             QCoreApplication::processEvents();
         }
     }
 
-    bool Listening() const { return card_->ChannelIsActive(audio::RecordChannel) != 0; }
+    bool Listening() const { return card_->activity() != audio::Activity::Stopped; }
     // The identity of an input, as the settings window hands it to the run.
     std::string InputId(int input) {
-        card_->RecordInit(-1);
-        const std::string id = card_->RecordGetInputId(input);
-        card_->RecordFree();
+        const bool wasOpen = card_->isOpen();
+        if (!wasOpen) card_->open();
+        const std::string id = app::InputIdAt(card_->inputs(), input);
+        if (!wasOpen) card_->close();
         return id;
     }
 
@@ -236,14 +239,14 @@ private slots:
         Listen(wizard, input);
         QVERIFY(Listening());
         QCOMPARE(wizard.OptimizerLevel(), 100);
-        QCOMPARE(card_->InputLevel(input), 100);
+        QCOMPARE(card_->inputLevel(input), 100);
         for (int block = 0; block < 10; ++block) {
             const int before = wizard.OptimizerLevel();
             Blocks(1);
             const int peak = wizard.GaugeLeft->value();
             if (block == 0) QCOMPARE(peak, firstPeak);
             QCOMPARE(wizard.OptimizerLevel(), peak > 120 ? before - 1 : before);
-            QCOMPARE(card_->InputLevel(input), wizard.OptimizerLevel());
+            QCOMPARE(card_->inputLevel(input), wizard.OptimizerLevel());
         }
         QCOMPARE(wizard.OptimizerLevel(), finalLevel);
         QCOMPARE(wizard.GaugeVOL->text(), QStringLiteral("%1%").arg(finalLevel));
@@ -254,7 +257,7 @@ private slots:
     void SetInputForEveryLoudBlock() {
         ProbeCapture probe(*card_);
         const auto wizardFirst = qScopeGuard([this] { wizard_.reset(); });  // it uses the probe
-        probe.peaks = 121 | (0u << 16);
+        probe.fixedPeaks = audio::Peaks{121, 0};
         TFormWizard& wizard = Open(probe);
         Listen(wizard, LoudRight);
         probe.settings.clear();
@@ -262,9 +265,10 @@ private slots:
         Blocks(blocks);
         QCOMPARE(int(probe.settings.size()), blocks);
         for (int n = 0; n < blocks; ++n) {
-            const std::uint32_t level = std::max(1, 99 - n);
-            QCOMPARE(probe.settings[n].first, int(LoudRight));
-            QCOMPARE(probe.settings[n].second, SetLevel + level);
+            const int level = std::max(1, 99 - n);
+            QCOMPARE(probe.settings[n].input, int(LoudRight));
+            QVERIFY(probe.settings[n].on);
+            QCOMPARE(probe.settings[n].level, std::optional(level));
         }
         QCOMPARE(wizard.OptimizerLevel(), 1);
     }
@@ -279,10 +283,10 @@ private slots:
         QFETCH(bool, restart);
         TFormWizard& wizard = Open();
         Listen(wizard, LoudLeft);
-        card_->Pump(1);
+        card_->pump(1);
         // The capture thread only passed the peaks on: nothing changed yet.
         QCOMPARE(wizard.GaugeLeft->value(), 0);
-        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        QCOMPARE(card_->inputLevel(LoudLeft), 100);
         if (restart) {
             wizard.ComboRecChannel->setCurrentIndex(Quiet);
             wizard.ComboRecChannelChange();
@@ -291,13 +295,13 @@ private slots:
         }
         QCoreApplication::processEvents();
         QCOMPARE(wizard.OptimizerLevel(), 100);
-        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        QCOMPARE(card_->inputLevel(LoudLeft), 100);
         QCOMPARE(wizard.GaugeLeft->value(), 0);
         QCOMPARE(Listening(), restart);
         if (restart) {
-            QVERIFY(!card_->IsInputOn(LoudLeft));
-            QVERIFY(card_->IsInputOn(Quiet));
-            QCOMPARE(card_->InputLevel(Quiet), 100);
+            QVERIFY(!card_->isInputOn(LoudLeft));
+            QVERIFY(card_->isInputOn(Quiet));
+            QCOMPARE(card_->inputLevel(Quiet), 100);
         } else {
             QCOMPARE(wizard.SliderVOL->value(), 100);
         }
@@ -315,13 +319,13 @@ private slots:
         QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use: 94%"));
         wizard.SliderVOL->setValue(87);
         QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use: 87%"));
-        QCOMPARE(card_->InputLevel(LoudLeft), 94);  // the slider leaves the device alone
+        QCOMPARE(card_->inputLevel(LoudLeft), 94);  // the slider leaves the device alone
 
         wizard.BtnBack->click();
         QCOMPARE(wizard.Wizard->ActivePage(), 1);
         QVERIFY(Listening());
         QCOMPARE(wizard.OptimizerLevel(), 100);
-        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        QCOMPARE(card_->inputLevel(LoudLeft), 100);
         Blocks(1);
         QCOMPARE(wizard.OptimizerLevel(), 99);
         QCOMPARE(wizard.SliderVOL->value(), 87);
@@ -332,11 +336,11 @@ private slots:
     void FailedFirstListeningHandsBack100() {
         TFormWizard& wizard = Open();
         QCOMPARE(wizard.OptimizerLevel(), 100);
-        card_->options().failRecordInit = true;
+        card_->options().failOpen = true;
         Listen(wizard, LoudLeft);
         QVERIFY(!Listening());
         QCOMPARE(wizard.OptimizerLevel(), 100);
-        card_->options().failRecordInit = false;
+        card_->options().failOpen = false;
         wizard.BtnNext->click();
         QCOMPARE(wizard.SliderVOL->value(), 100);
     }
@@ -347,7 +351,7 @@ private slots:
         Blocks(3);
         QCOMPARE(wizard.OptimizerLevel(), 97);
 
-        card_->options().failRecordInit = true;
+        card_->options().failOpen = true;
         wizard.ComboRecChannelChange();
         QCOMPARE(LastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
                                            "device.|error"));
@@ -355,14 +359,14 @@ private slots:
         QCOMPARE(wizard.GaugeLeft->value(), 0);
         QCOMPARE(wizard.OptimizerLevel(), 97);
 
-        card_->options().failRecordInit = false;
-        card_->options().failRecordStart = true;
+        card_->options().failOpen = false;
+        card_->options().failStart = true;
         wizard.ComboRecChannelChange();
         QCOMPARE(LastBox(),
                  QStringLiteral("Vantrel 2004|Unable to start the selected channel.|error"));
         QVERIFY(!Listening());
-        QVERIFY(card_->IsInputOn(LoudLeft));
-        QCOMPARE(card_->InputLevel(LoudLeft), 100);
+        QVERIFY(card_->isInputOn(LoudLeft));
+        QCOMPARE(card_->inputLevel(LoudLeft), 100);
         QCOMPARE(wizard.OptimizerLevel(), 100);
         QCOMPARE(int(Prompt::History().size()), 2);
     }
@@ -370,23 +374,13 @@ private slots:
     // Set-up failures end the program, whichever way the wizard was opened.
     void SetUpFailures_data() {
         QTest::addColumn<bool>("modal");
-        QTest::addColumn<bool>("wrongVersion");
-        QTest::addColumn<QString>("box");
-        const QString version = QStringLiteral("Error|BASS version 1.8 was not loaded|error");
-        const QString devices = QStringLiteral("Error|Can't start default recording device|error");
-        QTest::newRow("version, own window") << false << true << version;
-        QTest::newRow("devices, own window") << false << false << devices;
-        QTest::newRow("version, from the main window") << true << true << version;
-        QTest::newRow("devices, from the main window") << true << false << devices;
+        QTest::newRow("own window") << false;
+        QTest::newRow("from the main window") << true;
     }
     void SetUpFailures() {
         QFETCH(bool, modal);
-        QFETCH(bool, wrongVersion);
-        QFETCH(QString, box);
-        if (wrongVersion)
-            card_->options().version = 0x00070001;
-        else
-            card_->options().failInit = true;
+        const QString box = QStringLiteral("Error|Can't start default recording device|error");
+        card_->options().failOpen = true;
         if (modal) {
             QWidget main;
             const ui::OptimizerResult result =
@@ -398,7 +392,7 @@ private slots:
         QCOMPARE(LastBox(), box);
         QCOMPARE(int(Prompt::History().size()), 1);
         QVERIFY(ui::ProgramEnded());
-        QVERIFY(!card_->IsRecordInitialised());
+        QVERIFY(!card_->isOpen());
     }
 
     // What the main window gets back from a modal run.
@@ -466,7 +460,7 @@ private slots:
         QCOMPARE(result.hideWizardWelcome, hideWelcome);
         QVERIFY(main.findChild<TFormWizard*>() == nullptr);
         QVERIFY(!Listening());
-        QVERIFY(!card_->IsRecordInitialised());  // handed back closed
+        QVERIFY(!card_->isOpen());  // handed back closed
         QVERIFY(Prompt::History().empty());
         QVERIFY(!ui::ProgramEnded());
     }
@@ -474,7 +468,7 @@ private slots:
     // An error escaping the run is reported after the values came back.
     void ErrorEscapingTheRun() {
         ProbeCapture probe(*card_);
-        probe.throwOnRecordStart = true;
+        probe.throwOnStart = true;
         QWidget main;
         const ui::OptimizerResult result =
             ui::RunLevelOptimizer(probe, &main, InputId(Peak120), true);
@@ -484,7 +478,7 @@ private slots:
         QVERIFY(result.hideWizardWelcome);
         QCOMPARE(LastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
         QVERIFY(main.findChild<TFormWizard*>() == nullptr);
-        QVERIFY(!card_->IsRecordInitialised());
+        QVERIFY(!card_->isOpen());
         QVERIFY(!ui::ProgramEnded());
     }
 
@@ -523,11 +517,11 @@ private slots:
         QVERIFY(looked);
         QCOMPARE(ReadAll(settings), stored);
         QCOMPARE(QDir(QString::fromStdString(app::AppFolder())).entryList(), before);
-        QVERIFY(!card_->IsRecordInitialised());
+        QVERIFY(!card_->isOpen());
     }
 
     void WizardOnlyWithoutDevices() {
-        card_->options().failRecordInit = true;
+        card_->options().failOpen = true;
         QCOMPARE(ui::RunWizardOnly(*card_), 1);
         QCOMPARE(LastBox(), QStringLiteral("Error|Can't start default recording device|error"));
         QVERIFY(ui::ProgramEnded());

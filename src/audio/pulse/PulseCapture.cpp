@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/InputTable.h"
+
 namespace vantrel::audio {
 
 namespace {
@@ -40,11 +42,12 @@ constexpr pa_volume_t VolumeSlack = PA_VOLUME_NORM / 1000;
 struct Source {
     std::string name;
     std::string description;
-    std::uint32_t type = InputTypeUndefined;
+    InputType type = InputType::Other;
     std::uint32_t index = 0;
     std::uint8_t channels = 2;
     bool monitor = false;
-    bool leading = false;  // the default source, or the default output's monitor
+    bool leading = false;    // the default source, or the default output's monitor
+    bool isDefault = false;  // the server's default source
 };
 
 // A source's volume before we set it, and the one we set last.
@@ -62,27 +65,27 @@ bool SameVolume(const pa_cvolume& a, const pa_cvolume& b) {
     return true;
 }
 
-std::uint32_t TypeOfSource(const pa_source_info& info) {
-    if (info.monitor_of_sink != PA_INVALID_INDEX) return InputTypeWhatYouHear;
+InputType TypeOfSource(const pa_source_info& info) {
+    if (info.monitor_of_sink != PA_INVALID_INDEX) return InputType::WhatYouHear;
     if (const pa_source_port_info* port = info.active_port) {
         switch (port->type) {
             case PA_DEVICE_PORT_TYPE_MIC:
             case PA_DEVICE_PORT_TYPE_HEADSET:
-                return InputTypeMicrophone;
+                return InputType::Microphone;
             case PA_DEVICE_PORT_TYPE_LINE:
-                return InputTypeLine;
+                return InputType::Line;
             default:
                 break;
         }
         // Servers that leave the port type unknown still name their ports.
         const std::string name = port->name ? port->name : "";
-        if (name.find("mic") != std::string::npos) return InputTypeMicrophone;
-        if (name.find("line") != std::string::npos) return InputTypeLine;
-        return InputTypeUndefined;
+        if (name.find("mic") != std::string::npos) return InputType::Microphone;
+        if (name.find("line") != std::string::npos) return InputType::Line;
+        return InputType::Other;
     }
     const char* form = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_FORM_FACTOR);
-    if (form && std::strcmp(form, "microphone") == 0) return InputTypeMicrophone;
-    return InputTypeUndefined;
+    if (form && std::strcmp(form, "microphone") == 0) return InputType::Microphone;
+    return InputType::Other;
 }
 
 // Takes the loop's lock unless we are on the loop's own thread, where
@@ -108,18 +111,13 @@ private:
 struct PulseCapture::Impl {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
+    // The sources in the table's order.
     std::vector<Source> sources;
-    // Every source listed in this run, in the order first seen: a source
-    // keeps its place when the list is read again.
-    std::vector<std::string> seen;
-    // Guarded by the loop's lock.
-    std::vector<bool> on;
-    int selected = -1;
+    InputTable table;
 
     pa_stream* stream = nullptr;
-    RecordProc proc = nullptr;
-    void* user = nullptr;
-    std::uint32_t channels = 2;
+    BlockSink sink;
+    int channels = 2;
     std::size_t longestBlock = 0;
     std::size_t chunkOffset = 0;  // bytes of the peeked fragment already handed on
     std::vector<char> silence;
@@ -150,12 +148,12 @@ struct PulseCapture::Impl {
     std::map<std::string, SavedVolume> restoringVolumes;
     int restoring = 0;  // requests of a restore still unanswered
 
-    std::atomic<std::uint32_t> state{ActiveStopped};
-    std::atomic<std::uint32_t> levels{0};
+    std::atomic<Activity> state{Activity::Stopped};
+    std::atomic<Peaks> peaks{Peaks{}};
 
     std::mutex handlerMutex;
-    CaptureEndedHandler handler;
-    SoundDroppedHandler droppedHandler;
+    EndedHandler handler;
+    DroppedHandler droppedHandler;
 
     bool Connected() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
 
@@ -248,28 +246,26 @@ struct PulseCapture::Impl {
                 s.leading = s.monitor ? (info->monitor_of_sink_name &&
                                          l->defaults->sink == info->monitor_of_sink_name)
                                       : s.name == l->defaults->source;
+                s.isDefault = s.name == l->defaults->source;
                 l->found.push_back(std::move(s));
             },
             &listing));
         if (!listed) return false;
 
-        // Sources listed before keep their places; new ones follow: real
-        // inputs first, then monitors, the default of each group leading.
-        const auto place = [this](const Source& s) {
-            return std::size_t(std::find(seen.begin(), seen.end(), s.name) - seen.begin());
-        };
-        std::sort(listing.found.begin(), listing.found.end(),
-                  [&place](const Source& a, const Source& b) {
-                      if (place(a) != place(b)) return place(a) < place(b);
-                      if (a.monitor != b.monitor) return !a.monitor;
-                      if (a.leading != b.leading) return a.leading;
-                      return a.index < b.index;
-                  });
+        // New sources follow in this order: real inputs first, then
+        // monitors, the default of each group leading.
+        std::sort(listing.found.begin(), listing.found.end(), [](const Source& a, const Source& b) {
+            if (a.monitor != b.monitor) return !a.monitor;
+            if (a.leading != b.leading) return a.leading;
+            return a.index < b.index;
+        });
+        std::vector<Input> found;
         for (const Source& s : listing.found)
-            if (place(s) == seen.size()) seen.push_back(s.name);
-        sources = std::move(listing.found);
-        on.assign(sources.size(), false);
-        selected = -1;
+            found.push_back({int(found.size()), s.description, s.name, s.type, s.isDefault});
+        std::vector<Source> ordered;
+        for (const std::size_t i : table.relist(std::move(found)))
+            ordered.push_back(listing.found[i]);
+        sources = std::move(ordered);
         return true;
     }
 
@@ -291,9 +287,8 @@ struct PulseCapture::Impl {
             loop = nullptr;
         }
         sources.clear();
-        on.clear();
-        selected = -1;
-        state = ActiveStopped;
+        table.clear();
+        state = Activity::Stopped;
         savedVolumes.clear();
         restoringVolumes.clear();
         restoring = 0;
@@ -380,7 +375,7 @@ struct PulseCapture::Impl {
     // Loop lock held (or on the loop thread). After this no callback of the
     // stream runs again.
     void TeardownStream() {
-        state = ActiveStopped;
+        state = Activity::Stopped;
         if (!stream) return;
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_overflow_callback(stream, nullptr, nullptr);
@@ -406,10 +401,10 @@ struct PulseCapture::Impl {
     }
 
     void EndedByItself() {
-        if (state == ActiveStopped) return;
+        if (state == Activity::Stopped) return;
         TeardownStream();
         RestoreVolumes(false);
-        CaptureEndedHandler told;
+        EndedHandler told;
         {
             std::lock_guard lock(handlerMutex);
             told = handler;
@@ -441,22 +436,22 @@ struct PulseCapture::Impl {
         d->CheckForGap(s, true);
     }
 
-    // Hands one block to the callback; false when delivering must end here
+    // Hands one block to the sink; false when delivering must end here
     // (stopped, refused or paused).
     bool Hand(pa_stream* s, const void* block, std::size_t bytes) {
-        levels = LevelOfBlock(block, bytes, channels);
+        peaks = PeaksOfBlock(AsBlock(block, bytes), channels);
         const pa_usec_t before = pa_rtclock_now();
-        const bool goOn = proc(block, static_cast<std::uint32_t>(bytes), user);
+        const bool goOn = sink(AsBlock(block, bytes));
         // Held so long that the server's buffer for us ran over: by the time a
         // timing answer comes, we may have taken all it kept.
         if (pa_rtclock_now() - before >= pa_bytes_to_usec(fullBytes, &spec)) stallPending = true;
-        if (s != stream) return false;  // stopped from inside the callback
+        if (s != stream) return false;  // stopped from inside the sink
         if (!goOn) {
             TeardownStream();
             RestoreVolumes(false);
             return false;
         }
-        return state == ActivePlaying;
+        return state == Activity::Recording;
     }
 
     const void* Silence(std::size_t bytes) {
@@ -482,7 +477,7 @@ struct PulseCapture::Impl {
             stallPending = true;
         lastDeliver = woken;
         CheckForGap(s, false);
-        while (s == stream && state == ActivePlaying) {
+        while (s == stream && state == Activity::Recording) {
             if (!FillGap(s)) return;
             const void* data = nullptr;
             std::size_t length = 0;
@@ -507,7 +502,7 @@ struct PulseCapture::Impl {
     // Every GapCheckInterval (or at once), asks the server how far its
     // capture got and how much of it waits for us.
     void CheckForGap(pa_stream* s, bool now) {
-        if (checking || state != ActivePlaying) return;
+        if (checking || state != Activity::Recording) return;
         if (anchored && !now && !stallPending && pa_rtclock_now() - lastAsk < GapCheckInterval)
             return;
         pa_operation* op = pa_stream_update_timing_info(s, &Impl::TimingAnswer, this);
@@ -528,7 +523,7 @@ struct PulseCapture::Impl {
         d->checking = false;
         const pa_timing_info* info = success ? pa_stream_get_timing_info(s) : nullptr;
         if (!info || info->write_index_corrupt || info->read_index_corrupt ||
-            d->state != ActivePlaying)
+            d->state != Activity::Recording)
             return;
         const pa_usec_t now = pa_timeval_load(&info->timestamp);
         const bool full = d->overflowTold || d->askedAfterStall ||
@@ -544,7 +539,7 @@ struct PulseCapture::Impl {
                 d->gapAt = std::max<std::uint64_t>(
                     d->position, std::uint64_t(std::max<std::int64_t>(0, info->write_index)));
                 d->gapBytes += lost;
-                SoundDroppedHandler told;
+                DroppedHandler told;
                 {
                     std::lock_guard lock(d->handlerMutex);
                     told = d->droppedHandler;
@@ -563,8 +558,8 @@ struct PulseCapture::Impl {
     bool Cork(bool pause) {
         if (!loop) return false;
         LoopLock lock(loop);
-        if (!stream || state == ActiveStopped) return false;
-        const std::uint32_t wanted = pause ? ActivePaused : ActivePlaying;
+        if (!stream || state == Activity::Stopped) return false;
+        const Activity wanted = pause ? Activity::Paused : Activity::Recording;
         if (state == wanted) return true;
         state = wanted;
         // Time spent paused is no gap: the next reading starts afresh.
@@ -576,9 +571,8 @@ struct PulseCapture::Impl {
         return true;
     }
 
-    bool StartStream(std::uint32_t freq, std::uint32_t flags) {
-        channels = (flags & RecordMono) ? 1 : 2;
-        spec = {PA_SAMPLE_S16LE, freq, static_cast<std::uint8_t>(channels)};
+    bool StartStream(std::uint32_t sampleRate) {
+        spec = {PA_SAMPLE_S16LE, sampleRate, static_cast<std::uint8_t>(channels)};
         stream = pa_stream_new(context, "Recording", &spec, nullptr);
         if (!stream) return false;
         chunkOffset = 0;
@@ -603,12 +597,10 @@ struct PulseCapture::Impl {
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentTime, &spec));
 
-        int input = selected;
-        if (input < 0) {
-            const auto first = std::find(on.begin(), on.end(), true);
-            if (first != on.end()) input = int(first - on.begin());
-        }
-        const char* device = input >= 0 ? sources[input].name.c_str() : nullptr;
+        // None chosen: the server's default source as it is now.
+        const int input = table.chosen();
+        const char* device =
+            input >= 0 && input < int(sources.size()) ? sources[input].name.c_str() : nullptr;
         // A removed source ends the capture rather than moving it elsewhere.
         const auto streamFlags =
             static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
@@ -635,14 +627,11 @@ PulseCapture::PulseCapture(std::uint32_t serverBufferMs) : impl_(std::make_uniqu
 
 PulseCapture::~PulseCapture() { impl_->Disconnect(); }
 
-std::uint32_t PulseCapture::GetVersion() { return InterfaceVersion; }
-
-bool PulseCapture::RecordInit(int device) {
-    if (device < -1 || device > 0) return false;
+bool PulseCapture::open() {
     if (impl_->loop) {
         if (pa_threaded_mainloop_in_thread(impl_->loop)) return false;
         LoopLock lock(impl_->loop);
-        if (impl_->Connected()) return impl_->state != ActiveStopped || impl_->ListSources();
+        if (impl_->Connected()) return impl_->state != Activity::Stopped || impl_->ListSources();
     }
     impl_->Disconnect();
     if (impl_->Connect()) return true;
@@ -650,96 +639,7 @@ bool PulseCapture::RecordInit(int device) {
     return false;
 }
 
-bool PulseCapture::Init(int device, std::uint32_t, std::uint32_t, void*) {
-    return device >= -1 && device <= 0;
-}
-
-std::optional<std::string> PulseCapture::RecordGetInputName(int input) {
-    if (input < 0 || input >= int(impl_->sources.size())) return std::nullopt;
-    return impl_->sources[input].description;
-}
-
-std::uint32_t PulseCapture::RecordGetInput(int input) {
-    if (input < 0 || input >= int(impl_->sources.size())) return NoInput;
-    return impl_->sources[input].type;
-}
-
-std::string PulseCapture::SourceName(int input) const {
-    if (input < 0 || input >= int(impl_->sources.size())) return {};
-    return impl_->sources[input].name;
-}
-
-bool PulseCapture::RecordSetInput(int input, std::uint32_t setting) {
-    Impl& d = *impl_;
-    if (!d.loop || input < 0 || input >= int(d.sources.size())) return false;
-    LoopLock lock(d.loop);
-    if (!d.Connected()) return false;
-    if (setting & InputOff) {
-        d.on[input] = false;
-        if (d.selected == input) d.selected = -1;
-    }
-    if (setting & InputOn) {
-        d.on[input] = true;
-        d.selected = input;
-    }
-    if (setting & InputLevel) {
-        const Source& source = d.sources[input];
-        const double gain = std::min<std::uint32_t>(setting & 0xFFFF, 100) / 100.0;
-        pa_cvolume volume;
-        pa_cvolume_set(&volume, source.channels, pa_sw_volume_from_linear(gain));
-        d.SetVolume(source.name, volume);
-    }
-    return true;
-}
-
-bool PulseCapture::RecordStart(std::uint32_t freq, std::uint32_t flags, RecordProc proc,
-                               void* user) {
-    Impl& d = *impl_;
-    if (!proc || freq < 8000 || freq > 48000 || !d.loop || pa_threaded_mainloop_in_thread(d.loop))
-        return false;
-    LoopLock lock(d.loop);
-    if (!d.Connected() || d.state != ActiveStopped) return false;
-    d.TeardownStream();
-    d.proc = proc;
-    d.user = user;
-    d.levels = 0;
-    if (!d.StartStream(freq, flags)) {
-        d.TeardownStream();
-        d.RestoreVolumes(true);
-        return false;
-    }
-    d.state = ActivePlaying;
-    return true;
-}
-
-std::uint32_t PulseCapture::ChannelIsActive(std::uint32_t handle) {
-    return handle == RecordChannel ? impl_->state.load() : ActiveStopped;
-}
-
-std::uint32_t PulseCapture::ChannelGetLevel(std::uint32_t handle) {
-    if (handle != RecordChannel || impl_->state == ActiveStopped) return 0;
-    return impl_->levels.load();
-}
-
-bool PulseCapture::ChannelPause(std::uint32_t handle) {
-    return handle == RecordChannel && impl_->Cork(true);
-}
-
-bool PulseCapture::ChannelResume(std::uint32_t handle) {
-    return handle == RecordChannel && impl_->Cork(false);
-}
-
-bool PulseCapture::ChannelStop(std::uint32_t handle) {
-    Impl& d = *impl_;
-    if (handle != RecordChannel) return false;
-    if (!d.loop) return true;
-    LoopLock lock(d.loop);
-    d.TeardownStream();
-    d.RestoreVolumes(!pa_threaded_mainloop_in_thread(d.loop));
-    return true;
-}
-
-bool PulseCapture::RecordFree() {
+bool PulseCapture::close() {
     Impl& d = *impl_;
     if (d.loop && pa_threaded_mainloop_in_thread(d.loop)) {
         d.TeardownStream();  // the connection cannot be closed from its own thread
@@ -750,20 +650,70 @@ bool PulseCapture::RecordFree() {
     return true;
 }
 
-bool PulseCapture::Stop() { return true; }
+std::vector<Input> PulseCapture::inputs() const { return impl_->table.inputs(); }
 
-bool PulseCapture::Free() { return RecordFree(); }
+bool PulseCapture::setInput(int index, bool on, std::optional<int> level) {
+    Impl& d = *impl_;
+    if (!d.loop || index < 0 || index >= int(d.sources.size())) return false;
+    LoopLock lock(d.loop);
+    if (!d.Connected() || !d.table.switchInput(index, on)) return false;
+    if (level) {
+        const Source& source = d.sources[index];
+        pa_cvolume volume;
+        pa_cvolume_set(&volume, source.channels,
+                       pa_sw_volume_from_linear(ClampLevel(*level) / 100.0));
+        d.SetVolume(source.name, volume);
+    }
+    return true;
+}
 
-void PulseCapture::SetCaptureEndedHandler(CaptureEndedHandler handler) {
+bool PulseCapture::start(std::uint32_t sampleRate, int channels, BlockSink sink) {
+    Impl& d = *impl_;
+    if (!sink || sampleRate < 8000 || sampleRate > 48000 || (channels != 1 && channels != 2) ||
+        !d.loop || pa_threaded_mainloop_in_thread(d.loop))
+        return false;
+    LoopLock lock(d.loop);
+    if (!d.Connected() || d.state != Activity::Stopped) return false;
+    d.TeardownStream();
+    d.sink = std::move(sink);
+    d.channels = channels;
+    d.peaks = Peaks{};
+    if (!d.StartStream(sampleRate)) {
+        d.TeardownStream();
+        d.RestoreVolumes(true);
+        return false;
+    }
+    d.state = Activity::Recording;
+    return true;
+}
+
+Activity PulseCapture::activity() const { return impl_->state.load(); }
+
+Peaks PulseCapture::peaks() const {
+    if (impl_->state == Activity::Stopped) return {};
+    return impl_->peaks.load();
+}
+
+bool PulseCapture::pause() { return impl_->Cork(true); }
+
+bool PulseCapture::resume() { return impl_->Cork(false); }
+
+void PulseCapture::stop() {
+    Impl& d = *impl_;
+    if (!d.loop) return;
+    LoopLock lock(d.loop);
+    d.TeardownStream();
+    d.RestoreVolumes(!pa_threaded_mainloop_in_thread(d.loop));
+}
+
+void PulseCapture::setEndedHandler(EndedHandler handler) {
     std::lock_guard lock(impl_->handlerMutex);
     impl_->handler = std::move(handler);
 }
 
-void PulseCapture::SetSoundDroppedHandler(SoundDroppedHandler handler) {
+void PulseCapture::setDroppedHandler(DroppedHandler handler) {
     std::lock_guard lock(impl_->handlerMutex);
     impl_->droppedHandler = std::move(handler);
 }
-
-std::string PulseCapture::RecordGetInputId(int input) { return SourceName(input); }
 
 }  // namespace vantrel::audio
