@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "ui/InputList.h"
+#include "ui/LevelWizard.h"
 #include "ui/Prompt.h"
-#include "ui/TFormWizard.h"
 #include "ui/WizardPages.h"
 
 namespace vantrel::ui {
@@ -22,8 +22,8 @@ constexpr int HandedInLevel = 100;
 OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
                                   const std::string& inputId, bool hideWizardWelcome) {
     OptimizerResult result{inputId, HandedInLevel, hideWizardWelcome, false};
-    auto wizard = std::make_unique<TFormWizard>(capture, parent);
-    if (wizard->SetupFailed()) {
+    auto wizard = std::make_unique<LevelWizard>(capture, parent);
+    if (wizard->setupFailed()) {
         result.ended = true;
         return result;
     }
@@ -31,12 +31,12 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
     // Whatever escapes the run, the settings window still gets its values back.
     std::optional<QString> escaped;
     try {
-        wizard->ComboRecChannel->setCurrentIndex(
-            wizard->ComboRecChannel->findData(QString::fromStdString(inputId)));
-        wizard->SliderVOL->setValue(HandedInLevel);
-        wizard->CheckW1->setChecked(hideWizardWelcome);
+        wizard->inputCombo->setCurrentIndex(
+            wizard->inputCombo->findData(QString::fromStdString(inputId)));
+        wizard->levelSlider->setValue(HandedInLevel);
+        wizard->skipWelcomeCheck->setChecked(hideWizardWelcome);
         // Listening starts before the window shows when the welcome page is skipped.
-        wizard->Wizard->ActivatePage(wizard->CheckW1->isChecked() ? 1 : 0);
+        wizard->pages->activatePage(wizard->skipWelcomeCheck->isChecked() ? 1 : 0);
         wizard->exec();
     } catch (const std::exception& e) {
         escaped = QString::fromUtf8(e.what());
@@ -44,9 +44,9 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
         escaped = QStringLiteral("Unexpected error.");
     }
 
-    result.level = wizard->SliderVOL->value();
-    result.inputId = SelectedInputId(*wizard->ComboRecChannel);
-    result.hideWizardWelcome = wizard->CheckW1->isChecked();
+    result.level = wizard->levelSlider->value();
+    result.inputId = SelectedInputId(*wizard->inputCombo);
+    result.hideWizardWelcome = wizard->skipWelcomeCheck->isChecked();
     capture.close();
     wizard.reset();
     if (escaped) Prompt::Error(parent, *escaped);
@@ -54,8 +54,8 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
 }
 
 int RunWizardOnly(audio::AudioCapture& capture) {
-    TFormWizard wizard(capture);
-    if (wizard.SetupFailed()) return 1;
+    LevelWizard wizard(capture);
+    if (wizard.setupFailed()) return 1;
     QObject::connect(&wizard, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     wizard.show();
     const int code = QApplication::exec();

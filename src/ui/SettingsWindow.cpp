@@ -406,12 +406,13 @@ void SettingsWindow::optimizeLevel() {
     recorder_.lendDevice();
     const OptimizerResult result =
         RunLevelOptimizer(recorder_.device(), this, selectedInputId(), hideWizardWelcome_);
+    // The wizard could not open the device and said so.
+    if (result.ended) return emit deviceLost();
     if (!recorder_.takeDeviceBack()) {
         Prompt::Error(this, QStringLiteral("Can not re-initiate defualt recording device."));
         emit deviceLost();
         return;
     }
-    if (result.ended) return;
     fillInputs(result.inputId);
     level_->setValue(result.level);
     hideWizardWelcome_ = result.hideWizardWelcome;

@@ -12,34 +12,34 @@ WizardPages::WizardPages(QWidget* parent) : QWidget(parent), stack_(new QStacked
     layout->addWidget(stack_);
 }
 
-int WizardPages::AddPage(QWidget* page, Handler onPage, Handler onExit) {
+int WizardPages::addPage(QWidget* page, Handler onPage, Handler onExit) {
     stack_->addWidget(page);
     pages_.push_back({page, std::move(onPage), std::move(onExit)});
-    return PageCount() - 1;
+    return pageCount() - 1;
 }
 
 void WizardPages::SetPageHandler(int page, Handler onPage) {
-    if (page >= 0 && page < PageCount()) pages_[page].onPage = std::move(onPage);
+    if (page >= 0 && page < pageCount()) pages_[page].onPage = std::move(onPage);
 }
 
 void WizardPages::SetExitHandler(int page, Handler onExit) {
-    if (page >= 0 && page < PageCount()) pages_[page].onExit = std::move(onExit);
+    if (page >= 0 && page < pageCount()) pages_[page].onExit = std::move(onExit);
 }
 
-void WizardPages::Start() {
-    if (active_ < 0) ActivatePage(0);
+void WizardPages::start() {
+    if (active_ < 0) activatePage(0);
 }
 
-void WizardPages::NextPage() {
-    if (active_ + 1 < PageCount()) ActivatePage(active_ + 1);
+void WizardPages::nextPage() {
+    if (active_ + 1 < pageCount()) activatePage(active_ + 1);
 }
 
-void WizardPages::PreviousPage() {
-    if (active_ > 0) ActivatePage(active_ - 1);
+void WizardPages::previousPage() {
+    if (active_ > 0) activatePage(active_ - 1);
 }
 
-void WizardPages::ActivatePage(int n) {
-    if (n < 0 || n >= PageCount() || n == active_) return;
+void WizardPages::activatePage(int n) {
+    if (n < 0 || n >= pageCount() || n == active_) return;
     if (active_ >= 0 && pages_[active_].onExit) pages_[active_].onExit();
     active_ = n;
     stack_->setCurrentIndex(n);
@@ -47,7 +47,7 @@ void WizardPages::ActivatePage(int n) {
 }
 
 QWidget* WizardPages::Page(int n) const {
-    return n >= 0 && n < PageCount() ? pages_[n].widget : nullptr;
+    return n >= 0 && n < pageCount() ? pages_[n].widget : nullptr;
 }
 
 }  // namespace vantrel::ui

@@ -19,21 +19,21 @@ public:
     explicit WizardPages(QWidget* parent = nullptr);
 
     // Adds a page at the end and returns its number (from 0).
-    int AddPage(QWidget* page, Handler onPage = {}, Handler onExit = {});
+    int addPage(QWidget* page, Handler onPage = {}, Handler onExit = {});
     void SetPageHandler(int page, Handler onPage);
     void SetExitHandler(int page, Handler onExit);
 
     // Makes the first page active and runs its page handler; once, after the
     // owner has finished setting up.
-    void Start();
+    void start();
 
-    void NextPage();      // nothing on the last page
-    void PreviousPage();  // nothing on the first page
+    void nextPage();      // nothing on the last page
+    void previousPage();  // nothing on the first page
     // Nothing when n is the active page or no page.
-    void ActivatePage(int n);
+    void activatePage(int n);
 
-    int ActivePage() const { return active_; }  // -1 before Start
-    int PageCount() const { return static_cast<int>(pages_.size()); }
+    int activePage() const { return active_; }  // -1 before Start
+    int pageCount() const { return static_cast<int>(pages_.size()); }
     QWidget* Page(int n) const;
 
 private:

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -121,27 +120,23 @@ TEST_F(RecorderTest, StartRefusals) {
 // The final write fails: the recorder is Saving before it says so, so that a
 // click while the error shows cannot start a recording in its place.
 TEST_F(RecorderTest, FinalWriteErrorComesWhileSaving) {
-    bool full = false;
+    // The stop's own writes (on this thread, after the writer is done) fail.
+    const std::thread::id stopper = std::this_thread::get_id();
     const DiskCalls system = DiskCalls::System();
     recorder.pipeline().Disk.write = [&](int fd, const void* data, std::size_t size,
                                          long at) -> long {
-        if (!full) return system.write(fd, data, size, at);
+        if (std::this_thread::get_id() != stopper) return system.write(fd, data, size, at);
         errno = ENOSPC;
         return -1;
     };
     recorder.toggle();
     card.pump(100);
-    // The writer writes the last part batch a second after the sound stops
-    // coming: then only the stop writes.
     const QString first = QString::fromStdString(recorder.pipeline().RecordFileName());
-    for (int waited = 0; fs::file_size(first.toStdString()) == 0 && waited < 200; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     RecorderState stateWhenTold = RecorderState::Idle;
     QObject::connect(&recorder, &Recorder::failed, [&] {
         stateWhenTold = recorder.state();
         recorder.toggle();
     });
-    full = true;
     recorder.toggle();
 
     ASSERT_EQ(failures.size(), 1u);

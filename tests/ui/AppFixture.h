@@ -29,7 +29,6 @@
 #include "app/AppFolder.h"
 #include "app/Settings.h"
 #include "audio/SimulatedSoundCard.h"
-#include "ui/EndProgram.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 #include "ui/Program.h"
@@ -50,7 +49,7 @@ inline std::string TestAppDir() {
     return dir;
 }
 
-// Back to an empty application folder, unscripted history, no program end.
+// Back to an empty application folder and an empty prompt history.
 inline void ResetWorld() {
     ::setenv("VANTREL_APP_DIR", TestAppDir().c_str(), 1);
     std::error_code ec;
@@ -60,7 +59,6 @@ inline void ResetWorld() {
     ui::Prompt::SetNextAnswers({});
     ui::Prompt::SetNextAnswerHook({});
     ui::Prompt::ClearHistory();
-    ui::ResetProgramEnded();
 }
 
 inline std::string SettingsPath() { return app::SettingsFilePath(); }

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "AppFixture.h"
+#include "ui/LevelWizard.h"
 #include "ui/Program.h"
-#include "ui/TFormWizard.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
@@ -116,12 +116,12 @@ private slots:
 
         int listed = 0;
         QTimer::singleShot(0, [&] {
-            auto* wizard = form.window->findChild<ui::TFormWizard*>();
+            auto* wizard = form.window->findChild<ui::LevelWizard*>();
             if (!wizard) return;
-            listed = wizard->ComboRecChannel->count();
-            wizard->ComboRecChannel->setCurrentIndex(
-                wizard->ComboRecChannel->findText(QStringLiteral("USB Microphone")));
-            wizard->BtnFinish->click();
+            listed = wizard->inputCombo->count();
+            wizard->inputCombo->setCurrentIndex(
+                wizard->inputCombo->findText(QStringLiteral("USB Microphone")));
+            wizard->finishButton->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(listed, 5);
@@ -142,15 +142,15 @@ private slots:
         QStringList texts;
         std::optional<audio::Activity> active;
         QTimer::singleShot(0, [&] {
-            auto* wizard = form.window->findChild<ui::TFormWizard*>();
+            auto* wizard = form.window->findChild<ui::LevelWizard*>();
             if (!wizard) return;
-            wizard->ComboRecChannel->setCurrentIndex(
-                wizard->ComboRecChannel->findText(QStringLiteral("Line In")));
+            wizard->inputCombo->setCurrentIndex(
+                wizard->inputCombo->findText(QStringLiteral("Line In")));
             card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
-            wizard->ComboRecChannelChange();
+            wizard->inputChanged();
             texts = test::PromptTexts();
             active = card.activity();
-            wizard->BtnFinish->click();
+            wizard->finishButton->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(texts, QStringList{QStringLiteral("Unable to start the selected channel.")});

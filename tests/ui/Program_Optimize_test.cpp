@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "ui/LevelWizard.h"
 #include "ui/Program.h"
-#include "ui/TFormWizard.h"
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
@@ -30,12 +30,12 @@ private slots:
         bool wizardSeen = false;
         bool trayEnabledDuring = true;
         QTimer::singleShot(0, [&] {
-            auto* wizard = form.window->findChild<ui::TFormWizard*>();
+            auto* wizard = form.window->findChild<ui::LevelWizard*>();
             if (!wizard) return;
             wizardSeen = true;
             trayEnabledDuring = form.trayIcon().Enabled();
-            wizard->CheckW1->setChecked(true);
-            wizard->BtnFinish->click();  // closed on the welcome page: level 100
+            wizard->skipWelcomeCheck->setChecked(true);
+            wizard->finishButton->click();  // closed on the welcome page: level 100
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
 
@@ -66,7 +66,7 @@ private slots:
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         QTimer::singleShot(0, [&] {
             card.options().failOpen = true;
-            form.window->findChild<ui::TFormWizard*>()->BtnFinish->click();
+            form.window->findChild<ui::LevelWizard*>()->finishButton->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(test::PromptTexts(),

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 #include "AppFixture.h"
 #include "recording/LevelIcon.h"
@@ -373,20 +374,18 @@ private slots:
         audio::SimulatedSoundCard card(ToneCard(1000));
         test::App form(card);
         form.level->setValue(100);
-        std::atomic<bool> full{false};
+        // The stop's own writes (on this thread, after the writer is done) fail.
+        const std::thread::id stopper = std::this_thread::get_id();
         const recording::DiskCalls system = recording::DiskCalls::System();
         form.recorder().pipeline().Disk.write = [&](int fd, const void* data, std::size_t size,
                                                     long at) -> long {
-            if (!full) return system.write(fd, data, size, at);
+            if (std::this_thread::get_id() != stopper) return system.write(fd, data, size, at);
             errno = ENOSPC;
             return -1;
         };
         form.click();
         card.pump(100);
         const QString first = QString::fromStdString(form.recorder().pipeline().RecordFileName());
-        // The writer writes the last part batch a second after the sound stops
-        // coming: then only the stop writes.
-        QTRY_VERIFY_WITH_TIMEOUT(test::fs::file_size(first.toStdString()) > 0, 10000);
 
         int errorsShown = 0;
         recording::RecorderState stateDuringError = recording::RecorderState::Idle;
@@ -403,7 +402,6 @@ private slots:
             offered = form.recorder().offeredFile();
             dialog.savePanel->ClickCancel();
         });
-        full = true;
         form.click();
 
         QCOMPARE(errorsShown, 1);

@@ -17,7 +17,7 @@ class WizardPagesTest : public QObject {
         pages_ = new WizardPages;
         journal_.clear();
         for (int n = 0; n < 3; ++n) {
-            pages_->AddPage(
+            pages_->addPage(
                 new QWidget, [this, n] { journal_ << QStringLiteral("page %1").arg(n); },
                 [this, n] { journal_ << QStringLiteral("exit %1").arg(n); });
         }
@@ -30,17 +30,17 @@ private slots:
     void cleanup() { delete pages_; }
 
     void StartShowsTheFirstPageOnce() {
-        QCOMPARE(pages_->ActivePage(), -1);
-        pages_->Start();
-        pages_->Start();
-        QCOMPARE(pages_->ActivePage(), 0);
+        QCOMPARE(pages_->activePage(), -1);
+        pages_->start();
+        pages_->start();
+        QCOMPARE(pages_->activePage(), 0);
         QCOMPARE(Shown(), pages_->Page(0));
         QCOMPARE(journal_, QStringList{QStringLiteral("page 0")});
     }
 
     // The page left says goodbye before the new one is shown and greeted.
     void ExitThenShowThenPageHandler() {
-        pages_->Start();
+        pages_->start();
         journal_.clear();
         pages_->SetPageHandler(1, [this] {
             journal_ << QStringLiteral("page 1 sees %1").arg(Shown() == pages_->Page(1));
@@ -48,7 +48,7 @@ private slots:
         pages_->SetExitHandler(0, [this] {
             journal_ << QStringLiteral("exit 0 sees %1").arg(Shown() == pages_->Page(0));
         });
-        pages_->NextPage();
+        pages_->nextPage();
         QCOMPARE(journal_,
                  (QStringList{QStringLiteral("exit 0 sees 1"), QStringLiteral("page 1 sees 1")}));
     }
@@ -77,17 +77,17 @@ private slots:
         QFETCH(QString, moves);
         QFETCH(int, active);
         QFETCH(QStringList, ran);
-        pages_->Start();
+        pages_->start();
         journal_.clear();
         for (QChar move : moves) {
             if (move == QLatin1Char('n'))
-                pages_->NextPage();
+                pages_->nextPage();
             else if (move == QLatin1Char('p'))
-                pages_->PreviousPage();
+                pages_->previousPage();
             else
-                pages_->ActivatePage(move.digitValue());
+                pages_->activatePage(move.digitValue());
         }
-        QCOMPARE(pages_->ActivePage(), active);
+        QCOMPARE(pages_->activePage(), active);
         QCOMPARE(Shown(), pages_->Page(active));
         QCOMPARE(journal_, ran);
     }

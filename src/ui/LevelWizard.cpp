@@ -1,4 +1,4 @@
-#include "ui/TFormWizard.h"
+#include "ui/LevelWizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "app/DefaultInput.h"
-#include "ui/EndProgram.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
@@ -166,7 +165,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, QStyle::StandardPi
 
 }  // namespace
 
-TFormWizard::TFormWizard(audio::AudioCapture& capture, QWidget* parent)
+LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
     : QDialog(parent), capture_(capture) {
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -180,137 +179,136 @@ TFormWizard::TFormWizard(audio::AudioCapture& capture, QWidget* parent)
     setFixedSize(445, 307);
     move(200, 105);
 
-    Wizard = new WizardPages(this);
-    Wizard->setGeometry(0, 0, 445, 307);
+    pages = new WizardPages(this);
+    pages->setGeometry(0, 0, 445, 307);
 
-    // Pages 2 and 3 share page 1's banner; ImageBG1 shows ImageBG's picture.
+    // Pages 2 and 3 share page 1's banner; background1 shows background's picture.
     const QPixmap banner = MakeBanner(307);
 
     // Page 1.
-    PageWelcome = new PageFace(banner, QStringLiteral("Vantrel Sound Optimizer"),
-                               QStringLiteral("This is a simple 2-step wizard"), Wizard);
-    ImageBG = new QLabel(PageWelcome);
-    ImageBG->setGeometry(308, 132, 136, 134);
-    ImageBG->setPixmap(MakeBackground());
-    AddHeading(PageWelcome, QStringLiteral("Why this wizard?"), 160, 64);
-    AddText(PageWelcome,
+    welcomePage = new PageFace(banner, QStringLiteral("Vantrel Sound Optimizer"),
+                               QStringLiteral("This is a simple 2-step wizard"), pages);
+    background = new QLabel(welcomePage);
+    background->setGeometry(308, 132, 136, 134);
+    background->setPixmap(MakeBackground());
+    AddHeading(welcomePage, QStringLiteral("Why this wizard?"), 160, 64);
+    AddText(welcomePage,
             QStringLiteral("People using other recorder software often end up with\r\nbadly "
                            "distorted resulting sound because of mismatched\r\ninput and "
                            "recording sound levels."),
             160, 92);
-    AddText(PageWelcome,
+    AddText(welcomePage,
             QStringLiteral("Vantrel's sophisticated smart-detect technology\r\nwill help you to "
                            "determine the ideal recording level, \r\nwhich will ensure the best "
                            "resulting sound quality."),
             160, 140);
-    BtnStart = MakeButton(PageWelcome, QStringLiteral("Start the Wizard"), QStyle::SP_MediaPlay,
-                          QRect(264, 192, 157, 25));
-    AddInfo(PageWelcome,
+    startButton = MakeButton(welcomePage, QStringLiteral("Start the Wizard"), QStyle::SP_MediaPlay,
+                             QRect(264, 192, 157, 25));
+    AddInfo(welcomePage,
             QStringLiteral("It is also recommended that you run this wizard each\r\ntime you "
                            "change the recording input channel."),
             184, 232);
 
     // Page 2.
-    PageOPT = new PageFace(banner, QString(), QString(), Wizard);
-    AddHeading(PageOPT, QStringLiteral("Smart Volume Optimization"), 168, 8);
-    AddText(PageOPT,
+    optimizePage = new PageFace(banner, QString(), QString(), pages);
+    AddHeading(optimizePage, QStringLiteral("Smart Volume Optimization"), 168, 8);
+    AddText(optimizePage,
             QStringLiteral("1. Pick the right recording channel.\r\n2. Play audio file, speak into "
                            "the microphone or turn on\r\nthe connected input sound source.\r\n3. "
                            "Optimization starts automatically."),
             168, 32);
-    auto* groupBox1 = new QGroupBox(QStringLiteral("Recording Channel to Use"), PageOPT);
+    auto* groupBox1 = new QGroupBox(QStringLiteral("Recording Channel to Use"), optimizePage);
     groupBox1->setGeometry(156, 92, 273, 73);
-    ComboRecChannel = new QComboBox(groupBox1);
-    ComboRecChannel->setEditable(false);
-    ComboRecChannel->setGeometry(14, 22, 245, 21);
+    inputCombo = new QComboBox(groupBox1);
+    inputCombo->setEditable(false);
+    inputCombo->setGeometry(14, 22, 245, 21);
     AddText(groupBox1, QStringLiteral("Left"), 14, 50);
-    GaugeLeft =
+    leftGauge =
         MakeBar(groupBox1, QRect(44, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
     AddText(groupBox1, QStringLiteral("Right"), 140, 50);
-    GaugeRight =
+    rightGauge =
         MakeBar(groupBox1, QRect(175, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
-    auto* groupQuality = new QGroupBox(QStringLiteral("Recording Volume"), PageOPT);
+    auto* groupQuality = new QGroupBox(QStringLiteral("Recording Volume"), optimizePage);
     groupQuality->setGeometry(156, 172, 273, 43);
-    GaugeVOL = MakeBar(groupQuality, QRect(15, 18, 243, 17), 100,
-                       QStringLiteral("rgb(128, 128, 255)"), true);
+    optimizerGauge = MakeBar(groupQuality, QRect(15, 18, 243, 17), 100,
+                             QStringLiteral("rgb(128, 128, 255)"), true);
     // Listening starts there; a listening that never began hands it back too.
-    GaugeVOL->setValue(StartLevel);
-    GaugeVOL->setFormat(QStringLiteral("%p%"));
-    AddInfo(PageOPT,
+    optimizerGauge->setValue(StartLevel);
+    optimizerGauge->setFormat(QStringLiteral("%p%"));
+    AddInfo(optimizePage,
             QStringLiteral("You may click the \"Next\" button, when the above\r\nblue volume bar "
                            "stops progressing."),
             188, 227);
 
     // Page 3.
-    PageDecide = new PageFace(
-        banner, QStringLiteral("Manual Finetune (Optional)"),
-        QStringLiteral("You may skip this step and click \"Finish\" directly"), Wizard);
-    ImageBG1 = new QLabel(PageDecide);
-    ImageBG1->setGeometry(308, 131, 136, 134);
-    ImageBG1->setPixmap(ImageBG->pixmap());
-    GroupW3 = new QGroupBox(QStringLiteral("Volume to Use"), PageDecide);
-    GroupW3->setGeometry(153, 60, 282, 53);
-    SliderVOL = new QSlider(Qt::Horizontal, GroupW3);
-    SliderVOL->setGeometry(8, 18, 266, 30);
-    SliderVOL->setRange(1, 100);
-    SliderVOL->setSingleStep(1);
-    SliderVOL->setPageStep(1);
-    SliderVOL->setTickPosition(QSlider::TicksBelow);
-    SliderVOL->setTickInterval(5);
-    SliderVOL->setValue(1);
+    decidePage =
+        new PageFace(banner, QStringLiteral("Manual Finetune (Optional)"),
+                     QStringLiteral("You may skip this step and click \"Finish\" directly"), pages);
+    background1 = new QLabel(decidePage);
+    background1->setGeometry(308, 131, 136, 134);
+    background1->setPixmap(background->pixmap());
+    decideGroup = new QGroupBox(QStringLiteral("Volume to Use"), decidePage);
+    decideGroup->setGeometry(153, 60, 282, 53);
+    levelSlider = new QSlider(Qt::Horizontal, decideGroup);
+    levelSlider->setGeometry(8, 18, 266, 30);
+    levelSlider->setRange(1, 100);
+    levelSlider->setSingleStep(1);
+    levelSlider->setPageStep(1);
+    levelSlider->setTickPosition(QSlider::TicksBelow);
+    levelSlider->setTickInterval(5);
+    levelSlider->setValue(1);
 
     // The form's own controls, above the pages.
-    BtnBack =
+    backButton =
         MakeButton(this, QStringLiteral("Back"), QStyle::SP_ArrowBack, QRect(179, 273, 78, 26));
-    BtnNext =
+    nextButton =
         MakeButton(this, QStringLiteral("Next"), QStyle::SP_ArrowForward, QRect(271, 273, 78, 26));
-    BtnFinish = MakeButton(this, QStringLiteral("Finish"), QStyle::SP_DialogApplyButton,
-                           QRect(356, 273, 78, 26));
-    CheckW1 = new QCheckBox(QStringLiteral("Don't show this page again"), this);
-    CheckW1->setGeometry(276, 278, 165, 17);
-    QFont small = CheckW1->font();
+    finishButton = MakeButton(this, QStringLiteral("Finish"), QStyle::SP_DialogApplyButton,
+                              QRect(356, 273, 78, 26));
+    skipWelcomeCheck = new QCheckBox(QStringLiteral("Don't show this page again"), this);
+    skipWelcomeCheck->setGeometry(276, 278, 165, 17);
+    QFont small = skipWelcomeCheck->font();
     small.setPointSizeF(7.5);  // the caption fits its box with the faces at hand
-    CheckW1->setFont(small);
+    skipWelcomeCheck->setFont(small);
 
-    Wizard->AddPage(PageWelcome, [this] { PageWelcomePage(); });
-    Wizard->AddPage(
-        PageOPT, [this] { PageOPTPage(); }, [this] { PageOPTExitPage(); });
-    Wizard->AddPage(PageDecide, [this] { PageDecidePage(); });
+    pages->addPage(welcomePage, [this] { welcomePageShown(); });
+    pages->addPage(
+        optimizePage, [this] { optimizePageShown(); }, [this] { optimizePageLeft(); });
+    pages->addPage(decidePage, [this] { decidePageShown(); });
 
-    connect(ComboRecChannel, &QComboBox::activated, this, [this] { ComboRecChannelChange(); });
-    connect(SliderVOL, &QSlider::valueChanged, this, [this] { SliderVOLChange(); });
-    connect(BtnStart, &QPushButton::clicked, this, [this] { BtnStartClick(); });
-    connect(BtnNext, &QPushButton::clicked, this, [this] { BtnNextClick(); });
-    connect(BtnBack, &QPushButton::clicked, this, [this] { BtnBackClick(); });
-    connect(BtnFinish, &QPushButton::clicked, this, [this] { BtnFinishClick(); });
+    connect(inputCombo, &QComboBox::activated, this, [this] { inputChanged(); });
+    connect(levelSlider, &QSlider::valueChanged, this, [this] { levelSliderChanged(); });
+    connect(startButton, &QPushButton::clicked, this, [this] { startClicked(); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { nextClicked(); });
+    connect(backButton, &QPushButton::clicked, this, [this] { backClicked(); });
+    connect(finishButton, &QPushButton::clicked, this, [this] { finishClicked(); });
 
-    setupFailed_ = !FormCreate();
-    if (!setupFailed_) Wizard->Start();
+    setupFailed_ = !openDevice();
+    if (!setupFailed_) pages->start();
 }
 
-TFormWizard::~TFormWizard() {
+LevelWizard::~LevelWizard() {
     // The callback holds a pointer to this window: no block may arrive after it is gone.
     if (listening_.exchange(0) != 0) capture_.stop();
 }
 
-bool TFormWizard::FormCreate() {
+bool LevelWizard::openDevice() {
     if (!capture_.open()) {
         capture_.close();
         Prompt::Ask(parentWidget(), SetupCaption,
                     QStringLiteral("Can't start default recording device"), Prompt::Icon::Error,
                     Prompt::Buttons::Ok);
-        EndProgram();
         return false;
     }
-    FillInputList(*ComboRecChannel, capture_.inputs(), {});
+    FillInputList(*inputCombo, capture_.inputs(), {});
     return true;
 }
 
-int TFormWizard::OptimizerLevel() const { return GaugeVOL->value(); }
+int LevelWizard::optimizerLevel() const { return optimizerGauge->value(); }
 
-void TFormWizard::ComboRecChannelChange() {
-    GaugeLeft->setValue(0);
-    GaugeRight->setValue(0);
+void LevelWizard::inputChanged() {
+    leftGauge->setValue(0);
+    rightGauge->setValue(0);
     // Steps still on their way belong to the listening that ends here.
     listening_ = 0;
     capture_.close();
@@ -322,7 +320,7 @@ void TFormWizard::ComboRecChannelChange() {
     }
     // Listed afresh (every input off): the picked input is found by its
     // identity; one that went away is not replaced by whatever took its place.
-    const std::string picked = SelectedInputId(*ComboRecChannel);
+    const std::string picked = SelectedInputId(*inputCombo);
     listenInput_ = app::FindInputById(capture_.inputs(), picked);
     if (!picked.empty() && listenInput_ < 0) {
         Prompt::Ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
@@ -331,7 +329,7 @@ void TFormWizard::ComboRecChannelChange() {
     }
     capture_.setInput(listenInput_, true, StartLevel);
     // Before the capture starts, so that the first block finds the level at 100.
-    GaugeVOL->setValue(StartLevel);
+    optimizerGauge->setValue(StartLevel);
     listening_ = ++listeningCount_;
     if (!capture_.start(ListenRate, 2, [this](std::span<const std::byte>) { return onBlock(); })) {
         listening_ = 0;
@@ -342,67 +340,67 @@ void TFormWizard::ComboRecChannelChange() {
 
 // Capture thread: only the peaks cross over; the step itself runs on the
 // user-interface thread, one at a time and in order.
-bool TFormWizard::onBlock() {
+bool LevelWizard::onBlock() {
     const std::uint64_t listening = listening_.load();
     if (listening == 0) return true;
     const audio::Peaks peaks = capture_.peaks();
     QMetaObject::invokeMethod(
-        this, [this, listening, peaks] { OptimizerStep(listening, peaks.left, peaks.right); },
+        this, [this, listening, peaks] { optimizerStep(listening, peaks.left, peaks.right); },
         Qt::QueuedConnection);
     return true;
 }
 
-void TFormWizard::OptimizerStep(std::uint64_t listening, int left, int right) {
+void LevelWizard::optimizerStep(std::uint64_t listening, int left, int right) {
     if (listening == 0 || listening != listening_.load()) return;
-    GaugeLeft->setValue(left);
-    GaugeRight->setValue(right);
+    leftGauge->setValue(left);
+    rightGauge->setValue(right);
     if (left <= PeakThreshold) return;
-    const int level = std::max(LowestLevel, OptimizerLevel() - 1);
-    GaugeVOL->setValue(level);
+    const int level = std::max(LowestLevel, optimizerLevel() - 1);
+    optimizerGauge->setValue(level);
     capture_.setInput(listenInput_, true, level);
 }
 
-void TFormWizard::PageWelcomePage() {
-    BtnBack->hide();
-    BtnNext->hide();
-    BtnFinish->hide();
-    CheckW1->show();
+void LevelWizard::welcomePageShown() {
+    backButton->hide();
+    nextButton->hide();
+    finishButton->hide();
+    skipWelcomeCheck->show();
 }
 
-void TFormWizard::PageOPTPage() {
-    BtnBack->hide();
-    BtnNext->move(356, BtnNext->y());
-    BtnNext->show();
-    BtnFinish->hide();
-    CheckW1->hide();
-    ComboRecChannelChange();
+void LevelWizard::optimizePageShown() {
+    backButton->hide();
+    nextButton->move(356, nextButton->y());
+    nextButton->show();
+    finishButton->hide();
+    skipWelcomeCheck->hide();
+    inputChanged();
 }
 
-void TFormWizard::PageOPTExitPage() {
+void LevelWizard::optimizePageLeft() {
     listening_ = 0;
     capture_.stop();
 }
 
-void TFormWizard::PageDecidePage() {
-    SliderVOL->setValue(OptimizerLevel());
-    SliderVOLChange();
-    BtnBack->move(271, BtnBack->y());
-    BtnBack->show();
-    BtnNext->hide();
-    BtnFinish->show();
-    CheckW1->hide();
+void LevelWizard::decidePageShown() {
+    levelSlider->setValue(optimizerLevel());
+    levelSliderChanged();
+    backButton->move(271, backButton->y());
+    backButton->show();
+    nextButton->hide();
+    finishButton->show();
+    skipWelcomeCheck->hide();
 }
 
-void TFormWizard::SliderVOLChange() {
-    GroupW3->setTitle(QStringLiteral("Volume to Use: %1%").arg(SliderVOL->value()));
+void LevelWizard::levelSliderChanged() {
+    decideGroup->setTitle(QStringLiteral("Volume to Use: %1%").arg(levelSlider->value()));
 }
 
-void TFormWizard::BtnStartClick() { Wizard->NextPage(); }
+void LevelWizard::startClicked() { pages->nextPage(); }
 
-void TFormWizard::BtnNextClick() { Wizard->NextPage(); }
+void LevelWizard::nextClicked() { pages->nextPage(); }
 
-void TFormWizard::BtnBackClick() { Wizard->PreviousPage(); }
+void LevelWizard::backClicked() { pages->previousPage(); }
 
-void TFormWizard::BtnFinishClick() { close(); }
+void LevelWizard::finishClicked() { close(); }
 
 }  // namespace vantrel::ui

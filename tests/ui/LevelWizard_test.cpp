@@ -1,4 +1,4 @@
-#include "ui/TFormWizard.h"
+#include "ui/LevelWizard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +20,6 @@
 #include "app/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
 #include "support/CaptureTap.h"
-#include "ui/EndProgram.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
@@ -30,8 +29,8 @@ using audio::SignalSpec;
 using audio::SimulatedInput;
 using audio::SimulatedOptions;
 using audio::SimulatedSoundCard;
+using ui::LevelWizard;
 using ui::Prompt;
-using ui::TFormWizard;
 
 namespace {
 
@@ -104,7 +103,7 @@ void CloseModal() {
 
 void CloseWizardOnly() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<TFormWizard*>(w)) w->close();
+        if (qobject_cast<LevelWizard*>(w)) w->close();
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -118,18 +117,18 @@ class TFormWizardTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimulatedSoundCard> card_;
-    std::unique_ptr<TFormWizard> wizard_;
+    std::unique_ptr<LevelWizard> wizard_;
 
-    TFormWizard& Open(audio::AudioCapture& capture) {
-        wizard_ = std::make_unique<TFormWizard>(capture);
+    LevelWizard& Open(audio::AudioCapture& capture) {
+        wizard_ = std::make_unique<LevelWizard>(capture);
         return *wizard_;
     }
-    TFormWizard& Open() { return Open(*card_); }
+    LevelWizard& Open() { return Open(*card_); }
 
     // Picks the input on page 1 and starts the wizard: listening begins.
-    void Listen(TFormWizard& wizard, int input) {
-        wizard.ComboRecChannel->setCurrentIndex(input);
-        wizard.BtnStart->click();
+    void Listen(LevelWizard& wizard, int input) {
+        wizard.inputCombo->setCurrentIndex(input);
+        wizard.startButton->click();
     }
 
     // One captured block and the step it brings to the window.
@@ -157,37 +156,30 @@ private slots:
         card_ = std::make_unique<SimulatedSoundCard>(TestCard());
         Prompt::ClearHistory();
         Prompt::SetNextAnswers({});
-        ui::ResetProgramEnded();
     }
 
     void cleanup() {
         wizard_.reset();
         card_.reset();
-        if (ui::ProgramEnded()) {
-            // EndProgram asked every event loop to quit; let the next test run its own.
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            QCoreApplication::exec();
-            ui::ResetProgramEnded();
-        }
     }
 
     void WindowAfterSetUp() {
-        TFormWizard& wizard = Open();
+        LevelWizard& wizard = Open();
         QCOMPARE(wizard.windowTitle(), QStringLiteral("Vantrel"));
         QCOMPARE(wizard.size(), QSize(445, 307));
         QCOMPARE(wizard.pos(), QPoint(200, 105));
-        QCOMPARE(wizard.Wizard->PageCount(), 3);
-        QCOMPARE(wizard.Wizard->ActivePage(), 0);
-        QCOMPARE(wizard.ComboRecChannel->count(), 5);
-        QCOMPARE(wizard.ComboRecChannel->itemText(Peak121), QStringLiteral("Peak 121"));
-        QCOMPARE(wizard.ComboRecChannel->currentIndex(), -1);
-        QCOMPARE(wizard.SliderVOL->value(), 1);
-        QCOMPARE(wizard.SliderVOL->minimum(), 1);
-        QCOMPARE(wizard.SliderVOL->maximum(), 100);
-        QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use"));
-        QCOMPARE(wizard.GaugeLeft->maximum(), 128);
-        QCOMPARE(wizard.GaugeVOL->maximum(), 100);
-        QVERIFY(!wizard.CheckW1->isChecked());
+        QCOMPARE(wizard.pages->pageCount(), 3);
+        QCOMPARE(wizard.pages->activePage(), 0);
+        QCOMPARE(wizard.inputCombo->count(), 5);
+        QCOMPARE(wizard.inputCombo->itemText(Peak121), QStringLiteral("Peak 121"));
+        QCOMPARE(wizard.inputCombo->currentIndex(), -1);
+        QCOMPARE(wizard.levelSlider->value(), 1);
+        QCOMPARE(wizard.levelSlider->minimum(), 1);
+        QCOMPARE(wizard.levelSlider->maximum(), 100);
+        QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use"));
+        QCOMPARE(wizard.leftGauge->maximum(), 128);
+        QCOMPARE(wizard.optimizerGauge->maximum(), 100);
+        QVERIFY(!wizard.skipWelcomeCheck->isChecked());
         QVERIFY(!Listening());
         QVERIFY(Prompt::History().empty());
     }
@@ -195,7 +187,7 @@ private slots:
     // Which of the form's own controls each page shows, and where.
     void ButtonsPerPage_data() {
         QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("shown");  // b back, n next, f finish, c CheckW1
+        QTest::addColumn<QString>("shown");  // b back, n next, f finish, c skipWelcomeCheck
         QTest::addColumn<int>("backLeft");
         QTest::addColumn<int>("nextLeft");
         QTest::newRow("welcome") << 0 << QStringLiteral("c") << 179 << 271;
@@ -207,17 +199,17 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, backLeft);
         QFETCH(int, nextLeft);
-        TFormWizard& wizard = Open();
-        wizard.ComboRecChannel->setCurrentIndex(Quiet);
-        for (int n = 0; n < page; ++n) wizard.Wizard->NextPage();
+        LevelWizard& wizard = Open();
+        wizard.inputCombo->setCurrentIndex(Quiet);
+        for (int n = 0; n < page; ++n) wizard.pages->nextPage();
         QString visible;
-        if (wizard.BtnBack->isVisibleTo(&wizard)) visible += QLatin1Char('b');
-        if (wizard.BtnNext->isVisibleTo(&wizard)) visible += QLatin1Char('n');
-        if (wizard.BtnFinish->isVisibleTo(&wizard)) visible += QLatin1Char('f');
-        if (wizard.CheckW1->isVisibleTo(&wizard)) visible += QLatin1Char('c');
+        if (wizard.backButton->isVisibleTo(&wizard)) visible += QLatin1Char('b');
+        if (wizard.nextButton->isVisibleTo(&wizard)) visible += QLatin1Char('n');
+        if (wizard.finishButton->isVisibleTo(&wizard)) visible += QLatin1Char('f');
+        if (wizard.skipWelcomeCheck->isVisibleTo(&wizard)) visible += QLatin1Char('c');
         QCOMPARE(visible, shown);
-        QCOMPARE(wizard.BtnBack->x(), backLeft);
-        QCOMPARE(wizard.BtnNext->x(), nextLeft);
+        QCOMPARE(wizard.backButton->x(), backLeft);
+        QCOMPARE(wizard.nextButton->x(), nextLeft);
     }
 
     // Per block the bar falls by one exactly when the left peak shown is above 120.
@@ -235,22 +227,22 @@ private slots:
         QFETCH(int, input);
         QFETCH(int, firstPeak);
         QFETCH(int, finalLevel);
-        TFormWizard& wizard = Open();
+        LevelWizard& wizard = Open();
         Listen(wizard, input);
         QVERIFY(Listening());
-        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(wizard.optimizerLevel(), 100);
         QCOMPARE(card_->inputLevel(input), 100);
         for (int block = 0; block < 10; ++block) {
-            const int before = wizard.OptimizerLevel();
+            const int before = wizard.optimizerLevel();
             Blocks(1);
-            const int peak = wizard.GaugeLeft->value();
+            const int peak = wizard.leftGauge->value();
             if (block == 0) QCOMPARE(peak, firstPeak);
-            QCOMPARE(wizard.OptimizerLevel(), peak > 120 ? before - 1 : before);
-            QCOMPARE(card_->inputLevel(input), wizard.OptimizerLevel());
+            QCOMPARE(wizard.optimizerLevel(), peak > 120 ? before - 1 : before);
+            QCOMPARE(card_->inputLevel(input), wizard.optimizerLevel());
         }
-        QCOMPARE(wizard.OptimizerLevel(), finalLevel);
-        QCOMPARE(wizard.GaugeVOL->text(), QStringLiteral("%1%").arg(finalLevel));
-        if (input == LoudRight) QCOMPARE(wizard.GaugeRight->value(), 128);
+        QCOMPARE(wizard.optimizerLevel(), finalLevel);
+        QCOMPARE(wizard.optimizerGauge->text(), QStringLiteral("%1%").arg(finalLevel));
+        if (input == LoudRight) QCOMPARE(wizard.rightGauge->value(), 128);
     }
 
     // Every block whose left peak is above 120 sets the input, also once the level is at 1.
@@ -258,7 +250,7 @@ private slots:
         ProbeCapture probe(*card_);
         const auto wizardFirst = qScopeGuard([this] { wizard_.reset(); });  // it uses the probe
         probe.fixedPeaks = audio::Peaks{121, 0};
-        TFormWizard& wizard = Open(probe);
+        LevelWizard& wizard = Open(probe);
         Listen(wizard, LoudRight);
         probe.settings.clear();
         const int blocks = 105;
@@ -270,7 +262,7 @@ private slots:
             QVERIFY(probe.settings[n].on);
             QCOMPARE(probe.settings[n].level, std::optional(level));
         }
-        QCOMPARE(wizard.OptimizerLevel(), 1);
+        QCOMPARE(wizard.optimizerLevel(), 1);
     }
 
     // A step still on its way when listening stops or restarts changes nothing.
@@ -281,93 +273,93 @@ private slots:
     }
     void LateStepsAreDropped() {
         QFETCH(bool, restart);
-        TFormWizard& wizard = Open();
+        LevelWizard& wizard = Open();
         Listen(wizard, LoudLeft);
         card_->pump(1);
         // The capture thread only passed the peaks on: nothing changed yet.
-        QCOMPARE(wizard.GaugeLeft->value(), 0);
+        QCOMPARE(wizard.leftGauge->value(), 0);
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
         if (restart) {
-            wizard.ComboRecChannel->setCurrentIndex(Quiet);
-            wizard.ComboRecChannelChange();
+            wizard.inputCombo->setCurrentIndex(Quiet);
+            wizard.inputChanged();
         } else {
-            wizard.BtnNext->click();
+            wizard.nextButton->click();
         }
         QCoreApplication::processEvents();
-        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(wizard.optimizerLevel(), 100);
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        QCOMPARE(wizard.GaugeLeft->value(), 0);
+        QCOMPARE(wizard.leftGauge->value(), 0);
         QCOMPARE(Listening(), restart);
         if (restart) {
             QVERIFY(!card_->isInputOn(LoudLeft));
             QVERIFY(card_->isInputOn(Quiet));
             QCOMPARE(card_->inputLevel(Quiet), 100);
         } else {
-            QCOMPARE(wizard.SliderVOL->value(), 100);
+            QCOMPARE(wizard.levelSlider->value(), 100);
         }
     }
 
     void FineTuneAndBack() {
-        TFormWizard& wizard = Open();
+        LevelWizard& wizard = Open();
         Listen(wizard, LoudLeft);
         Blocks(8);
-        QCOMPARE(wizard.OptimizerLevel(), 94);
-        wizard.BtnNext->click();
-        QCOMPARE(wizard.Wizard->ActivePage(), 2);
+        QCOMPARE(wizard.optimizerLevel(), 94);
+        wizard.nextButton->click();
+        QCOMPARE(wizard.pages->activePage(), 2);
         QVERIFY(!Listening());
-        QCOMPARE(wizard.SliderVOL->value(), 94);
-        QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use: 94%"));
-        wizard.SliderVOL->setValue(87);
-        QCOMPARE(wizard.GroupW3->title(), QStringLiteral("Volume to Use: 87%"));
+        QCOMPARE(wizard.levelSlider->value(), 94);
+        QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use: 94%"));
+        wizard.levelSlider->setValue(87);
+        QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use: 87%"));
         QCOMPARE(card_->inputLevel(LoudLeft), 94);  // the slider leaves the device alone
 
-        wizard.BtnBack->click();
-        QCOMPARE(wizard.Wizard->ActivePage(), 1);
+        wizard.backButton->click();
+        QCOMPARE(wizard.pages->activePage(), 1);
         QVERIFY(Listening());
-        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(wizard.optimizerLevel(), 100);
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
         Blocks(1);
-        QCOMPARE(wizard.OptimizerLevel(), 99);
-        QCOMPARE(wizard.SliderVOL->value(), 87);
+        QCOMPARE(wizard.optimizerLevel(), 99);
+        QCOMPARE(wizard.levelSlider->value(), 87);
     }
 
     // The device cannot be opened when listening would start: the level bar
     // still shows 100, and Next and Finish hand back 100.
     void FailedFirstListeningHandsBack100() {
-        TFormWizard& wizard = Open();
-        QCOMPARE(wizard.OptimizerLevel(), 100);
+        LevelWizard& wizard = Open();
+        QCOMPARE(wizard.optimizerLevel(), 100);
         card_->options().failOpen = true;
         Listen(wizard, LoudLeft);
         QVERIFY(!Listening());
-        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(wizard.optimizerLevel(), 100);
         card_->options().failOpen = false;
-        wizard.BtnNext->click();
-        QCOMPARE(wizard.SliderVOL->value(), 100);
+        wizard.nextButton->click();
+        QCOMPARE(wizard.levelSlider->value(), 100);
     }
 
     void ListeningFailures() {
-        TFormWizard& wizard = Open();
+        LevelWizard& wizard = Open();
         Listen(wizard, LoudLeft);
         Blocks(3);
-        QCOMPARE(wizard.OptimizerLevel(), 97);
+        QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = true;
-        wizard.ComboRecChannelChange();
+        wizard.inputChanged();
         QCOMPARE(LastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
                                            "device.|error"));
         QVERIFY(!Listening());
-        QCOMPARE(wizard.GaugeLeft->value(), 0);
-        QCOMPARE(wizard.OptimizerLevel(), 97);
+        QCOMPARE(wizard.leftGauge->value(), 0);
+        QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = false;
         card_->options().failStart = true;
-        wizard.ComboRecChannelChange();
+        wizard.inputChanged();
         QCOMPARE(LastBox(),
                  QStringLiteral("Vantrel 2004|Unable to start the selected channel.|error"));
         QVERIFY(!Listening());
         QVERIFY(card_->isInputOn(LoudLeft));
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        QCOMPARE(wizard.OptimizerLevel(), 100);
+        QCOMPARE(wizard.optimizerLevel(), 100);
         QCOMPARE(int(Prompt::History().size()), 2);
     }
 
@@ -387,11 +379,10 @@ private slots:
                 ui::RunLevelOptimizer(*card_, &main, InputId(2), false);
             QVERIFY(result.ended);
         } else {
-            QVERIFY(Open().SetupFailed());
+            QVERIFY(Open().setupFailed());
         }
         QCOMPARE(LastBox(), box);
         QCOMPARE(int(Prompt::History().size()), 1);
-        QVERIFY(ui::ProgramEnded());
         QVERIFY(!card_->isOpen());
     }
 
@@ -419,33 +410,33 @@ private slots:
         QWidget main;
         bool acted = false;
         QTimer::singleShot(0, [&] {
-            auto* wizard = main.findChild<TFormWizard*>();
+            auto* wizard = main.findChild<LevelWizard*>();
             const auto closeBox = qScopeGuard([] { CloseModal(); });
             QVERIFY(wizard && wizard->isVisible());
-            QCOMPARE(wizard->ComboRecChannel->currentIndex(), int(LoudLeft));
-            QCOMPARE(wizard->Wizard->ActivePage(), hideWelcome ? 1 : 0);
+            QCOMPARE(wizard->inputCombo->currentIndex(), int(LoudLeft));
+            QCOMPARE(wizard->pages->activePage(), hideWelcome ? 1 : 0);
             QCOMPARE(Listening(), hideWelcome);
-            QVERIFY(!wizard->CheckW1->isVisible() || !hideWelcome);
+            QVERIFY(!wizard->skipWelcomeCheck->isVisible() || !hideWelcome);
             for (QChar move : moves) {
                 switch (move.toLatin1()) {
                     case 's':
-                        wizard->BtnStart->click();
+                        wizard->startButton->click();
                         break;
                     case 'b':
                         Blocks(8);
                         break;
                     case 'n':
-                        wizard->BtnNext->click();
+                        wizard->nextButton->click();
                         break;
                     case 'v':
-                        wizard->SliderVOL->setValue(90);
+                        wizard->levelSlider->setValue(90);
                         break;
                     case 'k':
-                        wizard->BtnBack->click();
+                        wizard->backButton->click();
                         break;
                     case 'p':
-                        wizard->ComboRecChannel->setCurrentIndex(3);
-                        wizard->ComboRecChannelChange();
+                        wizard->inputCombo->setCurrentIndex(3);
+                        wizard->inputChanged();
                         break;
                 }
             }
@@ -458,11 +449,10 @@ private slots:
         QCOMPARE(result.inputId, InputId(input));
         QCOMPARE(result.level, level);
         QCOMPARE(result.hideWizardWelcome, hideWelcome);
-        QVERIFY(main.findChild<TFormWizard*>() == nullptr);
+        QVERIFY(main.findChild<LevelWizard*>() == nullptr);
         QVERIFY(!Listening());
         QVERIFY(!card_->isOpen());  // handed back closed
         QVERIFY(Prompt::History().empty());
-        QVERIFY(!ui::ProgramEnded());
     }
 
     // An error escaping the run is reported after the values came back.
@@ -477,9 +467,8 @@ private slots:
         QCOMPARE(result.level, 100);
         QVERIFY(result.hideWizardWelcome);
         QCOMPARE(LastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
-        QVERIFY(main.findChild<TFormWizard*>() == nullptr);
+        QVERIFY(main.findChild<LevelWizard*>() == nullptr);
         QVERIFY(!card_->isOpen());
-        QVERIFY(!ui::ProgramEnded());
     }
 
     void WizardOnly() {
@@ -495,22 +484,22 @@ private slots:
         bool looked = false;
         QTimer::singleShot(0, [&] {
             const auto closeBox = qScopeGuard([] { CloseWizardOnly(); });
-            TFormWizard* wizard = nullptr;
+            LevelWizard* wizard = nullptr;
             int visible = 0;
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* found = qobject_cast<TFormWizard*>(w)) wizard = found;
+                if (auto* found = qobject_cast<LevelWizard*>(w)) wizard = found;
                 if (w->isVisible()) ++visible;
             }
             QVERIFY(wizard && wizard->isVisible());
             QCOMPARE(visible, 1);
-            QCOMPARE(wizard->Wizard->ActivePage(), 0);
-            QVERIFY(wizard->CheckW1->isVisible());
-            QVERIFY(!wizard->CheckW1->isChecked());
-            QCOMPARE(wizard->SliderVOL->value(), 1);
-            wizard->BtnStart->click();
-            QCOMPARE(wizard->ComboRecChannel->currentIndex(), -1);
+            QCOMPARE(wizard->pages->activePage(), 0);
+            QVERIFY(wizard->skipWelcomeCheck->isVisible());
+            QVERIFY(!wizard->skipWelcomeCheck->isChecked());
+            QCOMPARE(wizard->levelSlider->value(), 1);
+            wizard->startButton->click();
+            QCOMPARE(wizard->inputCombo->currentIndex(), -1);
             QVERIFY(Listening());  // with no input picked
-            QCOMPARE(wizard->OptimizerLevel(), 100);
+            QCOMPARE(wizard->optimizerLevel(), 100);
             looked = true;
         });
         QCOMPARE(ui::RunWizardOnly(*card_), 0);
@@ -524,9 +513,8 @@ private slots:
         card_->options().failOpen = true;
         QCOMPARE(ui::RunWizardOnly(*card_), 1);
         QCOMPARE(LastBox(), QStringLiteral("Error|Can't start default recording device|error"));
-        QVERIFY(ui::ProgramEnded());
     }
 };
 
 QTEST_MAIN(TFormWizardTest)
-#include "TFormWizard_test.moc"
+#include "LevelWizard_test.moc"
