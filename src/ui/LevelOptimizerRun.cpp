@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/DefaultInput.h"
+#include "app/Product.h"
 #include "ui/EndProgram.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
@@ -19,7 +20,7 @@ namespace vantrel::ui {
 
 namespace {
 constexpr std::uint32_t OutputRate = 44100;
-constexpr int HandedInLevel = 100;
+constexpr int HandedInLevel = LevelMax;
 }  // namespace
 
 OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* mainWindow, int input,

@@ -178,7 +178,7 @@ void TFormMain::BuildControls() {
 
     SliderQuality = new QSlider(Qt::Horizontal, this);
     SliderQuality->setGeometry(16, 208, 177, 41);
-    SliderQuality->setRange(0, 19);
+    SliderQuality->setRange(PresetFirst, PresetLast);
     SliderQuality->setSingleStep(1);
     SliderQuality->setPageStep(1);
     SliderQuality->setTickPosition(QSlider::TicksBelow);
@@ -191,7 +191,7 @@ void TFormMain::BuildControls() {
 
     SliderVolume = new QSlider(Qt::Horizontal, this);
     SliderVolume->setGeometry(16, 292, 177, 33);
-    SliderVolume->setRange(1, 100);
+    SliderVolume->setRange(LevelMin, LevelMax);
     SliderVolume->setSingleStep(1);
     SliderVolume->setPageStep(1);
 
@@ -201,7 +201,9 @@ void TFormMain::BuildControls() {
     BtnVolOpt->setCursor(Qt::PointingHandCursor);
     BtnVolOpt->setPalette(grey);
 
-    LabelVersion = new QLabel(QStringLiteral("Vantrel 2004 v2.1"), this);
+    LabelVersion = new QLabel(
+        QStringLiteral("%1 v%2").arg(QLatin1String(ProductTitle), QLatin1String(ProductVersion)),
+        this);
     LabelVersion->move(42, 374);
     LabelVersion->adjustSize();
 
