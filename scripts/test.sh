@@ -9,21 +9,21 @@ stage "install packages"
 stage "format check"
 "$root/scripts/check-format.sh"
 stage "plain build"
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DVANTREL_WERROR=ON
 stage "plain tests"
 (cd "$root/build" && ctest --output-on-failure -j2 -LE e2e)
 if ctest --test-dir "$root/build" -N -L e2e | grep "Test #" >/dev/null; then
   stage "end-to-end tests"
   (cd "$root/build" && ctest --output-on-failure -L e2e)
 fi
+# The sanitizer builds compile only the tests they run (see CMakePresets.json).
 stage "sanitizer build"
-"$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BUILD_BENCH=OFF
+(cd "$root" && cmake --preset asan -DVANTREL_WERROR=ON >/dev/null &&
+  cmake --build --preset asan -j"$(nproc)")
 stage "sanitizer tests"
-export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/tools/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$root/build-asan" && ctest --output-on-failure -j2 -L 'unit|widget')
+(cd "$root" && ctest --preset asan)
 stage "thread sanitizer"
-"$root/scripts/tsan.sh"
+"$root/scripts/tsan.sh" -DVANTREL_WERROR=ON
 stage "fuzz"
 "$root/scripts/fuzz.sh" --runs 100000
 stage "done"

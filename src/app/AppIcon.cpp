@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "app/Look.h"
+
 namespace vantrel::app {
 
 QImage DrawAppIcon(int size) {
@@ -16,7 +18,7 @@ QImage DrawAppIcon(int size) {
     p.scale(size / 64.0, size / 64.0);  // drawn on a 64-unit grid
 
     QLinearGradient face(0, 0, 0, 64);
-    face.setColorAt(0, QColor(128, 128, 192));
+    face.setColorAt(0, Accent);
     face.setColorAt(1, QColor(48, 48, 96));
     QPainterPath tile;
     tile.addRoundedRect(QRectF(2, 2, 60, 60), 12, 12);

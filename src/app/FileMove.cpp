@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/FileIo.h"
 #include "app/StaleFiles.h"
 
 namespace vantrel::app {
@@ -24,14 +25,7 @@ std::function<int(int)>& SyncCall() {
 
 int Sync(int fd) { return SyncCall()(fd); }
 
-// Makes the entries of a folder durable; a folder that cannot be opened is
-// left to the file system.
-void SyncFolder(const std::string& folder) {
-    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        Sync(dir);
-        close(dir);
-    }
-}
+void SyncFolder(const std::string& folder) { app::SyncFolder(folder, Sync); }
 
 // A copy of ours beside a target, as mkostemp names it.
 bool IsCopyName(std::string_view name) {
@@ -45,19 +39,6 @@ bool IsCopyName(std::string_view name) {
 bool Fail(std::string* error, int code) {
     if (error) *error = std::strerror(code);
     return false;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Copies the open source into fd; false with errno set on failure.
@@ -83,41 +64,23 @@ std::string FolderOf(const std::string& path) {
 // The copy across file systems: a temporary file beside the target, made
 // durable, then renamed over it; the source goes last.
 bool CopyAcross(const std::string& from, const std::string& to, std::string* error) {
-    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) return Fail(error, errno);
+    const UniqueFd source = OpenFd(from, O_RDONLY);
+    if (!source.isOpen()) return Fail(error, errno);
     struct stat st {};
-    if (fstat(source, &st) != 0) {
-        const int code = errno;
-        close(source);
-        return Fail(error, code);
-    }
+    if (fstat(source.get(), &st) != 0) return Fail(error, errno);
     const auto slash = to.rfind('/');
     std::string temp = to.substr(0, slash == std::string::npos ? 0 : slash + 1) +
                        std::string(kCopyPrefix) + "XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        close(source);
-        return Fail(error, code);
-    }
-    LockWhileWriting(fd);
-    bool ok = CopyData(source, fd) && fchmod(fd, st.st_mode & 0777) == 0 && Sync(fd) == 0;
-    int code = ok ? 0 : errno;
-    close(source);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (ok && rename(temp.c_str(), to.c_str()) != 0) {
-        ok = false;
-        code = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return Fail(error, code);
-    }
-    // The saved file is complete and in place; make the rename durable too.
-    SyncFolder(FolderOf(to));
+    UniqueFd file(mkostemp(temp.data(), O_CLOEXEC));
+    if (!file.isOpen()) return Fail(error, errno);
+    LockWhileWriting(file.get());
+    if (!ReplaceDurably(
+            std::move(file), temp, to,
+            [&](int fd) {
+                return CopyData(source.get(), fd) && fchmod(fd, st.st_mode & 0777) == 0;
+            },
+            Sync))
+        return Fail(error, errno);
     // A source that cannot be removed stays in the temporary folder, which
     // the next start empties; the save itself succeeded.
     unlink(from.c_str());
@@ -135,12 +98,11 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, std::stri
     RemoveStaleFiles(FolderOf(to), IsCopyName);
     // The data reach the disk before the new name points at them, and the
     // name before the save is reported.
-    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (source < 0) return Fail(error, errno);
-    const bool synced = Sync(source) == 0;
-    const int syncError = errno;
-    close(source);
-    if (!synced) return Fail(error, syncError);
+    {
+        const UniqueFd source = OpenFd(from, O_RDONLY | O_NOFOLLOW);
+        if (!source.isOpen()) return Fail(error, errno);
+        if (Sync(source.get()) != 0) return Fail(error, errno);
+    }
     if (rename(from.c_str(), to.c_str()) != 0) {
         if (errno != EXDEV) return Fail(error, errno);
         return CopyAcross(from, to, error);

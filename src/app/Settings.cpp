@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/FileIo.h"
+#include "app/Product.h"
 #include "app/StaleFiles.h"
 
 namespace vantrel::app {
@@ -33,34 +35,19 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadWholeFile(const std::string& path, std::string& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd file = OpenFd(path, O_RDONLY);
+    if (!file.isOpen())
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     data.clear();
     char buffer[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
+        if (n < 0) return ReadResult::Failed;
         if (n == 0) break;
         data.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return ReadResult::Ok;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -86,31 +73,23 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     });
     std::random_device random;
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    UniqueFd file;
+    for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
         temp = path + ".tmp" + std::to_string(random() & 0xFFFFFF);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        file = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (!file.isOpen() && errno != EEXIST) return false;
     }
-    if (fd < 0) return false;
-    LockWhileWriting(fd);
-    // Keep the permissions of the file being replaced.
-    struct stat old {};
-    bool ok = ::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; the file is already in place either way.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    if (!file.isOpen()) return false;
+    LockWhileWriting(file.get());
+    return ReplaceDurably(
+        std::move(file), temp, path,
+        [&](int fd) {
+            // Keep the permissions of the file being replaced.
+            struct stat old {};
+            return (::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+                   WriteAll(fd, data.data(), data.size());
+        },
+        ::fsync);
 }
 
 // Each comment line of text, leading blanks removed, in order. A lone
@@ -231,8 +210,9 @@ RecorderSettings ReadSettings(const std::string& path, bool* exists) {
     if (!read) return settings;
     settings.channel = ReadInteger(ini, "Channel", settings.channel);
     settings.channelName = ini.GetValue(kSection, "ChannelName", "");
-    settings.quality = std::clamp(ReadInteger(ini, "Quality", settings.quality), 0, 19);
-    settings.volume = std::clamp(ReadInteger(ini, "Volume", settings.volume), 1, 100);
+    settings.quality =
+        std::clamp(ReadInteger(ini, "Quality", settings.quality), PresetFirst, PresetLast);
+    settings.volume = std::clamp(ReadInteger(ini, "Volume", settings.volume), LevelMin, LevelMax);
     settings.stereo = ReadBool(ini, "Stereo", settings.stereo);
     settings.vbr = ReadBool(ini, "VBR", settings.vbr);
     settings.hideWiz1 = ReadBool(ini, "HideWiz1", settings.hideWiz1);

@@ -8,8 +8,7 @@ namespace vantrel::app {
 
 namespace {
 const recording::Preset& PresetAt(int preset) {
-    const int last = static_cast<int>(recording::PresetTable.size()) - 1;
-    return recording::PresetTable[std::clamp(preset, 0, last)];
+    return recording::PresetTable[std::clamp(preset, PresetFirst, PresetLast)];
 }
 }  // namespace
 
@@ -39,11 +38,5 @@ QString QualityChangeTip(int preset) {
 }
 
 QString VolumeTip(int level) { return QString::number(level) + QLatin1Char('%'); }
-
-QString WithLineBreaks(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 }  // namespace vantrel::app

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/LineBreaks.h"
+
 namespace vantrel::app {
 
 // The four-line notice shown after Apply. The bit rate is the preset's, also
@@ -14,8 +16,5 @@ QString StartupQualityTip(int preset);  // "SampleRate: %d hz\rBitRate: %d kbps"
 QString QualityChangeTip(int preset);   // "Sample Rate: %5d hz\r\nBit Rate: %3d kbps"
 // The volume slider's tooltip, the same at start-up and on a change: "10%".
 QString VolumeTip(int level);
-
-// A tooltip as the toolkit shows it: carriage returns become line breaks.
-QString WithLineBreaks(QString text);
 
 }  // namespace vantrel::app

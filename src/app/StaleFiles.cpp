@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "app/FileIo.h"
+
 namespace vantrel::app {
 
 bool LockWhileWriting(int fd) {
@@ -20,33 +22,28 @@ bool LockWhileWriting(int fd) {
 
 void RemoveStaleFiles(const std::string& folder,
                       const std::function<bool(std::string_view)>& ours) {
-    const int dirFd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    const int listFd = ::dup(dirFd);
-    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (!dir) {
-        if (listFd >= 0) ::close(listFd);
-        ::close(dirFd);
-        return;
-    }
+    const UniqueFd folderFd = OpenFd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    if (!folderFd.isOpen()) return;
+    const int dirFd = folderFd.get();
+    UniqueFd listFd(::dup(dirFd));
+    DIR* dir = listFd.isOpen() ? ::fdopendir(listFd.get()) : nullptr;
+    if (!dir) return;
+    listFd.release();  // the listing owns it now
     while (const dirent* entry = ::readdir(dir)) {
         if (!ours(entry->d_name)) continue;
-        const int fd =
-            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+        const UniqueFd file(
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.isOpen()) continue;
         struct stat st {};
         struct stat named {};
         // Still the same file under that name, ours, and no writer holds it.
-        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                           st.st_uid == ::geteuid() && LockWhileWriting(fd) &&
+        const bool stale = ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           st.st_uid == ::geteuid() && LockWhileWriting(file.get()) &&
                            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                            named.st_ino == st.st_ino && named.st_dev == st.st_dev;
         if (stale) ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
     }
     ::closedir(dir);
-    ::close(dirFd);
 }
 
 }  // namespace vantrel::app

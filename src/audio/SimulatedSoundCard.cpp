@@ -12,6 +12,7 @@
 #include <random>
 #include <utility>
 
+#include "app/Product.h"
 #include "audio/InputTable.h"
 
 namespace vantrel::audio {
@@ -20,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int MaxLevel = 100;
+constexpr int MaxLevel = LevelMax;
 
 // Gain in 16.16 fixed point, applied as the sound server applies a software
 // volume to 16-bit samples: (s * gain) >> 16, rounded down, clamped.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/FileIo.h"
+
 namespace vantrel::recording {
 
 namespace {
@@ -146,23 +148,21 @@ void RewriteVbrHeader(std::uint8_t* data, std::size_t tagAt,
 
 class MappedFile {
 public:
-    explicit MappedFile(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    explicit MappedFile(const std::string& path) : fd_(app::OpenFd(path, O_RDWR | O_NOFOLLOW)) {
         struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+        if (!fd_.isOpen() || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
         size_ = static_cast<std::size_t>(st.st_size);
         if (size_ == 0) {
             ok_ = true;
             return;
         }
-        void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0);
         if (p == MAP_FAILED) return;
         data_ = static_cast<std::uint8_t*>(p);
         ok_ = true;
     }
     ~MappedFile() {
         if (data_) ::munmap(data_, size_);
-        if (fd_ >= 0) ::close(fd_);
     }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -173,12 +173,13 @@ public:
     // The changed bytes and the new length reach the disk before this returns.
     bool Finish(std::size_t newSize) {
         if (data_ && ::msync(data_, size_, MS_SYNC) != 0) return false;
-        if (newSize != size_ && ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) return false;
-        return ::fsync(fd_) == 0;
+        if (newSize != size_ && ::ftruncate(fd_.get(), static_cast<off_t>(newSize)) != 0)
+            return false;
+        return ::fsync(fd_.get()) == 0;
     }
 
 private:
-    int fd_ = -1;
+    app::UniqueFd fd_;
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     bool ok_ = false;

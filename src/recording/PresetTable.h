@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "app/Product.h"
+
 namespace vantrel::recording {
 
 struct Preset {
@@ -10,7 +12,7 @@ struct Preset {
     std::uint32_t bitrate;     // kbps
 };
 
-inline constexpr std::array<Preset, 20> PresetTable{{
+inline constexpr std::array<Preset, PresetLast + 1> PresetTable{{
     {8000, 8},    {8000, 24},   {8000, 32},   {11025, 40},  {11025, 64},
     {16000, 64},  {16000, 96},  {22050, 64},  {22050, 96},  {32000, 96},
     {32000, 128}, {32000, 192}, {44100, 128}, {44100, 160}, {44100, 224},

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/FileIo.h"
 #include "recording/ChunkCutter.h"
 #include "recording/IconCoalescer.h"
 #include "recording/LevelIcon.h"
@@ -65,18 +66,9 @@ namespace {
 // A short write is retried; false (errno set) when the file takes no more.
 bool WriteAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size_t size,
               long offset = -1) {
-    while (size > 0) {
-        const long n = disk.write(fd, data, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        if (offset >= 0) offset += n;
-    }
-    return true;
+    return app::WriteFully(
+        [&](const void* p, std::size_t n, long at) { return disk.write(fd, p, n, at); }, data, size,
+        offset);
 }
 
 // A file that cannot be synced at all (not a disk file) is not a failure.
@@ -298,7 +290,8 @@ RecordingControl::~RecordingControl() {
 
 StartResult RecordingControl::Start(const RecordingOptions& options) {
     if (state_) return StartResult::CaptureFailed;
-    const Preset& preset = PresetTable[static_cast<std::size_t>(std::clamp(options.preset, 0, 19))];
+    const Preset& preset =
+        PresetTable[static_cast<std::size_t>(std::clamp(options.preset, PresetFirst, PresetLast))];
 
     audio::UseOnlyInput(capture_, options.inputIndex, options.level);
 

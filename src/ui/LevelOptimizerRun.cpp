@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/Product.h"
 #include "ui/InputList.h"
 #include "ui/LevelWizard.h"
 #include "ui/Prompt.h"
@@ -16,7 +17,7 @@
 namespace vantrel::ui {
 
 namespace {
-constexpr int HandedInLevel = 100;
+constexpr int HandedInLevel = LevelMax;
 }  // namespace
 
 OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,

@@ -15,6 +15,8 @@
 #include <cmath>
 
 #include "app/DefaultInput.h"
+#include "app/Look.h"
+#include "app/Product.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
@@ -24,12 +26,12 @@ namespace vantrel::ui {
 namespace {
 
 constexpr int PeakThreshold = 120;
-constexpr int StartLevel = 100;
+constexpr int StartLevel = LevelMax;
 constexpr int LowestLevel = 1;
 constexpr std::uint32_t ListenRate = 44100;
 constexpr int BannerWidth = 140;
 
-const QString ListenCaption = QStringLiteral("Vantrel 2004");
+const QString ListenCaption = QLatin1String(ProductTitle);
 const QString SetupCaption = QStringLiteral("Error");
 
 // The strip down the left edge of every page.
@@ -51,15 +53,10 @@ QPixmap MakeBanner(int height) {
         p.setPen(QPen(QColor(255, 255, 255, 150 - line * 30), 2));
         p.drawPath(wave);
     }
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(22);
-    title.setBold(true);
-    p.setFont(title);
+    p.setFont(app::WithPixelSize(app::TitleFace(), 22, true));
     p.setPen(Qt::white);
     p.drawText(QRect(0, 24, BannerWidth, 30), Qt::AlignCenter, QStringLiteral("Vantrel"));
-    title.setPixelSize(13);
-    title.setBold(false);
-    p.setFont(title);
+    p.setFont(app::WithPixelSize(app::TitleFace(), 13));
     p.drawText(QRect(0, 54, BannerWidth, 20), Qt::AlignCenter, QStringLiteral("2004"));
     p.end();
     return banner;
@@ -170,8 +167,7 @@ LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont face(QStringLiteral("MS Sans Serif"));
-    face.setStyleHint(QFont::SansSerif);
+    QFont face = app::DialogFace();
     face.setPointSize(8);
     // Where the narrow original face is missing, a condensed one keeps the lines inside the page.
     face.setStretch(QFont::SemiCondensed);
@@ -251,7 +247,7 @@ LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
     decideGroup->setGeometry(153, 60, 282, 53);
     levelSlider = new QSlider(Qt::Horizontal, decideGroup);
     levelSlider->setGeometry(8, 18, 266, 30);
-    levelSlider->setRange(1, 100);
+    levelSlider->setRange(LevelMin, LevelMax);
     levelSlider->setSingleStep(1);
     levelSlider->setPageStep(1);
     levelSlider->setTickPosition(QSlider::TicksBelow);

@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/LineBreaks.h"
+#include "app/Look.h"
+#include "app/Product.h"
 #include "ui/LinkOpener.h"
 
 namespace vantrel::ui {
@@ -19,21 +22,6 @@ constexpr int IconTop = 8;
 
 int timeOutMs = 4000;
 int stepMs = 15;
-
-QFont MakeFont(const QStringList& families, int pixels) {
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-// A carriage return alone breaks the line, as a line feed does.
-QString DisplayText(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 }  // namespace
 
@@ -74,24 +62,19 @@ NoticeWindow::NoticeWindow(const QString& text, const QString& link, const QRect
                            TaskbarEdge edge, int slot)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
-      text_(DisplayText(text)),
+      text_(app::WithLineBreaks(text)),
       link_(link),
       final_(finalRect),
       edge_(edge),
       slot_(slot),
-      titleFont_(MakeFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                           QStringLiteral("DejaVu Sans")},
-                          13)),
-      textFont_(MakeFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                          QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
-                         11)),
+      titleFont_(app::WithPixelSize(app::TitleFace(), 13, true)),
+      textFont_(app::WithPixelSize(app::DialogFace(), 11)),
       hoverFont_(textFont_) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
-    setWindowTitle(QStringLiteral("Vantrel 2004"));
-    titleFont_.setBold(true);
+    setWindowTitle(QLatin1String(ProductTitle));
     hoverFont_.setUnderline(true);
     timer_.setInterval(stepMs);
     connect(&timer_, &QTimer::timeout, this, &NoticeWindow::Step);
@@ -195,7 +178,7 @@ void NoticeWindow::paintEvent(QPaintEvent*) {
     p.translate(contentOffset());
     const QRect all(QPoint(0, 0), final_.size());
     QLinearGradient gradient(all.topLeft(), all.bottomLeft());
-    gradient.setColorAt(0, QColor(128, 128, 192));
+    gradient.setColorAt(0, app::Accent);
     gradient.setColorAt(1, Qt::white);
     p.fillRect(all, gradient);
     p.setPen(QColor(96, 96, 160));
@@ -203,10 +186,10 @@ void NoticeWindow::paintEvent(QPaintEvent*) {
 
     p.setFont(titleFont_);
     p.setPen(Qt::black);
-    p.drawText(TitleBounds(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vantrel 2004"));
+    p.drawText(TitleBounds(), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(ProductTitle));
 
     p.setFont(CurrentTextFont());
-    p.setPen(hover_ ? QColor(Qt::blue) : QColor(64, 64, 64));
+    p.setPen(hover_ ? QColor(Qt::blue) : app::Ink);
     p.drawText(TextBounds(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }
 

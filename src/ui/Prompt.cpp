@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "app/LineBreaks.h"
+
 namespace vantrel::ui {
 
 namespace {
@@ -47,10 +49,8 @@ Prompt::Answer Prompt::Ask(QWidget* parent, const QString& caption, const QStrin
         }
         return answer;
     }
-    QString shownText = text;
-    shownText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(
-        toQt(icon), caption, shownText,
+        toQt(icon), caption, app::WithLineBreaks(text),
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const int result = box.exec();

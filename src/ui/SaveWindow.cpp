@@ -19,6 +19,7 @@
 
 #include "app/AppFolder.h"
 #include "app/FileMove.h"
+#include "app/Product.h"
 #include "app/SavePath.h"
 #include "app/Settings.h"
 #include "tag/GenreNames.h"
@@ -73,7 +74,7 @@ QPixmap Banner(QSize size) {
     p.setPen(Qt::white);
     p.setFont(SansFont(24, true));
     p.drawText(pixmap.rect().adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Vantrel 2004"));
+               QLatin1String(ProductTitle));
     return pixmap;
 }
 

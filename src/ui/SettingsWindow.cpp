@@ -16,6 +16,7 @@
 
 #include "app/AppFolder.h"
 #include "app/Folders.h"
+#include "app/Product.h"
 #include "app/SettingsText.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
@@ -144,7 +145,7 @@ void SettingsWindow::buildControls() {
 
     quality_ = new QSlider(Qt::Horizontal, this);
     quality_->setGeometry(16, 208, 177, 41);
-    quality_->setRange(0, 19);
+    quality_->setRange(PresetFirst, PresetLast);
     quality_->setSingleStep(1);
     quality_->setPageStep(1);
     quality_->setTickPosition(QSlider::TicksBelow);
@@ -157,7 +158,7 @@ void SettingsWindow::buildControls() {
 
     level_ = new QSlider(Qt::Horizontal, this);
     level_->setGeometry(16, 292, 177, 33);
-    level_->setRange(1, 100);
+    level_->setRange(LevelMin, LevelMax);
     level_->setSingleStep(1);
     level_->setPageStep(1);
 
@@ -167,7 +168,9 @@ void SettingsWindow::buildControls() {
     optimize_->setCursor(Qt::PointingHandCursor);
     optimize_->setPalette(grey);
 
-    auto* version = new QLabel(QStringLiteral("Vantrel 2004 v2.1"), this);
+    auto* version = new QLabel(
+        QStringLiteral("%1 v%2").arg(QLatin1String(ProductTitle), QLatin1String(ProductVersion)),
+        this);
     version->move(42, 374);
     version->adjustSize();
 

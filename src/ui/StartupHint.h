@@ -2,12 +2,13 @@
 
 #include <QString>
 
+#include "app/Product.h"
 #include "ui/TrayIcon.h"
 
 namespace vantrel::ui {
 
 // The title of the program's own windows and notices.
-inline const QString ApplicationTitle = QStringLiteral("Vantrel 2004");
+inline const QString ApplicationTitle = QLatin1String(ProductTitle);
 
 inline const QString StartupHintText =
     QStringLiteral("Click on the tray icon to start recording, or\rRight-Click to open a menu.");

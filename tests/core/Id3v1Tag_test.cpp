@@ -10,6 +10,7 @@
 
 #include "support/FileFixtures.h"
 #include "support/Mp3Decode.h"
+#include "support/RunTool.h"
 #include "tag/GenreNames.h"
 
 using vantrel::tag::Id3v1Tag;
@@ -268,21 +269,16 @@ TEST(Id3v1Tag, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
 
 // Reads the file's ID3v1 tag with mutagen and gives its frames by name.
 std::map<std::string, std::string> ReadWithMutagen(const std::string& path) {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, mutagen.id3 as m\n"
-        "f = m.ParseID3v1(open(sys.argv[1], 'rb').read()[-128:]) or {}\n"
-        "for k in sorted(f): sys.stdout.buffer.write((k + '=' + str(f[k]) + "
-        "'\\n').encode('utf-8'))\""
-        " '" +
-        path + "'";
+    const vantrel::test::ToolRun reader =
+        vantrel::test::RunTool({"/usr/bin/python3", "-c",
+                                "import sys, mutagen.id3 as m\n"
+                                "f = m.ParseID3v1(open(sys.argv[1], 'rb').read()[-128:]) or {}\n"
+                                "for k in sorted(f): sys.stdout.buffer.write((k + '=' + str(f[k]) "
+                                "+ '\\n').encode('utf-8'))",
+                                path});
+    EXPECT_TRUE(reader.ok());
     std::map<std::string, std::string> frames;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return frames;
-    std::string out;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0);
-    std::istringstream lines(out);
+    std::istringstream lines(reader.output);
     for (std::string line; std::getline(lines, line);)
         frames[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
     return frames;

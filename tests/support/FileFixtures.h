@@ -28,6 +28,20 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::ui
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 std::string ReadFileText(const std::filesystem::path& path);
 
+// While it lives, files cannot grow past `bytes`: SIGXFSZ is ignored, so a
+// write past the limit fails with EFBIG, as on a full disk (root included).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uint64_t savedCurrent_ = 0;
+    void (*savedHandler_)(int) = nullptr;
+};
+
 // Runs body in a forked child whose files cannot grow past limit bytes
 // (SIGXFSZ ignored, so a write fails with EFBIG). Returns body's result, or
 // false when the child did not end normally.

@@ -1,20 +1,18 @@
 // A recording from the tray click to the saved MP3 through the simulated card,
 // and every way a start or a recording can fail.
 
-#include <sys/resource.h>
-
 #include <QComboBox>
 #include <QSlider>
 #include <QtTest>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <thread>
 
 #include "AppFixture.h"
 #include "recording/LevelIcon.h"
+#include "support/FileFixtures.h"
 #include "support/Mp3Decode.h"
 #include "ui/Program.h"
 #include "ui/TrayIcon.h"
@@ -56,17 +54,7 @@ void CheckRecording(const std::string& path, double frequency, std::uint64_t cap
     QVERIFY2(std::abs(difference) < 3 * 1152, qPrintable(QString::number(difference)));
 }
 
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-    rlimit saved{};
-};
+using test::FileSizeLimit;
 
 }  // namespace
 

@@ -17,16 +17,29 @@ private slots:
         QTest::addColumn<int>("buttons");
         QTest::addColumn<QString>("press");  // "yes", "no", "ok", "escape"
         QTest::addColumn<int>("answer");
-        QTest::newRow("Yes") << int(Prompt::Buttons::YesNo) << "yes" << int(Prompt::Answer::Yes);
-        QTest::newRow("No") << int(Prompt::Buttons::YesNo) << "no" << int(Prompt::Answer::No);
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString saved = QStringLiteral("File's been saved.\rClick to play now.");
+        const QString shown = QStringLiteral("File's been saved.\nClick to play now.");
+        QTest::newRow("Yes") << int(Prompt::Buttons::YesNo) << "yes" << int(Prompt::Answer::Yes)
+                             << saved << shown;
+        QTest::newRow("No") << int(Prompt::Buttons::YesNo) << "no" << int(Prompt::Answer::No)
+                            << saved << shown;
         QTest::newRow("Escape is No")
-            << int(Prompt::Buttons::YesNo) << "escape" << int(Prompt::Answer::No);
-        QTest::newRow("OK") << int(Prompt::Buttons::Ok) << "ok" << int(Prompt::Answer::Ok);
+            << int(Prompt::Buttons::YesNo) << "escape" << int(Prompt::Answer::No) << saved << shown;
+        QTest::newRow("OK") << int(Prompt::Buttons::Ok) << "ok" << int(Prompt::Answer::Ok) << saved
+                            << shown;
+        // A carriage return before a line feed breaks the line once, not twice.
+        QTest::newRow("CR LF") << int(Prompt::Buttons::Ok) << "ok" << int(Prompt::Answer::Ok)
+                               << QStringLiteral("One\r\nTwo\rThree\nFour")
+                               << QStringLiteral("One\nTwo\nThree\nFour");
     }
     void realBox() {
         QFETCH(int, buttons);
         QFETCH(QString, press);
         QFETCH(int, answer);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
         Prompt::SetScripted(false);
         QString seenText, seenCaption;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
@@ -45,13 +58,11 @@ private slots:
             else
                 box->button(QMessageBox::Ok)->click();
         });
-        const Prompt::Answer got =
-            Prompt::Ask(nullptr, vantrel::ui::MessageCaption,
-                        QStringLiteral("File's been saved.\rClick to play now."),
-                        Prompt::Icon::Question, Prompt::Buttons(buttons));
+        const Prompt::Answer got = Prompt::Ask(nullptr, vantrel::ui::MessageCaption, text,
+                                               Prompt::Icon::Question, Prompt::Buttons(buttons));
         QCOMPARE(int(got), answer);
         QCOMPARE(seenCaption, QStringLiteral("Vantrel"));
-        QCOMPARE(seenText, QStringLiteral("File's been saved.\nClick to play now."));
+        QCOMPARE(seenText, shown);
         QCOMPARE(seenIcon, QMessageBox::Question);
     }
 };

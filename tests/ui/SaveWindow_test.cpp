@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
 #include "support/Mp3Decode.h"
+#include "support/RunTool.h"
 #include "support/SaveWindowHarness.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
@@ -57,10 +57,8 @@ std::vector<Prompt::Answer> Answers(const QString& letters) {
 
 // The ID3v1 fields as a real reader sees them.
 QMap<QString, QString> ReadTag(const QString& path) {
-    QProcess id3v2;
-    id3v2.start(QStringLiteral("id3v2"), {QStringLiteral("-l"), path});
-    id3v2.waitForFinished();
-    const QString out = QString::fromLatin1(id3v2.readAllStandardOutput());
+    const QString out =
+        QString::fromLatin1(vantrel::test::RunTool({"id3v2", "-l", path.toStdString()}).output);
     QMap<QString, QString> fields;
     const QRegularExpression field(QStringLiteral("(Title|Artist|Album|Year|Genre|Comment)\\s*:\\s*"
                                                   "(.*?)\\s*(?=Artist:|Year:|, Genre:|Track:|$)"),
@@ -85,16 +83,11 @@ class SaveWindowTest : public QObject, vantrel::test::SaveWindowHarness {
 private slots:
     void initTestCase() {
         const QString source = QDir::tempPath() + QStringLiteral("/vantrel-save-test.mp3");
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-c:a"),
-                      QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("64k"),
-                      QStringLiteral("-map_metadata"), QStringLiteral("-1"),
-                      QStringLiteral("-id3v2_version"), QStringLiteral("0"),
-                      QStringLiteral("-write_xing"), QStringLiteral("0"), source});
-        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY(vantrel::test::RunTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:duration=1", "-c:a", "libmp3lame",
+                                        "-b:a", "64k", "-map_metadata", "-1", "-id3v2_version", "0",
+                                        "-write_xing", "0", source.toStdString()})
+                    .ok());
         recording_ = ReadAll(source);
         QFile::remove(source);
         QVERIFY(recording_.size() > 1000);

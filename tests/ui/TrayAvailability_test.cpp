@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/RunTool.h"
+
 using vantrel::ui::TrayHost;
 using vantrel::ui::WaitForSystemTray;
 
@@ -26,15 +28,8 @@ const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 std::string BusDir() { return std::string(std::getenv("VANTREL_TEST_DIR")) + "/bus"; }
 
 std::string SessionBus(const char* command) {
-    const std::string line = std::string("bash '" VANTREL_TEST_TOOLS "/session-bus.sh' ") +
-                             command + " '" + BusDir() + "'";
-    std::string out;
-    if (FILE* pipe = popen(line.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
+    return vantrel::test::RunTool({"bash", VANTREL_TEST_TOOLS "/session-bus.sh", command, BusDir()})
+        .output;
 }
 
 }  // namespace

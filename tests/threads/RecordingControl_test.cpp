@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "recording/PresetTable.h"
 #include "support/CaptureTap.h"
 #include "support/Ffprobe.h"
+#include "support/FileFixtures.h"
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 #include "support/RecordingEventLog.h"
@@ -55,41 +57,10 @@ std::vector<std::uint8_t> PlainEncode(const encoder::Mp3Settings& settings,
     return plain.mp3;
 }
 
-double ProbeDuration(const std::string& path) {
-    const std::string command =
-        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    double seconds = -1;
-    if (pipe) {
-        if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
-        ::pclose(pipe);
-    }
-    return seconds;
-}
-
 std::size_t OpenFileCount() {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
-
-// A disk that is full beyond `bytes`: writes past it fail with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 class RecordingControlTest : public ::testing::Test {
 protected:
@@ -337,7 +308,7 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
     std::string path;
     std::uint64_t id = 0;
     {
-        FileSizeLimit full(Limit);
+        test::FileSizeLimit full(Limit);
         ASSERT_EQ(control_.Start(Options()), StartResult::Started);
         id = control_.CurrentId();
         path = control_.RecordFileName();
@@ -374,7 +345,7 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
             SCOPED_TRACE(std::string(vbr ? "VBR" : "CBR") + ", room for " + std::to_string(limit));
             recording::StopResult stopped;
             {
-                FileSizeLimit full(limit);
+                test::FileSizeLimit full(limit);
                 ASSERT_EQ(control_.Start(Options(12, true, vbr)), StartResult::Started);
                 Capture(1.0);
                 ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
@@ -404,7 +375,7 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         ASSERT_GT(written, 0u);
         recording::StopResult stopped;
         {
-            FileSizeLimit full(written);
+            test::FileSizeLimit full(written);
             stopped = control_.Stop();
         }
         EXPECT_FALSE(stopped.ok);
@@ -441,7 +412,7 @@ TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
     Capture(6.0);
     ASSERT_TRUE(control_.Stop().ok);
     const double encoded = double(tap_.Captured().size() / chunk * chunk) / (44100 * 4);
-    EXPECT_NEAR(ProbeDuration(path), encoded, 0.06);
+    EXPECT_NEAR(test::ProbeDuration(path).value_or(-1), encoded, 0.06);
 }
 
 }  // namespace

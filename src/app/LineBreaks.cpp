@@ -1,0 +1,11 @@
+#include "app/LineBreaks.h"
+
+namespace vantrel::app {
+
+QString WithLineBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace vantrel::app
