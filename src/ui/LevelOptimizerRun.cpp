@@ -50,7 +50,7 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
     result.hideWizardWelcome = wizard->skipWelcomeCheck->isChecked();
     capture.close();
     wizard.reset();
-    if (escaped) Prompt::Error(parent, *escaped);
+    if (escaped) Prompt::error(parent, *escaped);
     return result;
 }
 

@@ -291,7 +291,7 @@ LevelWizard::~LevelWizard() {
 bool LevelWizard::openDevice() {
     if (!capture_.open()) {
         capture_.close();
-        Prompt::Ask(parentWidget(), SetupCaption,
+        Prompt::ask(parentWidget(), SetupCaption,
                     QStringLiteral("Can't start default recording device"), Prompt::Icon::Error,
                     Prompt::Buttons::Ok);
         return false;
@@ -309,7 +309,7 @@ void LevelWizard::inputChanged() {
     listening_ = 0;
     capture_.close();
     if (!capture_.open()) {
-        Prompt::Ask(this, ListenCaption,
+        Prompt::ask(this, ListenCaption,
                     QStringLiteral("Unable to start the default recording device."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
         return;
@@ -319,7 +319,7 @@ void LevelWizard::inputChanged() {
     const std::string picked = SelectedInputId(*inputCombo);
     listenInput_ = app::FindInputById(capture_.inputs(), picked);
     if (!picked.empty() && listenInput_ < 0) {
-        Prompt::Ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
+        Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
         return;
     }
@@ -329,7 +329,7 @@ void LevelWizard::inputChanged() {
     listening_ = ++listeningCount_;
     if (!capture_.start(ListenRate, 2, [this](std::span<const std::byte>) { return onBlock(); })) {
         listening_ = 0;
-        Prompt::Ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
+        Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
     }
 }

@@ -21,7 +21,7 @@ struct NoticePopup::Impl {
     int FreeSlot() const {
         int slot = 0;
         while (std::any_of(open.begin(), open.end(),
-                           [slot](const QPointer<NoticeWindow>& w) { return w->Slot() == slot; }))
+                           [slot](const QPointer<NoticeWindow>& w) { return w->slot() == slot; }))
             ++slot;
         return slot;
     }
@@ -34,11 +34,11 @@ NoticePopup::~NoticePopup() {
     delete impl_;
 }
 
-void NoticePopup::SetTiming(int timeOutMs, int stepMs) {
-    NoticeWindow::SetTiming(timeOutMs, stepMs);
+void NoticePopup::setTiming(int timeOutMs, int stepMs) {
+    NoticeWindow::setTiming(timeOutMs, stepMs);
 }
 
-void NoticePopup::ShowNotice(const QString& text, const QString& link) {
+void NoticePopup::showNotice(const QString& text, const QString& link) {
     impl_->Prune();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -50,25 +50,25 @@ void NoticePopup::ShowNotice(const QString& text, const QString& link) {
     if (!rect) return;  // no room left: dropped
     auto* window = new NoticeWindow(text, link, *rect, edge, slot);
     impl_->open.append(window);
-    connect(window, &NoticeWindow::Finished, this, [this, window] {
+    connect(window, &NoticeWindow::finished, this, [this, window] {
         impl_->open.removeIf([window](const QPointer<NoticeWindow>& w) { return w == window; });
     });
-    window->Start();
+    window->start();
 }
 
-int NoticePopup::OpenCount() const {
+int NoticePopup::openCount() const {
     impl_->Prune();
     return impl_->open.size();
 }
 
-QList<QRect> NoticePopup::OpenGeometries() const {
+QList<QRect> NoticePopup::openGeometries() const {
     impl_->Prune();
     QList<QRect> rects;
-    for (const QPointer<NoticeWindow>& w : impl_->open) rects.append(w->FinalRect());
+    for (const QPointer<NoticeWindow>& w : impl_->open) rects.append(w->finalRect());
     return rects;
 }
 
-QList<QWidget*> NoticePopup::OpenWindows() const {
+QList<QWidget*> NoticePopup::openWindows() const {
     impl_->Prune();
     QList<QWidget*> windows;
     for (const QPointer<NoticeWindow>& w : impl_->open) windows.append(w.data());

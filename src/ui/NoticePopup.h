@@ -7,7 +7,7 @@
 namespace vantrel::ui {
 
 // The sliding notice near the taskbar edge. One component per main window;
-// each ShowNotice opens a new window that closes itself.
+// each showNotice opens a new window that closes itself.
 class NoticePopup : public QObject {
     Q_OBJECT
 public:
@@ -15,16 +15,16 @@ public:
     ~NoticePopup() override;
 
     // link may be empty; with a link a click on the text opens it.
-    void ShowNotice(const QString& text, const QString& link);
+    void showNotice(const QString& text, const QString& link);
 
-    int OpenCount() const;  // notices showing now
+    int openCount() const;  // notices showing now
     // Geometry (final, fully slid-out) of the notices showing now, oldest first.
-    QList<QRect> OpenGeometries() const;
+    QList<QRect> openGeometries() const;
     // Tests: the windows showing now, oldest first.
-    QList<QWidget*> OpenWindows() const;
+    QList<QWidget*> openWindows() const;
     // Tests: how long a notice stays fully out and the time between sliding
     // steps, for every notice opened afterwards (defaults 4000 and 15).
-    static void SetTiming(int timeOutMs, int stepMs);
+    static void setTiming(int timeOutMs, int stepMs);
 
 private:
     struct Impl;

@@ -77,10 +77,10 @@ NoticeWindow::NoticeWindow(const QString& text, const QString& link, const QRect
     setWindowTitle(QLatin1String(ProductTitle));
     hoverFont_.setUnderline(true);
     timer_.setInterval(stepMs);
-    connect(&timer_, &QTimer::timeout, this, &NoticeWindow::Step);
+    connect(&timer_, &QTimer::timeout, this, &NoticeWindow::step);
 }
 
-void NoticeWindow::SetTiming(int timeOut, int step) {
+void NoticeWindow::setTiming(int timeOut, int step) {
     timeOutMs = timeOut;
     stepMs = step;
 }
@@ -104,7 +104,7 @@ QPoint NoticeWindow::contentOffset() const {
     }
 }
 
-void NoticeWindow::Place() {
+void NoticeWindow::place() {
     QRect r = final_;
     const int s = std::max(shown_, 1);
     switch (edge_) {
@@ -125,18 +125,18 @@ void NoticeWindow::Place() {
     update();
 }
 
-void NoticeWindow::Start() {
+void NoticeWindow::start() {
     shown_ = std::min(ScrollSpeed, extent());
-    Place();
+    place();
     show();
     timer_.start(stepMs);
 }
 
-void NoticeWindow::Step() {
+void NoticeWindow::step() {
     switch (phase_) {
         case Phase::Out:
             shown_ = std::min(shown_ + ScrollSpeed, extent());
-            Place();
+            place();
             if (shown_ == extent()) {
                 phase_ = Phase::Staying;
                 timer_.start(timeOutMs);
@@ -153,25 +153,25 @@ void NoticeWindow::Step() {
                 close();
                 return;
             }
-            Place();
+            place();
             break;
     }
 }
 
-QRect NoticeWindow::TitleBounds() const {
+QRect NoticeWindow::titleBounds() const {
     return QRect(IconLeft, IconTop, final_.width() - 2 * IconLeft,
                  QFontMetrics(titleFont_).height());
 }
 
-QRect NoticeWindow::TextBounds() const {
-    const QRect title = TitleBounds();
+QRect NoticeWindow::textBounds() const {
+    const QRect title = titleBounds();
     const QRect area(IconLeft, title.bottom() + 1 + IconTop, final_.width() - 2 * IconLeft,
                      final_.height() - title.bottom() - 1 - 2 * IconTop);
     return QFontMetrics(textFont_).boundingRect(
         area, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }
 
-QFont NoticeWindow::CurrentTextFont() const { return hover_ ? hoverFont_ : textFont_; }
+QFont NoticeWindow::currentTextFont() const { return hover_ ? hoverFont_ : textFont_; }
 
 void NoticeWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -186,14 +186,14 @@ void NoticeWindow::paintEvent(QPaintEvent*) {
 
     p.setFont(titleFont_);
     p.setPen(Qt::black);
-    p.drawText(TitleBounds(), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(ProductTitle));
+    p.drawText(titleBounds(), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(ProductTitle));
 
-    p.setFont(CurrentTextFont());
+    p.setFont(currentTextFont());
     p.setPen(hover_ ? QColor(Qt::blue) : app::Ink);
-    p.drawText(TextBounds(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+    p.drawText(textBounds(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }
 
-void NoticeWindow::SetHover(bool hover) {
+void NoticeWindow::setHover(bool hover) {
     if (hover == hover_) return;
     hover_ = hover;
     if (hover)
@@ -205,15 +205,15 @@ void NoticeWindow::SetHover(bool hover) {
 
 void NoticeWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint() - contentOffset();
-    SetHover(!link_.isEmpty() && TextBounds().contains(at));
+    setHover(!link_.isEmpty() && textBounds().contains(at));
 }
 
-void NoticeWindow::leaveEvent(QEvent*) { SetHover(false); }
+void NoticeWindow::leaveEvent(QEvent*) { setHover(false); }
 
 void NoticeWindow::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint() - contentOffset();
     const bool onLink =
-        event->button() == Qt::LeftButton && !link_.isEmpty() && TextBounds().contains(at);
+        event->button() == Qt::LeftButton && !link_.isEmpty() && textBounds().contains(at);
     const QString link = onLink ? link_ : QString();
     timer_.stop();
     close();
@@ -222,7 +222,7 @@ void NoticeWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void NoticeWindow::closeEvent(QCloseEvent* event) {
     timer_.stop();
-    emit Finished();
+    emit finished();
     event->accept();
 }
 

@@ -29,23 +29,23 @@ public:
                  int slot);
 
     // How long a notice stays fully out and the time between sliding steps.
-    static void SetTiming(int timeOutMs, int stepMs);
+    static void setTiming(int timeOutMs, int stepMs);
 
-    int Slot() const { return slot_; }
-    QRect FinalRect() const { return final_; }
-    QString Text() const { return text_; }
-    QString Link() const { return link_; }
+    int slot() const { return slot_; }
+    QRect finalRect() const { return final_; }
+    QString text() const { return text_; }
+    QString link() const { return link_; }
     // Where the text is drawn, in the notice's own coordinates when fully out.
-    QRect TextBounds() const;
-    QRect TitleBounds() const;
+    QRect textBounds() const;
+    QRect titleBounds() const;
     // The font the text is drawn in now (the hover font under the mouse).
-    QFont CurrentTextFont() const;
-    bool FullyOut() const { return shown_ == extent(); }
+    QFont currentTextFont() const;
+    bool fullyOut() const { return shown_ == extent(); }
 
-    void Start();
+    void start();
 
 signals:
-    void Finished();
+    void finished();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,11 +56,11 @@ protected:
 
 private:
     enum class Phase { Out, Staying, Back };
-    void Step();
-    void Place();
+    void step();
+    void place();
     int extent() const;
     QPoint contentOffset() const;
-    void SetHover(bool hover);
+    void setHover(bool hover);
 
     QString text_;
     QString link_;

@@ -13,7 +13,7 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     std::unique_ptr<Program> program(new Program(capture));
     if (!program->recorder_.open()) {
         // No event loop runs yet: the box is all that can happen.
-        Prompt::Ask(nullptr, MessageCaption,
+        Prompt::ask(nullptr, MessageCaption,
                     QStringLiteral("Can not initiate defualt recording device."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
         return nullptr;

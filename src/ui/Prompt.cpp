@@ -35,7 +35,7 @@ QMessageBox::Icon toQt(Prompt::Icon icon) {
 }
 }  // namespace
 
-Prompt::Answer Prompt::Ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+Prompt::Answer Prompt::ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
                            Buttons buttons) {
     Script& s = script();
     if (s.scripted) {
@@ -58,9 +58,9 @@ Prompt::Answer Prompt::Ask(QWidget* parent, const QString& caption, const QStrin
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-void Prompt::Error(QWidget* parent, const QString& text, std::function<void()> closed) {
+void Prompt::error(QWidget* parent, const QString& text, std::function<void()> closed) {
     if (script().scripted) {
-        Ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+        ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
         if (closed) closed();
         return;
     }
@@ -76,18 +76,18 @@ void Prompt::Error(QWidget* parent, const QString& text, std::function<void()> c
     box->show();
 }
 
-void Prompt::SetScripted(bool scripted) { script().scripted = scripted; }
+void Prompt::setScripted(bool scripted) { script().scripted = scripted; }
 
-void Prompt::SetNextAnswers(std::vector<Answer> answers) {
+void Prompt::setNextAnswers(std::vector<Answer> answers) {
     script().answers.assign(answers.begin(), answers.end());
 }
 
-void Prompt::SetNextAnswerHook(std::function<void(const Shown&)> hook) {
+void Prompt::setNextAnswerHook(std::function<void(const Shown&)> hook) {
     script().hook = std::move(hook);
 }
 
-const std::vector<Prompt::Shown>& Prompt::History() { return script().history; }
+const std::vector<Prompt::Shown>& Prompt::history() { return script().history; }
 
-void Prompt::ClearHistory() { script().history.clear(); }
+void Prompt::clearHistory() { script().history.clear(); }
 
 }  // namespace vantrel::ui

@@ -25,19 +25,19 @@ public:
 
     // Shows a modal message box and returns the answer. A carriage return in
     // the text breaks the line.
-    static Answer Ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+    static Answer ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
                       Buttons buttons);
     // The usual error box: caption "Vantrel", error icon, OK. Returns at once;
     // closed runs once the box is closed.
-    static void Error(QWidget* parent, const QString& text, std::function<void()> closed = {});
+    static void error(QWidget* parent, const QString& text, std::function<void()> closed = {});
 
     // Tests: when scripted, no box opens; answers are taken in order (Ok or
     // Yes when the script runs dry) and every box shown is recorded.
-    static void SetScripted(bool scripted);
-    static void SetNextAnswers(std::vector<Answer> answers);
-    static void SetNextAnswerHook(std::function<void(const Shown&)> hook);
-    static const std::vector<Shown>& History();
-    static void ClearHistory();
+    static void setScripted(bool scripted);
+    static void setNextAnswers(std::vector<Answer> answers);
+    static void setNextAnswerHook(std::function<void(const Shown&)> hook);
+    static const std::vector<Shown>& history();
+    static void clearHistory();
 };
 
 inline const QString MessageCaption = QStringLiteral("Vantrel");

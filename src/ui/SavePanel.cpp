@@ -20,8 +20,8 @@ namespace vantrel::ui {
 class SavePanel::Dialog : public QFileDialog {
 public:
     explicit Dialog(SavePanel* panel) : QFileDialog(panel), panel_(panel) {}
-    void accept() override { panel_->ClickSave(); }
-    void reject() override { panel_->ClickCancel(); }
+    void accept() override { panel_->clickSave(); }
+    void reject() override { panel_->clickCancel(); }
     void done(int) override {}
 
 private:
@@ -66,11 +66,11 @@ SavePanel::SavePanel(QWidget* parent) : QWidget(parent) {
         box->hide();
         grid->addWidget(buttons, row, col, rowSpan, colSpan);
     }
-    connect(saveButton_, &QPushButton::clicked, this, &SavePanel::ClickSave);
-    connect(cancelButton_, &QPushButton::clicked, this, &SavePanel::ClickCancel);
+    connect(saveButton_, &QPushButton::clicked, this, &SavePanel::clickSave);
+    connect(cancelButton_, &QPushButton::clicked, this, &SavePanel::clickCancel);
 
-    FileNameEdit()->setText(QStringLiteral("Please Specify a File Name Here"));
-    FileNameEdit()->installEventFilter(this);
+    fileNameEdit()->setText(QStringLiteral("Please Specify a File Name Here"));
+    fileNameEdit()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,50 +79,50 @@ SavePanel::SavePanel(QWidget* parent) : QWidget(parent) {
 
 SavePanel::~SavePanel() = default;
 
-QLineEdit* SavePanel::FileNameEdit() const {
+QLineEdit* SavePanel::fileNameEdit() const {
     return dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-QString SavePanel::CurrentFolder() const { return dialog_->directory().absolutePath(); }
+QString SavePanel::currentFolder() const { return dialog_->directory().absolutePath(); }
 
-QStringList SavePanel::ListedNames() const {
+QStringList SavePanel::listedNames() const {
     QStringList names;
     const auto* model = dialog_->findChild<QFileSystemModel*>();
     if (!model) return names;
-    const QModelIndex folder = model->index(CurrentFolder());
+    const QModelIndex folder = model->index(currentFolder());
     for (int row = 0; row < model->rowCount(folder); ++row)
         names << model->fileName(model->index(row, 0, folder));
     names.sort();
     return names;
 }
 
-void SavePanel::SetInitialDir(const QString& dir) {
+void SavePanel::setInitialDir(const QString& dir) {
     if (QFileInfo(dir).isDir()) dialog_->setDirectory(dir);
 }
 
-void SavePanel::OpenFolder(const QString& folder) {
-    FileNameEdit()->clear();
+void SavePanel::openFolder(const QString& folder) {
+    fileNameEdit()->clear();
     dialog_->setDirectory(folder);
 }
 
-void SavePanel::ClickSave() {
-    QString text = FileNameEdit()->text();
+void SavePanel::clickSave() {
+    QString text = fileNameEdit()->text();
     // "~/" is the home folder, as in a shell.
     if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
         text = QDir::homePath() + text.mid(1);
     if (text.isEmpty()) return;
     if (text == QLatin1String(".")) {
-        FileNameEdit()->clear();
+        fileNameEdit()->clear();
         return;
     }
     if (text == QLatin1String("..")) {
-        QDir up(CurrentFolder());
+        QDir up(currentFolder());
         up.cdUp();
-        OpenFolder(up.absolutePath());
+        openFolder(up.absolutePath());
         return;
     }
     if (text == QLatin1String("/")) {
-        OpenFolder(QStringLiteral("/"));
+        openFolder(QStringLiteral("/"));
         return;
     }
     if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) {
@@ -133,27 +133,27 @@ void SavePanel::ClickSave() {
     // A typed absolute path stands for itself.
     QString full = text;
     if (!text.startsWith(QLatin1Char('/'))) {
-        const QString folder = CurrentFolder();
+        const QString folder = currentFolder();
         full =
             folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + text;
     }
     if (QFileInfo(full).isDir()) {
-        OpenFolder(full);
+        openFolder(full);
         return;
     }
     fileName_ = full;
     emit saveRequested();
 }
 
-void SavePanel::ClickCancel() { emit cancelRequested(); }
+void SavePanel::clickCancel() { emit cancelRequested(); }
 
 bool SavePanel::eventFilter(QObject* watched, QEvent* event) {
     // Enter in the name field presses Save (the dialog's line edit would keep
     // the key to itself).
-    if (watched == FileNameEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == fileNameEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ClickSave();
+            clickSave();
             return true;
         }
     }

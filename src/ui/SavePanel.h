@@ -22,19 +22,19 @@ public:
     ~SavePanel() override;
 
     // The full path of the last Save event.
-    QString FileName() const { return fileName_; }
-    void SetInitialDir(const QString& dir);
+    QString fileName() const { return fileName_; }
+    void setInitialDir(const QString& dir);
 
     // The same as pressing the buttons.
-    void ClickSave();
-    void ClickCancel();
+    void clickSave();
+    void clickCancel();
 
-    QLineEdit* FileNameEdit() const;
-    QPushButton* SaveButton() const { return saveButton_; }
-    QPushButton* CancelButton() const { return cancelButton_; }
-    QString CurrentFolder() const;
+    QLineEdit* fileNameEdit() const;
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QString currentFolder() const;
     // The names the listing shows now (loaded in the background).
-    QStringList ListedNames() const;
+    QStringList listedNames() const;
 
 signals:
     // Save with a file name (FileName() holds its full path), and Cancel. The
@@ -47,7 +47,7 @@ protected:
 
 private:
     class Dialog;
-    void OpenFolder(const QString& folder);
+    void openFolder(const QString& folder);
 
     Dialog* dialog_ = nullptr;
     QPushButton* saveButton_ = nullptr;

@@ -224,14 +224,14 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
 
 SaveWindow::~SaveWindow() = default;
 
-void SaveWindow::setInitialDir(const QString& dir) { savePanel->SetInitialDir(dir); }
+void SaveWindow::setInitialDir(const QString& dir) { savePanel->setInitialDir(dir); }
 
 // No failure may cross the event loop: it is shown and the dialog stays.
 bool SaveWindow::runHandler(const std::function<bool()>& handler) {
     try {
         return handler();
     } catch (const std::exception& e) {
-        Prompt::Error(this, QString::fromLocal8Bit(e.what()));
+        Prompt::error(this, QString::fromLocal8Bit(e.what()));
         return false;
     }
 }
@@ -247,7 +247,7 @@ void SaveWindow::clearTag() {
 
 void SaveWindow::saveWithTag() {
     if (!Exists(recordFileName_)) {
-        Prompt::Error(this, NoRecordText);
+        Prompt::error(this, NoRecordText);
         return;
     }
     tag::Id3v1Tag id3;
@@ -260,19 +260,19 @@ void SaveWindow::saveWithTag() {
     id3.setGenre(static_cast<std::uint8_t>(genre < 0 ? tag::GenreUnknown : genre));
     // A tag that cannot be written (a recording under 128 bytes) is skipped.
     id3.writeTag(LocalPath(recordFileName_));
-    savePanel->ClickSave();
+    savePanel->clickSave();
 }
 
 bool SaveWindow::saveClicked() {
-    const QString fileName = savePanel->FileName();
+    const QString fileName = savePanel->fileName();
     lastSaveDir_ = app::FolderPart(fileName);
     if (!Exists(recordFileName_)) {
         // Nothing left to save: the window closes.
-        Prompt::Error(this, NoRecordText);
+        Prompt::error(this, NoRecordText);
         return true;
     }
     const auto refuse = [&](const QString& text) {
-        Prompt::Ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok);
+        Prompt::ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok);
         return false;
     };
     if (app::IsUnspecifiedName(fileName))
@@ -295,7 +295,7 @@ bool SaveWindow::saveClicked() {
             break;
     }
     if (Exists(target) &&
-        Prompt::Ask(this, MessageCaption,
+        Prompt::ask(this, MessageCaption,
                     QStringLiteral("File already exists, do you want to overwrite it?"),
                     Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes) {
         return false;
@@ -303,16 +303,16 @@ bool SaveWindow::saveClicked() {
     std::string reason;
     if (!app::MoveFileReplacing(LocalPath(recordFileName_), LocalPath(target), &reason)) {
         // The recording stays where it is; the user may choose another place.
-        Prompt::Error(this, QStringLiteral("Unable to save the file as \"%1\".\r%2.")
+        Prompt::error(this, QStringLiteral("Unable to save the file as \"%1\".\r%2.")
                                 .arg(target, QString::fromLocal8Bit(reason.c_str())));
         return false;
     }
-    notices_.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), target);
+    notices_.showNotice(QStringLiteral("File's been saved.\rClick to play now."), target);
     return true;
 }
 
 bool SaveWindow::cancelClicked() {
-    const Prompt::Answer answer = Prompt::Ask(
+    const Prompt::Answer answer = Prompt::ask(
         this, MessageCaption,
         QStringLiteral("Are you sure you want to cancel saving and lose the sound data you just "
                        "recorded?"),
@@ -330,17 +330,17 @@ void SaveWindow::showEvent(QShowEvent* event) {
     // none of its own.
     raise();
     activateWindow();
-    savePanel->FileNameEdit()->setFocus();
+    savePanel->fileNameEdit()->setFocus();
 }
 
 // Escape and the window manager's close request press the panel's Cancel:
 // the dialog never closes without the question.
-void SaveWindow::reject() { savePanel->ClickCancel(); }
+void SaveWindow::reject() { savePanel->clickCancel(); }
 
 void SaveWindow::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        savePanel->ClickSave();
+        savePanel->clickSave();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -377,13 +377,13 @@ void SettingsWindow::apply() {
     settings.hideWiz1 = hideWizardWelcome_;
     const std::string path = app::SettingsFilePath();
     if (!app::WriteSettings(path, settings, nullptr)) {
-        Prompt::Error(this,
+        Prompt::error(this,
                       QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
         return;
     }
     hide();
     const QString channel = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
-    notices_.ShowNotice(app::ApplySummary(channel, settings.quality, settings.vbr, settings.volume,
+    notices_.showNotice(app::ApplySummary(channel, settings.quality, settings.vbr, settings.volume,
                                           settings.stereo),
                         QString());
 }
@@ -412,7 +412,7 @@ void SettingsWindow::optimizeLevel() {
     // The wizard could not open the device and said so.
     if (result.ended) return emit deviceLost();
     if (!recorder_.takeDeviceBack()) {
-        Prompt::Error(this, QStringLiteral("Can not re-initiate defualt recording device."));
+        Prompt::error(this, QStringLiteral("Can not re-initiate defualt recording device."));
         emit deviceLost();
         return;
     }

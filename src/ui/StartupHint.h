@@ -16,7 +16,7 @@ inline constexpr int StartupHintSeconds = 10;
 
 // The balloon at the tray icon that ends the main window's start-up.
 inline void ShowStartupHint(TrayIcon& tray) {
-    tray.ShowBalloonHint(ApplicationTitle, StartupHintText, StartupHintSeconds);
+    tray.showBalloonHint(ApplicationTitle, StartupHintText, StartupHintSeconds);
 }
 
 }  // namespace vantrel::ui

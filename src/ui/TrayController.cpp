@@ -31,12 +31,12 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
       settings_(std::make_unique<SettingsWindow>(recorder, *notices_)) {
     buildMenu();
     tray_ = new TrayIcon(this);
-    tray_->SetIconList(recording::MakeTrayIcons());
-    tray_->SetHint(ApplicationTitle);
+    tray_->setIconList(recording::MakeTrayIcons());
+    tray_->setHint(ApplicationTitle);
     // Hosts that draw their own copy may show the menu before it first pops up.
     applyMenuState(recording::MenuStateFor(recorder_.state()));
-    tray_->SetPopupMenu(menu_.get());
-    tray_->SetIconIndex(recorder_.iconIndex());
+    tray_->setPopupMenu(menu_.get());
+    tray_->setIconIndex(recorder_.iconIndex());
 
     connect(tray_, &TrayIcon::clicked, this, &TrayController::click);
     connect(tray_, &TrayIcon::doubleClicked, this, &TrayController::doubleClick);
@@ -44,15 +44,15 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
             [this] { applyMenuState(recording::MenuStateFor(recorder_.state())); });
 
     connect(&recorder_, &recording::Recorder::stateChanged, this, &TrayController::stateChanged);
-    connect(&recorder_, &recording::Recorder::iconChanged, tray_, &TrayIcon::SetIconIndex);
+    connect(&recorder_, &recording::Recorder::iconChanged, tray_, &TrayIcon::setIconIndex);
     connect(&recorder_, &recording::Recorder::offerRecording, this,
             &TrayController::openSaveWindow);
-    connect(&recorder_, &recording::Recorder::notice, notices_.get(), &NoticePopup::ShowNotice);
+    connect(&recorder_, &recording::Recorder::notice, notices_.get(), &NoticePopup::showNotice);
     connect(&recorder_, &recording::Recorder::failed, this,
-            [this](const QString& text) { Prompt::Error(settings_.get(), text); });
+            [this](const QString& text) { Prompt::error(settings_.get(), text); });
     // The level optimizer holds the device: the tray is inert meanwhile.
     connect(&recorder_, &recording::Recorder::deviceLentChanged, this,
-            [this](bool lent) { tray_->SetEnabled(!lent && !finished_); });
+            [this](bool lent) { tray_->setEnabled(!lent && !finished_); });
 
     connect(settings_.get(), &SettingsWindow::helpRequested, this, &TrayController::help);
     connect(settings_.get(), &SettingsWindow::closeRequested, this, &TrayController::exit);
@@ -88,8 +88,8 @@ void TrayController::buildMenu() {
 void TrayController::start(const app::RecorderSettings& settings) {
     settings_->load(settings);
     lastSaveDir_ = QString::fromStdString(settings.lastDir);
-    tray_->SetVisible(true);
-    record_->setVisible(tray_->OnStatusNotifierHost());
+    tray_->setVisible(true);
+    record_->setVisible(tray_->onStatusNotifierHost());
     ShowStartupHint(*tray_);
 }
 
@@ -101,14 +101,14 @@ void TrayController::guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        Prompt::Error(settings_.get(), QString::fromLocal8Bit(e.what()));
+        Prompt::error(settings_.get(), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        Prompt::Error(settings_.get(), QStringLiteral("An unexpected error occurred."));
+        Prompt::error(settings_.get(), QStringLiteral("An unexpected error occurred."));
     }
 }
 
 bool TrayController::accepting() const {
-    return !finished_ && !recorder_.deviceLent() && tray_->Enabled();
+    return !finished_ && !recorder_.deviceLent() && tray_->enabled();
 }
 
 void TrayController::click() {
@@ -123,7 +123,7 @@ void TrayController::doubleClick() {
     guarded([this] {
         if (recorder_.state() == RecorderState::Saving) return;
         if (recorder_.recordingInProgress()) {
-            notices_->ShowNotice(
+            notices_->showNotice(
                 QStringLiteral("Configuration is disabled while recording is in progress."),
                 QString());
             return;
@@ -164,7 +164,7 @@ void TrayController::exit() {
 void TrayController::finish() {
     if (finished_) return;
     finished_ = true;
-    tray_->SetEnabled(false);
+    tray_->setEnabled(false);
     recorder_.close();
     emit closed();
 }
@@ -178,7 +178,7 @@ void TrayController::configureWhenIdle() {
 
 void TrayController::stateChanged(RecorderState state) {
     applyMenuState(recording::MenuStateFor(state));
-    tray_->SetAutoPopup(state != RecorderState::Saving);
+    tray_->setAutoPopup(state != RecorderState::Saving);
     if (state != RecorderState::Idle) return;
     if (exitWhenIdle_) return finish();
     if (settingsWhenIdle_) {
@@ -202,14 +202,14 @@ void TrayController::openSaveWindow(const QString& path) {
         auto* window = new SaveWindow(path, lastSaveDir_, *notices_);
         saveWindow_ = window;
         // Clear of the notices, such as the one that explains this window.
-        PlaceAtBottomRight(window, notices_->OpenGeometries());
+        PlaceAtBottomRight(window, notices_->openGeometries());
         if (!lastSaveDir_.isEmpty() && QFileInfo(lastSaveDir_).isDir())
             window->setInitialDir(lastSaveDir_);
         connect(window, &QDialog::finished, this, [this, window] { saveWindowClosed(window); });
         window->open();
     } catch (const std::exception& e) {
         // The recording stays in the temporary folder and is offered at the next start.
-        Prompt::Error(settings_.get(), QString::fromLocal8Bit(e.what()));
+        Prompt::error(settings_.get(), QString::fromLocal8Bit(e.what()));
         recorder_.saveFinished();
     }
 }
@@ -227,7 +227,7 @@ void TrayController::saveWindowClosed(SaveWindow* window) {
     // recording is done with.
     recorder_.saveFinished();
     if (!lastDirWritten)
-        Prompt::Error(
+        Prompt::error(
             settings_.get(),
             QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settingsPath)));
 }

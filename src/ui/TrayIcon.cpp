@@ -28,55 +28,55 @@ bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(std::make_unique<QSystemTrayIcon>()) {
     clickTimer_.setSingleShot(true);
     clickTimer_.setInterval(QApplication::doubleClickInterval());
-    connect(&clickTimer_, &QTimer::timeout, this, &TrayIcon::PendingClickTimeout);
-    connect(tray_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
+    connect(&clickTimer_, &QTimer::timeout, this, &TrayIcon::pendingClickTimeout);
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::activate);
     dockTimer_.setSingleShot(true);
     dockTimer_.setInterval(DockPollMs);
-    connect(&dockTimer_, &QTimer::timeout, this, &TrayIcon::ShowBalloonWhenDocked);
-    SendNotification = [](const QString& title, const QString& text, int seconds) {
+    connect(&dockTimer_, &QTimer::timeout, this, &TrayIcon::showBalloonWhenDocked);
+    sendNotification = [](const QString& title, const QString& text, int seconds) {
         SendDesktopNotification(title, text, seconds);
     };
 }
 
 TrayIcon::~TrayIcon() = default;
 
-void TrayIcon::SetIconList(std::vector<QIcon> icons) {
+void TrayIcon::setIconList(std::vector<QIcon> icons) {
     icons_ = std::move(icons);
-    SetIconIndex(iconIndex_);
+    setIconIndex(iconIndex_);
 }
 
-void TrayIcon::SetIconIndex(int index) {
+void TrayIcon::setIconIndex(int index) {
     const bool changed = index != iconIndex_;
     iconIndex_ = index;
     if (index >= 0 && static_cast<std::size_t>(index) < icons_.size())
         tray_->setIcon(icons_[index]);
-    if (changed) emit IconIndexChanged(index);
+    if (changed) emit iconIndexChanged(index);
 }
 
-void TrayIcon::SetHint(const QString& hint) { tray_->setToolTip(hint); }
+void TrayIcon::setHint(const QString& hint) { tray_->setToolTip(hint); }
 
-void TrayIcon::SetPopupMenu(QMenu* menu) {
+void TrayIcon::setPopupMenu(QMenu* menu) {
     menu_ = menu;
     if (statusNotifier_) tray_->setContextMenu(menu_);
 }
 
-void TrayIcon::SetVisible(bool visible) {
+void TrayIcon::setVisible(bool visible) {
     // Hosts read the item's menu when it registers: export the menu first
     // when a StatusNotifierItem host is there, as Qt will then use it.
     if (visible && !tray_->isVisible() && menu_ && StatusNotifierHostPresent())
         tray_->setContextMenu(menu_);
     tray_->setVisible(visible);
     if (!visible) return;
-    statusNotifier_ = simulateStatusNotifier || ShownByStatusNotifierHost();
+    statusNotifier_ = simulateStatusNotifier || shownByStatusNotifierHost();
     // On an XEmbed tray Qt would open a menu set on the icon by itself, on
     // top of ours, and even while AutoPopup is off.
     QMenu* exported = statusNotifier_ ? menu_ : nullptr;
     if (tray_->contextMenu() != exported) tray_->setContextMenu(exported);
 }
 
-void TrayIcon::SimulateStatusNotifierHost(bool on) { simulateStatusNotifier = on; }
+void TrayIcon::simulateStatusNotifierHost(bool on) { simulateStatusNotifier = on; }
 
-bool TrayIcon::ShownByStatusNotifierHost() const {
+bool TrayIcon::shownByStatusNotifierHost() const {
     // Qt's XEmbed icon is a top-level widget of its own; its StatusNotifierItem
     // is none, and Qt picks it whenever a watcher was there when it looked.
     for (const QWidget* widget : QApplication::topLevelWidgets())
@@ -84,33 +84,24 @@ bool TrayIcon::ShownByStatusNotifierHost() const {
     return StatusNotifierHostPresent();
 }
 
-void TrayIcon::ShowMainForm(QWidget* form) {
-    if (form->isMinimized()) form->showNormal();
-    form->show();
-    form->raise();
-    form->activateWindow();
-}
-
-void TrayIcon::HideMainForm(QWidget* form) { form->hide(); }
-
-void TrayIcon::ShowBalloonHint(const QString& title, const QString& text, int timeoutSeconds) {
+void TrayIcon::showBalloonHint(const QString& title, const QString& text, int timeoutSeconds) {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (statusNotifier_) {
         // Qt's balloon there sends a low-urgency notification (no banner on
         // some desktops) and swaps our icon for an attention icon meanwhile.
-        if (SendNotification) SendNotification(title, lines, timeoutSeconds);
+        if (sendNotification) sendNotification(title, lines, timeoutSeconds);
         return;
     }
     balloonTitle_ = title;
     balloonText_ = lines;
     balloonSeconds_ = timeoutSeconds;
     dockWaitedMs_ = 0;
-    ShowBalloonWhenDocked();
+    showBalloonWhenDocked();
 }
 
-void TrayIcon::ShowBalloonWhenDocked() {
+void TrayIcon::showBalloonWhenDocked() {
     // Until the tray has taken the icon in, Qt places the balloon at the
     // screen's corner.
     const QRect icon = tray_->geometry();
@@ -124,7 +115,7 @@ void TrayIcon::ShowBalloonWhenDocked() {
                        balloonSeconds_ * 1000);
 }
 
-void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
+void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
     if (!enabled_) return;
     switch (reason) {
         case QSystemTrayIcon::Trigger:
@@ -159,9 +150,9 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
-void TrayIcon::SetDoubleClickInterval(int ms) { clickTimer_.setInterval(ms); }
+void TrayIcon::setDoubleClickInterval(int ms) { clickTimer_.setInterval(ms); }
 
-void TrayIcon::PendingClickTimeout() {
+void TrayIcon::pendingClickTimeout() {
     if (enabled_) emit clicked();
 }
 

@@ -28,43 +28,41 @@ public:
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    void SetIconList(std::vector<QIcon> icons);
-    void SetIconIndex(int index);
-    int IconIndex() const { return iconIndex_; }
-    void SetHint(const QString& hint);
+    void setIconList(std::vector<QIcon> icons);
+    void setIconIndex(int index);
+    int iconIndex() const { return iconIndex_; }
+    void setHint(const QString& hint);
     // Not owned. Exported to StatusNotifierItem hosts, which draw their own copy
     // of it whenever they like: keep its items current.
-    void SetPopupMenu(QMenu* menu);
-    void SetAutoPopup(bool on) { autoPopup_ = on; }
-    bool AutoPopup() const { return autoPopup_; }
-    void SetEnabled(bool on) { enabled_ = on; }
-    bool Enabled() const { return enabled_; }
-    void SetVisible(bool visible);
+    void setPopupMenu(QMenu* menu);
+    void setAutoPopup(bool on) { autoPopup_ = on; }
+    bool autoPopup() const { return autoPopup_; }
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+    void setVisible(bool visible);
     // The icon shows through a StatusNotifierItem host (known once visible).
-    bool OnStatusNotifierHost() const { return statusNotifier_; }
+    bool onStatusNotifierHost() const { return statusNotifier_; }
 
-    void ShowMainForm(QWidget* form);
-    void HideMainForm(QWidget* form);
     // Carriage returns break the line; timeout in seconds. A desktop
     // notification on StatusNotifierItem hosts; on XEmbed trays a balloon,
     // once the tray has docked the icon, so that it points at it.
-    void ShowBalloonHint(const QString& title, const QString& text, int timeoutSeconds);
+    void showBalloonHint(const QString& title, const QString& text, int timeoutSeconds);
 
     // What the desktop delivers; public so that tests can drive it offscreen.
-    void Activate(QSystemTrayIcon::ActivationReason reason);
+    void activate(QSystemTrayIcon::ActivationReason reason);
     // Tests: the interval used for the delayed click (default: the desktop's).
-    void SetDoubleClickInterval(int ms);
+    void setDoubleClickInterval(int ms);
     // Tests: a single click is waiting for the double-click interval to pass.
-    bool ClickPending() const { return clickTimer_.isActive(); }
+    bool clickPending() const { return clickTimer_.isActive(); }
     // Tests: true while the menu would be shown (no real popup offscreen).
-    bool MenuRequested() const { return menuRequested_; }
-    void ClearMenuRequested() { menuRequested_ = false; }
-    QSystemTrayIcon* SystemTrayIcon() const { return tray_.get(); }
+    bool menuRequested() const { return menuRequested_; }
+    void clearMenuRequested() { menuRequested_ = false; }
+    QSystemTrayIcon* systemTrayIcon() const { return tray_.get(); }
     // Tests: icons shown from now on behave as on a StatusNotifierItem host.
-    static void SimulateStatusNotifierHost(bool on);
+    static void simulateStatusNotifierHost(bool on);
     // Where notices go on a StatusNotifierItem host (title, text, seconds);
     // tests replace it.
-    std::function<void(const QString&, const QString&, int)> SendNotification;
+    std::function<void(const QString&, const QString&, int)> sendNotification;
 
 signals:
     // A click, once the double-click interval has passed without a second one.
@@ -73,12 +71,12 @@ signals:
     // Just before the menu opens.
     void menuAboutToOpen();
     // The icon shown changed: other faces of the recorder show it too.
-    void IconIndexChanged(int index);
+    void iconIndexChanged(int index);
 
 private:
-    void PendingClickTimeout();
-    void ShowBalloonWhenDocked();
-    bool ShownByStatusNotifierHost() const;
+    void pendingClickTimeout();
+    void showBalloonWhenDocked();
+    bool shownByStatusNotifierHost() const;
 
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::vector<QIcon> icons_;

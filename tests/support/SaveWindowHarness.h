@@ -40,8 +40,8 @@ protected:
         QDir(music_).removeRecursively();
         QVERIFY(QDir().mkpath(music_));
         lastSaveDir_ = QStringLiteral("unchanged");
-        ui::Prompt::ClearHistory();
-        ui::Prompt::SetNextAnswers({});
+        ui::Prompt::clearHistory();
+        ui::Prompt::setNextAnswers({});
         notices_ = std::make_unique<ui::NoticePopup>();
         form_ = std::make_unique<ui::SaveWindow>(record_, lastSaveDir_, *notices_);
         form_->setInitialDir(music_);

@@ -55,10 +55,10 @@ inline void ResetWorld() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(TestAppDir(), ec))
         fs::remove_all(entry.path(), ec);
-    ui::Prompt::SetScripted(true);
-    ui::Prompt::SetNextAnswers({});
-    ui::Prompt::SetNextAnswerHook({});
-    ui::Prompt::ClearHistory();
+    ui::Prompt::setScripted(true);
+    ui::Prompt::setNextAnswers({});
+    ui::Prompt::setNextAnswerHook({});
+    ui::Prompt::clearHistory();
 }
 
 inline std::string SettingsPath() { return app::SettingsFilePath(); }
@@ -78,7 +78,7 @@ inline std::string ReadTextFile(const std::string& path) {
 // Texts of the prompts shown since the last reset.
 inline QStringList PromptTexts() {
     QStringList texts;
-    for (const ui::Prompt::Shown& shown : ui::Prompt::History()) texts << shown.text;
+    for (const ui::Prompt::Shown& shown : ui::Prompt::history()) texts << shown.text;
     return texts;
 }
 
@@ -88,14 +88,14 @@ inline QString Shown(QString text) { return text.replace(QLatin1Char('\r'), QLat
 // Texts of the notices showing now.
 inline QStringList NoticeTexts(ui::NoticePopup& notices) {
     QStringList texts;
-    for (QWidget* window : notices.OpenWindows())
-        if (auto* notice = qobject_cast<ui::NoticeWindow*>(window)) texts << notice->Text();
+    for (QWidget* window : notices.openWindows())
+        if (auto* notice = qobject_cast<ui::NoticeWindow*>(window)) texts << notice->text();
     return texts;
 }
 
 // Closes the notices showing now, so that later ones find room on the screen.
 inline void CloseNotices(ui::NoticePopup& notices) {
-    for (QWidget* window : notices.OpenWindows()) window->close();
+    for (QWidget* window : notices.openWindows()) window->close();
     QApplication::processEvents();
 }
 
@@ -114,8 +114,8 @@ inline audio::SimulatedOptions ManualToneCard(double frequency = 1000.0) {
 
 // Types a file name into the save dialog's panel and presses its Save.
 inline void SaveAs(ui::SaveWindow& dialog, const QString& path) {
-    dialog.savePanel->FileNameEdit()->setText(path);
-    dialog.savePanel->ClickSave();
+    dialog.savePanel->fileNameEdit()->setText(path);
+    dialog.savePanel->clickSave();
 }
 
 // Acts on each save window that opens, in turn, with the actions given; each
@@ -221,7 +221,7 @@ public:
     }
     // Stops the recording in progress and lets it go in the save window.
     void discard() {
-        SaveDialogWatch watch([](ui::SaveWindow& window) { window.savePanel->ClickCancel(); });
+        SaveDialogWatch watch([](ui::SaveWindow& window) { window.savePanel->clickCancel(); });
         click();
     }
 

@@ -89,8 +89,8 @@ public:
 
 // The last box shown, as "caption|text|icon".
 QString LastBox() {
-    if (Prompt::History().empty()) return QStringLiteral("(none)");
-    const Prompt::Shown& shown = Prompt::History().back();
+    if (Prompt::history().empty()) return QStringLiteral("(none)");
+    const Prompt::Shown& shown = Prompt::history().back();
     return QStringLiteral("%1|%2|%3")
         .arg(shown.caption, shown.text)
         .arg(shown.icon == Prompt::Icon::Error ? QStringLiteral("error") : QStringLiteral("other"));
@@ -150,12 +150,12 @@ class TFormWizardTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { Prompt::SetScripted(true); }
+    void initTestCase() { Prompt::setScripted(true); }
 
     void init() {
         card_ = std::make_unique<SimulatedSoundCard>(TestCard());
-        Prompt::ClearHistory();
-        Prompt::SetNextAnswers({});
+        Prompt::clearHistory();
+        Prompt::setNextAnswers({});
     }
 
     void cleanup() {
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(wizard.optimizerGauge->maximum(), 100);
         QVERIFY(!wizard.skipWelcomeCheck->isChecked());
         QVERIFY(!Listening());
-        QVERIFY(Prompt::History().empty());
+        QVERIFY(Prompt::history().empty());
     }
 
     // Which of the form's own controls each page shows, and where.
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(card_->isInputOn(LoudLeft));
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
         QCOMPARE(wizard.optimizerLevel(), 100);
-        QCOMPARE(int(Prompt::History().size()), 2);
+        QCOMPARE(int(Prompt::history().size()), 2);
     }
 
     // Set-up failures end the program, whichever way the wizard was opened.
@@ -382,7 +382,7 @@ private slots:
             QVERIFY(Open().setupFailed());
         }
         QCOMPARE(LastBox(), box);
-        QCOMPARE(int(Prompt::History().size()), 1);
+        QCOMPARE(int(Prompt::history().size()), 1);
         QVERIFY(!card_->isOpen());
     }
 
@@ -452,7 +452,7 @@ private slots:
         QVERIFY(main.findChild<LevelWizard*>() == nullptr);
         QVERIFY(!Listening());
         QVERIFY(!card_->isOpen());  // handed back closed
-        QVERIFY(Prompt::History().empty());
+        QVERIFY(Prompt::history().empty());
     }
 
     // An error escaping the run is reported after the values came back.

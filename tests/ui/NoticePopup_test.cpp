@@ -15,84 +15,84 @@ class NoticePopupTest : public QObject {
     QStringList opened_;
 
     static NoticeWindow* Window(NoticePopup& popup, int i) {
-        return qobject_cast<NoticeWindow*>(popup.OpenWindows().value(i));
+        return qobject_cast<NoticeWindow*>(popup.openWindows().value(i));
     }
     static void WaitOut(NoticePopup& popup) {
-        for (QWidget* w : popup.OpenWindows())
-            QTRY_VERIFY(qobject_cast<NoticeWindow*>(w)->FullyOut());
+        for (QWidget* w : popup.openWindows())
+            QTRY_VERIFY(qobject_cast<NoticeWindow*>(w)->fullyOut());
     }
     static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 private slots:
     void init() {
-        NoticePopup::SetTiming(600000, 1);  // stay until clicked, slide fast
+        NoticePopup::setTiming(600000, 1);  // stay until clicked, slide fast
         opened_.clear();
         LinkOpener::SetHandler([this](const QString& link) { opened_ << link; });
     }
 
     void stacksAwayFromTheTaskbarTwoPixelsApart() {
         NoticePopup popup;
-        for (int i = 0; i < 3; ++i) popup.ShowNotice(QStringLiteral("Notice %1").arg(i), QString());
-        QCOMPARE(popup.OpenCount(), 3);
+        for (int i = 0; i < 3; ++i) popup.showNotice(QStringLiteral("Notice %1").arg(i), QString());
+        QCOMPARE(popup.openCount(), 3);
         WaitOut(popup);
-        const QList<QRect> rects = popup.OpenGeometries();
+        const QList<QRect> rects = popup.openGeometries();
         const QRect available = Available();
         QCOMPARE(rects[0], QRect(available.right() + 1 - 16 - 148, available.bottom() + 1 - 2 - 121,
                                  148, 121));
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(popup.OpenWindows()[i]->geometry(), rects[i]);
-            QVERIFY(popup.OpenWindows()[i]->isVisible());
+            QCOMPARE(popup.openWindows()[i]->geometry(), rects[i]);
+            QVERIFY(popup.openWindows()[i]->isVisible());
             if (i > 0) QCOMPARE(rects[i - 1].top() - rects[i].bottom() - 1, 2);
             if (i > 0) QCOMPARE(rects[i].left(), rects[0].left());
         }
     }
 
     void eachClosesAfterItsTimeOut() {
-        NoticePopup::SetTiming(30, 1);
+        NoticePopup::setTiming(30, 1);
         NoticePopup popup;
-        for (int i = 0; i < 3; ++i) popup.ShowNotice(QStringLiteral("Notice %1").arg(i), QString());
-        QCOMPARE(popup.OpenCount(), 3);
-        QTRY_COMPARE(popup.OpenCount(), 0);
+        for (int i = 0; i < 3; ++i) popup.showNotice(QStringLiteral("Notice %1").arg(i), QString());
+        QCOMPARE(popup.openCount(), 3);
+        QTRY_COMPARE(popup.openCount(), 0);
     }
 
     void noticeWithoutRoomIsDroppedAndFreedSlotIsReused() {
         NoticePopup popup;
         const int room = (Available().height() + 2 - 2) / (121 + 2);
         QVERIFY(room >= 1);
-        for (int i = 0; i <= room; ++i) popup.ShowNotice(QStringLiteral("n"), QString());
-        QCOMPARE(popup.OpenCount(), room);
-        for (const QRect& r : popup.OpenGeometries()) QVERIFY(Available().contains(r));
+        for (int i = 0; i <= room; ++i) popup.showNotice(QStringLiteral("n"), QString());
+        QCOMPARE(popup.openCount(), room);
+        for (const QRect& r : popup.openGeometries()) QVERIFY(Available().contains(r));
 
         WaitOut(popup);
-        const QRect freed = popup.OpenGeometries()[0];
-        QTest::mouseClick(popup.OpenWindows()[0], Qt::LeftButton, {}, QPoint(3, 3));
-        QTRY_COMPARE(popup.OpenCount(), room - 1);
-        popup.ShowNotice(QStringLiteral("again"), QString());
-        QCOMPARE(popup.OpenCount(), room);
-        QVERIFY(popup.OpenGeometries().contains(freed));
+        const QRect freed = popup.openGeometries()[0];
+        QTest::mouseClick(popup.openWindows()[0], Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(popup.openCount(), room - 1);
+        popup.showNotice(QStringLiteral("again"), QString());
+        QCOMPARE(popup.openCount(), room);
+        QVERIFY(popup.openGeometries().contains(freed));
     }
 
     void linkOnlyForTheNoticeThatHasOne() {
         NoticePopup popup;
         const QString link = QStringLiteral("/music/take one.mp3");
-        popup.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."), link);
-        popup.ShowNotice(
+        popup.showNotice(QStringLiteral("File's been saved.\rClick to play now."), link);
+        popup.showNotice(
             QStringLiteral("Configuration is disabled while recording is in progress."), QString());
         WaitOut(popup);
         NoticeWindow* withLink = Window(popup, 0);
         NoticeWindow* without = Window(popup, 1);
-        QCOMPARE(withLink->Text(), QStringLiteral("File's been saved.\nClick to play now."));
-        QVERIFY(withLink->TextBounds().height() >=
-                2 * QFontMetrics(withLink->CurrentTextFont()).height());
+        QCOMPARE(withLink->text(), QStringLiteral("File's been saved.\nClick to play now."));
+        QVERIFY(withLink->textBounds().height() >=
+                2 * QFontMetrics(withLink->currentTextFont()).height());
 
         struct Row {
             NoticeWindow* window;
             bool linked;
         };
         for (const Row& row : {Row{without, false}, Row{withLink, true}}) {
-            const QPoint onText = row.window->TextBounds().center();
+            const QPoint onText = row.window->textBounds().center();
             QTest::mouseMove(row.window, onText);
-            QTRY_COMPARE(row.window->CurrentTextFont().underline(), row.linked);
+            QTRY_COMPARE(row.window->currentTextFont().underline(), row.linked);
             QCOMPARE(row.window->cursor().shape(),
                      row.linked ? Qt::PointingHandCursor : Qt::ArrowCursor);
             QPointer<QWidget> guard(row.window);
@@ -100,19 +100,19 @@ private slots:
             QTRY_VERIFY(guard.isNull() || !guard->isVisible());
             QCOMPARE(opened_, row.linked ? QStringList{link} : QStringList{});
         }
-        QCOMPARE(popup.OpenCount(), 0);
+        QCOMPARE(popup.openCount(), 0);
     }
 
     void clickOnTitleClosesWithoutOpening() {
         NoticePopup popup;
-        popup.ShowNotice(QStringLiteral("File's been saved.\rClick to play now."),
+        popup.showNotice(QStringLiteral("File's been saved.\rClick to play now."),
                          QStringLiteral("/x.mp3"));
         WaitOut(popup);
         NoticeWindow* w = Window(popup, 0);
-        QTest::mouseMove(w, w->TitleBounds().center());
-        QVERIFY(!w->CurrentTextFont().underline());
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->TitleBounds().center());
-        QTRY_COMPARE(popup.OpenCount(), 0);
+        QTest::mouseMove(w, w->titleBounds().center());
+        QVERIFY(!w->currentTextFont().underline());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->titleBounds().center());
+        QTRY_COMPARE(popup.openCount(), 0);
         QVERIFY(opened_.isEmpty());
     }
 

@@ -119,7 +119,7 @@ private slots:
 
         QCOMPARE(test::PromptTexts(),
                  QStringList{QStringLiteral("Unable to write to ") + QString::fromStdString(path)});
-        QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
+        QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(form.window->isVisible());
         QVERIFY(test::NoticeTexts(*form.notices).isEmpty());
     }

@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(listed, 5);
         QCOMPARE(form.inputs->count(), 5);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("USB Microphone"));
-        form.trayIcon().HideMainForm(form.window);
+        form.window->hide();
         form.click();
         QCOMPARE(card.selectedInput(), IndexOf(card, "USB Microphone"));
         form.discard();

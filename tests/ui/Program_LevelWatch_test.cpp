@@ -57,7 +57,7 @@ class ProgramLevelWatch : public QObject {
 private slots:
     void init() {
         test::ResetWorld();
-        ui::NoticePopup::SetTiming(600000, 1);  // notices stay for counting
+        ui::NoticePopup::setTiming(600000, 1);  // notices stay for counting
     }
 
     void notices_data() {
@@ -179,9 +179,9 @@ private slots:
         QStringList told;
         Record(card, form, 6, told);
         QCOMPARE(told.size(), 1);
-        auto* notice = qobject_cast<ui::NoticeWindow*>(form.notices->OpenWindows().front());
+        auto* notice = qobject_cast<ui::NoticeWindow*>(form.notices->openWindows().front());
         QVERIFY(notice);
-        ui::LinkOpener::Open(notice->Link());
+        ui::LinkOpener::Open(notice->link());
         QVERIFY(!form.window->isVisible());
 
         test::SaveDialogWatch watch([](ui::SaveWindow& dialog) {
@@ -192,7 +192,7 @@ private slots:
         QTRY_VERIFY(form.window->isVisible());
         // In Idle the link opens the window at once.
         form.window->hide();
-        ui::LinkOpener::Open(notice->Link());
+        ui::LinkOpener::Open(notice->link());
         QVERIFY(form.window->isVisible());
     }
 };

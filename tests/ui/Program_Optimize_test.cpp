@@ -33,7 +33,7 @@ private slots:
             auto* wizard = form.window->findChild<ui::LevelWizard*>();
             if (!wizard) return;
             wizardSeen = true;
-            trayEnabledDuring = form.trayIcon().Enabled();
+            trayEnabledDuring = form.trayIcon().enabled();
             wizard->skipWelcomeCheck->setChecked(true);
             wizard->finishButton->click();  // closed on the welcome page: level 100
         });
@@ -41,7 +41,7 @@ private slots:
 
         QVERIFY(wizardSeen);
         QVERIFY(!trayEnabledDuring);
-        QVERIFY(form.trayIcon().Enabled());
+        QVERIFY(form.trayIcon().enabled());
         QVERIFY(test::PromptTexts().isEmpty());
         QCOMPARE(form.inputs->currentIndex(), 3);
         QCOMPARE(form.level->value(), 100);
@@ -73,7 +73,7 @@ private slots:
                  QStringList{QStringLiteral("Can not re-initiate defualt recording device.")});
         QCOMPARE(closed.count(), 1);
         QVERIFY(!card.isOpen());
-        QVERIFY(!form.trayIcon().Enabled());
+        QVERIFY(!form.trayIcon().enabled());
     }
 };
 

@@ -70,12 +70,12 @@ private slots:
 
         form.click();
         QCOMPARE(card.activity(), audio::Activity::Recording);
-        QCOMPARE(form.trayIcon().IconIndex(), 0);
+        QCOMPARE(form.trayIcon().iconIndex(), 0);
         const QString temp = QString::fromStdString(form.recorder().pipeline().RecordFileName());
         QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
         card.pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
-        QTRY_COMPARE(form.trayIcon().IconIndex(), 6 * 3 + 3);
+        QTRY_COMPARE(form.trayIcon().iconIndex(), 6 * 3 + 3);
         const std::uint64_t firstFrames = card.bytesDelivered() / 4;
 
         const std::string first = SavedDir() + "first.mp3";
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(!QFile::exists(temp));
         // The save folder reaches the settings file once the dialog has closed.
         QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, SavedDir());
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.recorder().pipeline().RecordFileName().empty());
 
         // A second recording carries nothing over from the first.
@@ -162,11 +162,11 @@ private slots:
         form.click();
 
         QCOMPARE(test::PromptTexts(), QStringList{message});
-        QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
+        QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.window->isVisible());
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().HasRecording());
-        QCOMPARE(form.trayIcon().IconIndex(), icon);
+        QCOMPARE(form.trayIcon().iconIndex(), icon);
         if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
         // Nothing was left half started: the next click works once the cause is gone.
         card.options().failStart = false;
@@ -214,7 +214,7 @@ private slots:
                      QStringLiteral("Recording stopped: the sound input went away.")),
                  !clickFirst);
         CheckRecording(path, 1000, frames);
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         test::CloseNotices(*form.notices);
     }
 
@@ -275,7 +275,7 @@ private slots:
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0 && mp3.seconds() < 2.5);
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         test::CloseNotices(*form.notices);
     }
 
@@ -318,7 +318,7 @@ private slots:
                            "until then is kept.")));
         // All but the block that found the buffer full (at most 7001 bytes).
         CheckRecording(path, 1000, frames);
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         test::CloseNotices(*form.notices);
     }
 
@@ -344,15 +344,15 @@ private slots:
             form.click();
             QTRY_COMPARE(watch.Seen(), 1);
         }
-        QCOMPARE(ui::Prompt::History().size(), std::size_t(1));
-        QCOMPARE(ui::Prompt::History().front().icon, ui::Prompt::Icon::Error);
+        QCOMPARE(ui::Prompt::history().size(), std::size_t(1));
+        QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         // Cut back to its last whole frame.
         QVERIFY(test::fs::file_size(path) <= written);
         QVERIFY(test::fs::file_size(path) + 1441 > written);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0);
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         test::CloseNotices(*form.notices);
     }
     // The final write fails and its error shows while the recording is
@@ -377,7 +377,7 @@ private slots:
 
         int errorsShown = 0;
         recording::RecorderState stateDuringError = recording::RecorderState::Idle;
-        ui::Prompt::SetNextAnswerHook([&](const ui::Prompt::Shown& shown) {
+        ui::Prompt::setNextAnswerHook([&](const ui::Prompt::Shown& shown) {
             if (shown.icon != ui::Prompt::Icon::Error) return;
             if (++errorsShown > 1) return;
             stateDuringError = form.recorder().state();
@@ -388,7 +388,7 @@ private slots:
         QString offered;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             offered = form.recorder().offeredFile();
-            dialog.savePanel->ClickCancel();
+            dialog.savePanel->clickCancel();
         });
         form.click();
 
@@ -417,7 +417,7 @@ private slots:
         card.pump(50);
 
         QString second;
-        ui::Prompt::SetNextAnswerHook([&](const ui::Prompt::Shown& shown) {
+        ui::Prompt::setNextAnswerHook([&](const ui::Prompt::Shown& shown) {
             if (!shown.text.startsWith(QStringLiteral("Unable to write to ")) || !second.isEmpty())
                 return;
             form.tray().click();
@@ -437,8 +437,8 @@ private slots:
         card.pump(50);
         const std::uint64_t frames = card.bytesDelivered() / 4;
 
-        ui::Prompt::SetNextAnswerHook({});
-        ui::Prompt::ClearHistory();
+        ui::Prompt::setNextAnswerHook({});
+        ui::Prompt::clearHistory();
         QString offered;
         const std::string secondSaved = SavedDir() + "second.mp3";
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {

@@ -39,7 +39,7 @@ QList<QRect> NoticeRects() {
     QList<QRect> rects;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* notice = qobject_cast<ui::NoticeWindow*>(w); notice && notice->isVisible())
-            rects << notice->FinalRect();
+            rects << notice->finalRect();
     return rects;
 }
 
@@ -93,7 +93,7 @@ private slots:
         test::WriteTextFile(tmp + "/tmpfile3.mp3", Recording(1, false));
         test::WriteTextFile(tmp + "/tmpfile4.mp3", "not a frame");  // no sound either
 
-        ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});  // discard the second
+        ui::Prompt::setNextAnswers({ui::Prompt::Answer::Yes});  // discard the second
         QList<QRect> dialogFrames, noticesThen;
         test::SaveDialogWatch dialogs(std::vector<test::SaveDialogWatch::Act>{
             [&](ui::SaveWindow& d) {
@@ -102,7 +102,7 @@ private slots:
                 noticesThen = NoticeRects();
                 test::SaveAs(d, QString::fromStdString(saved + "kept"));
             },
-            [](ui::SaveWindow& d) { d.savePanel->ClickCancel(); },
+            [](ui::SaveWindow& d) { d.savePanel->clickCancel(); },
         });
         audio::SimulatedSoundCard card;
         test::App form(card);
@@ -140,8 +140,8 @@ private slots:
                                .arg(notice.width())
                                .arg(notice.height())));
         QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, saved);
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
-        QVERIFY(form.trayIcon().AutoPopup());
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
+        QVERIFY(form.trayIcon().autoPopup());
     }
 
     // Another instance (in another session, so the single-instance guard let

@@ -71,14 +71,14 @@ private slots:
         QCOMPARE(form.inputs->count(), before + 1);
         QCOMPARE(form.inputs->itemText(before), QStringLiteral("Monitor of USB"));
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
-        form.trayIcon().HideMainForm(form.window);
+        form.window->hide();
 
         QVERIFY(server_.Pactl({"unload-module", "module-virtual-source"}));
         form.window->present();
         QCOMPARE(form.inputs->count(), before);
         QCOMPARE(form.inputs->findText(QStringLiteral("Microphone")), -1);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
-        form.trayIcon().HideMainForm(form.window);
+        form.window->hide();
         form.click();
         QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
         form.discard();

@@ -103,7 +103,7 @@ private slots:
         // Nothing is made when the device cannot be opened: main returns 1.
         QVERIFY(!form.started());
         QCOMPARE(test::PromptTexts(), QStringList{message});
-        const ui::Prompt::Shown& shown = ui::Prompt::History().front();
+        const ui::Prompt::Shown& shown = ui::Prompt::history().front();
         QCOMPARE(shown.caption, QStringLiteral("Vantrel"));
         QCOMPARE(shown.icon, ui::Prompt::Icon::Error);
         // The device released; nothing of the start-up went further.
@@ -120,9 +120,9 @@ private slots:
         QCOMPARE(form.window->size(), QSize(348, 508));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(form.window->pos(), QPoint(screen.width() - 348 - 5, screen.height() - 508 - 30));
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
-        QVERIFY(form.trayIcon().Enabled());
-        QVERIFY(form.trayIcon().AutoPopup());
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
+        QVERIFY(form.trayIcon().enabled());
+        QVERIFY(form.trayIcon().autoPopup());
     }
 
     void tempFolderPrepared() {

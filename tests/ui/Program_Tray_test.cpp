@@ -33,9 +33,9 @@ struct MenuLook {
 
 // Right button: the menu is asked for and updated first.
 MenuLook OpenMenu(test::App& form) {
-    form.trayIcon().ClearMenuRequested();
-    form.trayIcon().Activate(QSystemTrayIcon::Context);
-    if (!form.trayIcon().MenuRequested()) qFatal("the menu did not open");
+    form.trayIcon().clearMenuRequested();
+    form.trayIcon().activate(QSystemTrayIcon::Context);
+    if (!form.trayIcon().menuRequested()) qFatal("the menu did not open");
     return {form.menuPause->isEnabled(), form.menuPause->text(), form.menuStop->isEnabled(),
             form.menuConfig->isEnabled()};
 }
@@ -49,8 +49,8 @@ void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
 
 // Discards the recording: the cancel question answered Yes.
 void Discard(ui::SaveWindow& dialog) {
-    ui::Prompt::SetNextAnswers({ui::Prompt::Answer::Yes});
-    dialog.savePanel->ClickCancel();
+    ui::Prompt::setNextAnswers({ui::Prompt::Answer::Yes});
+    dialog.savePanel->clickCancel();
 }
 
 }  // namespace
@@ -63,10 +63,10 @@ private slots:
 
     void menuItemsAndCaptions() {
         for (const bool sni : {false, true}) {
-            ui::TrayIcon::SimulateStatusNotifierHost(sni);
+            ui::TrayIcon::simulateStatusNotifierHost(sni);
             audio::SimulatedSoundCard card(test::ManualToneCard());
             test::App form(card);
-            ui::TrayIcon::SimulateStatusNotifierHost(false);
+            ui::TrayIcon::simulateStatusNotifierHost(false);
             const QList<QAction*> items = form.menu->actions();
             QCOMPARE(items.size(), 9);
             // The Record item only where a click may open the menu.
@@ -104,10 +104,10 @@ private slots:
             return keys + QLatin1Char(' ') + form.menuPause->text();
         };
         for (const bool sni : {false, true}) {
-            ui::TrayIcon::SimulateStatusNotifierHost(sni);
+            ui::TrayIcon::simulateStatusNotifierHost(sni);
             audio::SimulatedSoundCard card(test::ManualToneCard());
             test::App form(card);
-            ui::TrayIcon::SimulateStatusNotifierHost(false);
+            ui::TrayIcon::simulateStatusNotifierHost(false);
             QStringList seen;
             seen << look(form);  // idle at start
             form.click();
@@ -145,12 +145,12 @@ private slots:
     void menuIgnoredWhileTrayDisabled() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
         test::App form(card);
-        form.trayIcon().SetEnabled(false);
+        form.trayIcon().setEnabled(false);
         form.menuRecord->trigger();
         form.menuConfig->trigger();
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.window->isVisible());
-        form.trayIcon().SetEnabled(true);
+        form.trayIcon().setEnabled(true);
         form.menuRecord->trigger();
         QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
@@ -189,7 +189,7 @@ private slots:
     void savingIgnoresTheMouse() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
         test::App form(card);
-        form.trayIcon().SetDoubleClickInterval(1);
+        form.trayIcon().setDoubleClickInterval(1);
         form.click();
         card.pump(5);
 
@@ -199,14 +199,14 @@ private slots:
             bool autoPopup = true, menu = true, windowShown = true, notice = true, capturing = true;
         } seen;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-            seen.icon = form.trayIcon().IconIndex();
-            seen.autoPopup = form.trayIcon().AutoPopup();
-            form.trayIcon().Activate(QSystemTrayIcon::Context);
-            seen.menu = form.trayIcon().MenuRequested();
+            seen.icon = form.trayIcon().iconIndex();
+            seen.autoPopup = form.trayIcon().autoPopup();
+            form.trayIcon().activate(QSystemTrayIcon::Context);
+            seen.menu = form.trayIcon().menuRequested();
             emit form.trayIcon().clicked();
             emit form.trayIcon().doubleClicked();
-            form.trayIcon().Activate(QSystemTrayIcon::DoubleClick);
-            form.trayIcon().Activate(QSystemTrayIcon::Trigger);
+            form.trayIcon().activate(QSystemTrayIcon::DoubleClick);
+            form.trayIcon().activate(QSystemTrayIcon::Trigger);
             QTest::qWait(20);
             seen.windowShown = form.window->isVisible();
             seen.notice = !test::NoticeTexts(*form.notices).isEmpty();
@@ -224,10 +224,10 @@ private slots:
         QVERIFY(test::PromptTexts().size() == 1);  // only the cancel question
 
         // The handlers and the menu are back.
-        QCOMPARE(form.trayIcon().IconIndex(), recording::IconIdle);
-        QVERIFY(form.trayIcon().AutoPopup());
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
+        QVERIFY(form.trayIcon().autoPopup());
         OpenMenu(form);
-        form.trayIcon().Activate(QSystemTrayIcon::DoubleClick);
+        form.trayIcon().activate(QSystemTrayIcon::DoubleClick);
         QVERIFY(form.window->isVisible());
         form.window->cancel();
         emit form.trayIcon().clicked();
@@ -238,9 +238,9 @@ private slots:
     void doubleClickInIdleOpensWindowOnly() {
         audio::SimulatedSoundCard card(test::ManualToneCard());
         test::App form(card);
-        form.trayIcon().SetDoubleClickInterval(20);
-        form.trayIcon().Activate(QSystemTrayIcon::Trigger);
-        form.trayIcon().Activate(QSystemTrayIcon::Trigger);  // a host's double-click
+        form.trayIcon().setDoubleClickInterval(20);
+        form.trayIcon().activate(QSystemTrayIcon::Trigger);
+        form.trayIcon().activate(QSystemTrayIcon::Trigger);  // a host's double-click
         QVERIFY(form.window->isVisible());
         QTest::qWait(60);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
@@ -264,7 +264,7 @@ private slots:
         test::App form(card);
         form.click();
         if (paused) form.tray().togglePause();
-        form.trayIcon().Activate(QSystemTrayIcon::DoubleClick);
+        form.trayIcon().activate(QSystemTrayIcon::DoubleClick);
         QCOMPARE(test::NoticeTexts(*form.notices),
                  QStringList{
                      QStringLiteral("Configuration is disabled while recording is in progress.")});
@@ -302,11 +302,11 @@ private slots:
         QCOMPARE(watch.Seen(), state > 0 ? 1 : 0);
         if (state > 0) QCOMPARE(closedWhileDialog, 0);
         QCOMPARE(closed.count(), 1);
-        QVERIFY(!form.trayIcon().Enabled());
+        QVERIFY(!form.trayIcon().enabled());
         QVERIFY(!card.isOpen());
         // The tray ignores the mouse from now on.
-        form.trayIcon().Activate(QSystemTrayIcon::Context);
-        QVERIFY(!form.trayIcon().MenuRequested());
+        form.trayIcon().activate(QSystemTrayIcon::Context);
+        QVERIFY(!form.trayIcon().menuRequested());
     }
 
     void helpAndLinksThroughOpener() {

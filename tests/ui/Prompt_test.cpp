@@ -40,7 +40,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        Prompt::SetScripted(false);
+        Prompt::setScripted(false);
         QString seenText, seenCaption;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         QTimer::singleShot(0, [&] {
@@ -58,7 +58,7 @@ private slots:
             else
                 box->button(QMessageBox::Ok)->click();
         });
-        const Prompt::Answer got = Prompt::Ask(nullptr, vantrel::ui::MessageCaption, text,
+        const Prompt::Answer got = Prompt::ask(nullptr, vantrel::ui::MessageCaption, text,
                                                Prompt::Icon::Question, Prompt::Buttons(buttons));
         QCOMPARE(int(got), answer);
         QCOMPARE(seenCaption, QStringLiteral("Vantrel"));

@@ -31,7 +31,7 @@ QStringList Entries(const QString& folder) {
 
 QStringList Shown() {
     QStringList texts;
-    for (const Prompt::Shown& s : Prompt::History()) {
+    for (const Prompt::Shown& s : Prompt::history()) {
         const char* letter = s.icon == Prompt::Icon::Error ? "E:" : "?:";
         texts << QLatin1String(letter) + s.caption + QLatin1Char(':') + s.text;
     }
@@ -48,7 +48,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
     // Pasted over whatever the field holds: the way any character, a line
     // break or a tab included, gets into it.
     void Enter(const QString& name) {
-        QLineEdit* field = form_->savePanel->FileNameEdit();
+        QLineEdit* field = form_->savePanel->fileNameEdit();
         field->setFocus();
         field->selectAll();
         QGuiApplication::clipboard()->setText(name);
@@ -56,7 +56,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
         QCOMPARE(field->text(), name);
     }
 
-    void Save() { form_->savePanel->SaveButton()->click(); }
+    void Save() { form_->savePanel->saveButton()->click(); }
 
     void VerifySaved(const QString& fileName) {
         const QString target = Music(fileName);
@@ -66,21 +66,21 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
         QVERIFY(!form_->isVisible());
         QCOMPARE(form_->result(), int(QDialog::Accepted));
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
-        QCOMPARE(notices_->OpenCount(), 1);
-        QCOMPARE(qobject_cast<NoticeWindow*>(notices_->OpenWindows()[0])->Link(), target);
+        QCOMPARE(notices_->openCount(), 1);
+        QCOMPARE(qobject_cast<NoticeWindow*>(notices_->openWindows()[0])->link(), target);
     }
 
     void VerifyKeptOpen() {
         QVERIFY(form_->isVisible());
         QCOMPARE(ReadAll(record_), recording_);
-        QCOMPARE(notices_->OpenCount(), 0);
+        QCOMPARE(notices_->openCount(), 0);
     }
 
 private slots:
     void initTestCase() {
         for (int i = 0; i < 4096; ++i) recording_.append(char((i * 131 + 7) & 0xff));
-        Prompt::SetScripted(true);
-        NoticePopup::SetTiming(600000, 1);
+        Prompt::setScripted(true);
+        NoticePopup::setTiming(600000, 1);
         LinkOpener::SetHandler([](const QString&) {});
     }
 
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(QFile::link(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
                             app + QStringLiteral("program.mp3")));
         // Overwrite questions are answered Yes: only the refusal stops it.
-        Prompt::SetNextAnswers({Prompt::Answer::Yes});
+        Prompt::setNextAnswers({Prompt::Answer::Yes});
         Enter(name);
         Save();
         if (told.isEmpty()) {  // saved as "vantrel.ini.mp3", beside the settings file
@@ -254,14 +254,14 @@ private slots:
             WriteAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
         const QStringList before = Entries(folder);
         SavePanel* panel = form_->savePanel;
-        panel->SetInitialDir(folder);
-        QTRY_COMPARE(panel->ListedNames(),
+        panel->setInitialDir(folder);
+        QTRY_COMPARE(panel->listedNames(),
                      (QStringList{QStringLiteral("my take 2.mp3"), QStringLiteral("other.mp3")}));
 
         Enter(name);
         Save();
-        QTRY_COMPARE(panel->ListedNames(), listed);
-        QCOMPARE(panel->FileNameEdit()->text(), name);
+        QTRY_COMPARE(panel->listedNames(), listed);
+        QCOMPARE(panel->fileNameEdit()->text(), name);
         QCOMPARE(Shown(), QStringList{});
         QCOMPARE(Entries(folder), before);
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
         VerifyKeptOpen();
 
-        Prompt::ClearHistory();
+        Prompt::clearHistory();
         Enter(QStringLiteral("second try"));
         Save();
         QCOMPARE(Shown(), QStringList{});

@@ -37,7 +37,7 @@ QString MoveFailed(const char* reason) {
 // The prompts shown so far, as icon letter and text.
 QStringList Shown() {
     QStringList texts;
-    for (const Prompt::Shown& s : Prompt::History()) {
+    for (const Prompt::Shown& s : Prompt::history()) {
         const char* letter = s.icon == Prompt::Icon::Error         ? "E:"
                              : s.icon == Prompt::Icon::Question    ? "Q:"
                              : s.icon == Prompt::Icon::Information ? "I:"
@@ -78,7 +78,7 @@ class SaveWindowTest : public QObject, vantrel::test::SaveWindowHarness {
     QByteArray recording_;  // a real one-second MP3 without tags
     QStringList opened_;
 
-    void Type(const QString& name) { form_->savePanel->FileNameEdit()->setText(name); }
+    void Type(const QString& name) { form_->savePanel->fileNameEdit()->setText(name); }
 
 private slots:
     void initTestCase() {
@@ -91,8 +91,8 @@ private slots:
         recording_ = ReadAll(source);
         QFile::remove(source);
         QVERIFY(recording_.size() > 1000);
-        Prompt::SetScripted(true);
-        NoticePopup::SetTiming(600000, 1);
+        Prompt::setScripted(true);
+        NoticePopup::setTiming(600000, 1);
         LinkOpener::SetHandler([this](const QString& link) { opened_ << link; });
     }
 
@@ -131,12 +131,12 @@ private slots:
         QCOMPARE(form_->genreCombo->count(), 149);
         QVERIFY(!form_->genreCombo->isEditable());
         QCOMPARE(form_->genreCombo->currentIndex(), 148);
-        QCOMPARE(form_->savePanel->FileNameEdit()->text(),
+        QCOMPARE(form_->savePanel->fileNameEdit()->text(),
                  QStringLiteral("Please Specify a File Name Here"));
-        QTRY_VERIFY(form_->savePanel->FileNameEdit()->hasFocus());
-        QVERIFY(form_->savePanel->SaveButton()->isDefault());
-        QCOMPARE(form_->savePanel->SaveButton()->text(), QStringLiteral("&Save"));
-        QCOMPARE(form_->savePanel->CancelButton()->text(), QStringLiteral("Cancel"));
+        QTRY_VERIFY(form_->savePanel->fileNameEdit()->hasFocus());
+        QVERIFY(form_->savePanel->saveButton()->isDefault());
+        QCOMPARE(form_->savePanel->saveButton()->text(), QStringLiteral("&Save"));
+        QCOMPARE(form_->savePanel->cancelButton()->text(), QStringLiteral("Cancel"));
         auto* types = form_->savePanel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
         QCOMPARE(types->count(), 1);
@@ -221,13 +221,13 @@ private slots:
         const QString old = Music(QStringLiteral("old.mp3"));
         if (existing == QLatin1String("file")) WriteAll(old, "earlier save");
         if (existing == QLatin1String("folder")) QVERIFY(QDir().mkpath(old));
-        Prompt::SetNextAnswers(Answers(answers));
+        Prompt::setNextAnswers(Answers(answers));
         Type(typed);
 
-        if (action == QLatin1String("save")) form_->savePanel->SaveButton()->click();
-        if (action == QLatin1String("cancel")) form_->savePanel->CancelButton()->click();
+        if (action == QLatin1String("save")) form_->savePanel->saveButton()->click();
+        if (action == QLatin1String("cancel")) form_->savePanel->cancelButton()->click();
         if (action == QLatin1String("escape"))
-            QTest::keyClick(form_->savePanel->FileNameEdit(), Qt::Key_Escape);
+            QTest::keyClick(form_->savePanel->fileNameEdit(), Qt::Key_Escape);
         if (action == QLatin1String("escape in a tag field"))
             QTest::keyClick(form_->commentEdit, Qt::Key_Escape);
         if (action == QLatin1String("close")) form_->close();
@@ -246,12 +246,12 @@ private slots:
         if (!target.isEmpty()) {
             QCOMPARE(ReadAll(target), recording_);
             QVERIFY(vantrel::test::DecodeMp3File(target.toStdString()).ok);
-            QCOMPARE(notices_->OpenCount(), 1);
-            auto* notice = qobject_cast<NoticeWindow*>(notices_->OpenWindows()[0]);
-            QCOMPARE(notice->Text(), QStringLiteral("File's been saved.\nClick to play now."));
-            QCOMPARE(notice->Link(), target);
+            QCOMPARE(notices_->openCount(), 1);
+            auto* notice = qobject_cast<NoticeWindow*>(notices_->openWindows()[0]);
+            QCOMPARE(notice->text(), QStringLiteral("File's been saved.\nClick to play now."));
+            QCOMPARE(notice->link(), target);
         } else {
-            QCOMPARE(notices_->OpenCount(), 0);
+            QCOMPARE(notices_->openCount(), 0);
         }
         if (existing == QLatin1String("file") && savedAs.isEmpty())
             QCOMPARE(ReadAll(old), QByteArray("earlier save"));
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
 
         QVERIFY(QDir().mkpath(Music(QStringLiteral("sub"))));
-        form_->savePanel->SetInitialDir(Music(QStringLiteral("sub")));
+        form_->savePanel->setInitialDir(Music(QStringLiteral("sub")));
         form_->titleEdit->setText(QStringLiteral("  Second take  "));
         form_->artistEdit->setText(QStringLiteral("Band"));
         form_->albumEdit->setText(QStringLiteral("Live"));
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(lastSaveDir_, Music(QStringLiteral("sub/")));
 
         Type(QStringLiteral("tagged"));
-        form_->savePanel->ClickSave();
+        form_->savePanel->clickSave();
         const QString saved = Music(QStringLiteral("sub/tagged.mp3"));
         QVERIFY(!form_->isVisible());
         const QByteArray data = ReadAll(saved);
@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(Shown(), QStringList{NoRecord});
         QVERIFY(form_->isVisible());
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
-        form_->savePanel->ClickSave();  // the save event closes, nothing saved
+        form_->savePanel->clickSave();  // the save event closes, nothing saved
         QCOMPARE(Shown(), (QStringList{NoRecord, NoRecord}));
         QVERIFY(!form_->isVisible());
         QVERIFY(!QFile::exists(Music(QStringLiteral("x.mp3"))));
@@ -342,9 +342,9 @@ private slots:
         WriteAll(Music(QStringLiteral("a.mp3")), "a");
         WriteAll(Music(QStringLiteral("b.MP3")), "b");
         WriteAll(Music(QStringLiteral("c.wav")), "c");
-        panel->SetInitialDir(music_);
+        panel->setInitialDir(music_);
         QTRY_COMPARE(
-            panel->ListedNames(),
+            panel->listedNames(),
             (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("sub")}));
 
         struct Row {
@@ -365,12 +365,12 @@ private slots:
         };
         for (const Row& row : rows) {
             Type(row.typed);
-            panel->ClickSave();
-            QCOMPARE(panel->CurrentFolder(), row.folder);
-            QCOMPARE(panel->FileNameEdit()->text(), row.field);
+            panel->clickSave();
+            QCOMPARE(panel->currentFolder(), row.folder);
+            QCOMPARE(panel->fileNameEdit()->text(), row.field);
             QVERIFY(form_->isVisible());
             if (row.typed == QLatin1String("*.wav"))
-                QTRY_COMPARE(panel->ListedNames(),
+                QTRY_COMPARE(panel->listedNames(),
                              (QStringList{QStringLiteral("c.wav"), QStringLiteral("sub")}));
         }
         QCOMPARE(Shown(), QStringList{});
@@ -379,7 +379,7 @@ private slots:
         // "S&ave" on a folder name: the tag goes in, the folder opens.
         Type(QStringLiteral("sub"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
-        QCOMPARE(panel->CurrentFolder(), Music(QStringLiteral("sub")));
+        QCOMPARE(panel->currentFolder(), Music(QStringLiteral("sub")));
         QCOMPARE(ReadAll(record_).size(), recording_.size() + 128);
         QVERIFY(form_->isVisible());
     }
@@ -401,7 +401,7 @@ private slots:
         if (before == QLatin1String("clear")) QTest::mouseClick(form_->clearButton, Qt::LeftButton);
         if (before == QLatin1String("refused")) {
             Type(QString());
-            form_->savePanel->FileNameEdit()->setText(
+            form_->savePanel->fileNameEdit()->setText(
                 QStringLiteral("Please Specify a File Name Here"));
             QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // refused; writes a tag first
             QCOMPARE(Shown(), QStringList{Unspecified});
@@ -410,7 +410,7 @@ private slots:
         }
         Type(QStringLiteral("entered"));
         form_->titleEdit->setText(QStringLiteral("never written"));
-        QWidget* where = inNameField ? static_cast<QWidget*>(form_->savePanel->FileNameEdit())
+        QWidget* where = inNameField ? static_cast<QWidget*>(form_->savePanel->fileNameEdit())
                                      : form_->titleEdit;
         QTest::keyClick(where, Qt::Key_Return);
         QVERIFY(!form_->isVisible());
@@ -419,9 +419,9 @@ private slots:
 
     void modalLoopEndsOnlyThroughThePanel() {
         form_->hide();
-        Prompt::SetNextAnswers({Prompt::Answer::No, Prompt::Answer::Yes});
+        Prompt::setNextAnswers({Prompt::Answer::No, Prompt::Answer::Yes});
         QTimer::singleShot(0, form_.get(), [this] {
-            QTest::keyClick(form_->savePanel->FileNameEdit(), Qt::Key_Escape);  // No: stays
+            QTest::keyClick(form_->savePanel->fileNameEdit(), Qt::Key_Escape);  // No: stays
             QTimer::singleShot(0, form_.get(), [this] { form_->close(); });     // Yes
         });
         QCOMPARE(form_->exec(), int(QDialog::Rejected));
@@ -431,11 +431,11 @@ private slots:
 
     void savedNoticeOpensTheFile() {
         Type(QStringLiteral("play me"));
-        form_->savePanel->ClickSave();
-        QCOMPARE(notices_->OpenCount(), 1);
-        auto* notice = qobject_cast<NoticeWindow*>(notices_->OpenWindows()[0]);
-        QTRY_VERIFY(notice->FullyOut());
-        QTest::mouseClick(notice, Qt::LeftButton, {}, notice->TextBounds().center());
+        form_->savePanel->clickSave();
+        QCOMPARE(notices_->openCount(), 1);
+        auto* notice = qobject_cast<NoticeWindow*>(notices_->openWindows()[0]);
+        QTRY_VERIFY(notice->fullyOut());
+        QTest::mouseClick(notice, Qt::LeftButton, {}, notice->textBounds().center());
         QCOMPARE(opened_, QStringList{Music(QStringLiteral("play me.mp3"))});
     }
 };

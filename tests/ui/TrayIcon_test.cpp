@@ -17,13 +17,13 @@ private:
     // click run, x disable the icon.
     static void Play(TrayIcon& tray, const QString& steps) {
         for (QChar step : steps) {
-            if (step == QLatin1Char('T')) tray.Activate(QSystemTrayIcon::Trigger);
-            if (step == QLatin1Char('D')) tray.Activate(QSystemTrayIcon::DoubleClick);
-            if (step == QLatin1Char('C')) tray.Activate(QSystemTrayIcon::Context);
-            if (step == QLatin1Char('w')) QTRY_VERIFY(!tray.ClickPending());
-            if (step == QLatin1Char('x')) tray.SetEnabled(false);
+            if (step == QLatin1Char('T')) tray.activate(QSystemTrayIcon::Trigger);
+            if (step == QLatin1Char('D')) tray.activate(QSystemTrayIcon::DoubleClick);
+            if (step == QLatin1Char('C')) tray.activate(QSystemTrayIcon::Context);
+            if (step == QLatin1Char('w')) QTRY_VERIFY(!tray.clickPending());
+            if (step == QLatin1Char('x')) tray.setEnabled(false);
         }
-        QTRY_VERIFY(!tray.ClickPending());
+        QTRY_VERIFY(!tray.clickPending());
     }
 
 private slots:
@@ -70,19 +70,19 @@ private slots:
         QFETCH(int, dblClicks);
         QFETCH(int, popups);
 
-        TrayIcon::SimulateStatusNotifierHost(statusNotifier);
+        TrayIcon::simulateStatusNotifierHost(statusNotifier);
         TrayIcon tray;
         QMenu menu;
-        tray.SetPopupMenu(&menu);
-        tray.SetVisible(true);
-        TrayIcon::SimulateStatusNotifierHost(false);
-        QCOMPARE(tray.OnStatusNotifierHost(), statusNotifier);
+        tray.setPopupMenu(&menu);
+        tray.setVisible(true);
+        TrayIcon::simulateStatusNotifierHost(false);
+        QCOMPARE(tray.onStatusNotifierHost(), statusNotifier);
         // Only a StatusNotifierItem host gets the menu: on XEmbed Qt would
         // open it a second time by itself.
-        QCOMPARE(tray.SystemTrayIcon()->contextMenu(), statusNotifier ? &menu : nullptr);
-        tray.SetDoubleClickInterval(20);
-        tray.SetEnabled(enabled);
-        tray.SetAutoPopup(autoPopup);
+        QCOMPARE(tray.systemTrayIcon()->contextMenu(), statusNotifier ? &menu : nullptr);
+        tray.setDoubleClickInterval(20);
+        tray.setEnabled(enabled);
+        tray.setAutoPopup(autoPopup);
         int gotClicks = 0, gotDbl = 0, gotPopups = 0;
         connect(&tray, &TrayIcon::clicked, [&] { ++gotClicks; });
         connect(&tray, &TrayIcon::doubleClicked, [&] { ++gotDbl; });
@@ -92,22 +92,22 @@ private slots:
         QCOMPARE(gotClicks, clicks);
         QCOMPARE(gotDbl, dblClicks);
         QCOMPARE(gotPopups, popups);
-        QCOMPARE(tray.MenuRequested(), popups > 0);
+        QCOMPARE(tray.menuRequested(), popups > 0);
     }
 
     // On a StatusNotifierItem host the balloon is a desktop notification of
     // our own; Qt's would swap the icon for an attention icon.
     void balloonOnEachHost() {
         for (const bool sni : {false, true}) {
-            TrayIcon::SimulateStatusNotifierHost(sni);
+            TrayIcon::simulateStatusNotifierHost(sni);
             TrayIcon tray;
-            tray.SetVisible(true);
-            TrayIcon::SimulateStatusNotifierHost(false);
+            tray.setVisible(true);
+            TrayIcon::simulateStatusNotifierHost(false);
             QStringList sent;
-            tray.SendNotification = [&](const QString& title, const QString& text, int seconds) {
+            tray.sendNotification = [&](const QString& title, const QString& text, int seconds) {
                 sent << title << text << QString::number(seconds);
             };
-            tray.ShowBalloonHint(QStringLiteral("Vantrel 2004"),
+            tray.showBalloonHint(QStringLiteral("Vantrel 2004"),
                                  QStringLiteral("one\rtwo\r\nthree"), 10);
             if (sni)
                 QCOMPARE(sent,
@@ -122,33 +122,25 @@ private slots:
         TrayIcon tray;
         int clicks = 0;
         connect(&tray, &TrayIcon::clicked, [&] { ++clicks; });
-        tray.Activate(QSystemTrayIcon::Trigger);
-        QVERIFY(tray.ClickPending());
+        tray.activate(QSystemTrayIcon::Trigger);
+        QVERIFY(tray.clickPending());
         QCOMPARE(clicks, 0);
-        tray.SetDoubleClickInterval(20);  // rather than the desktop's, to keep the test short
-        tray.Activate(QSystemTrayIcon::DoubleClick);
-        tray.Activate(QSystemTrayIcon::Trigger);
+        tray.setDoubleClickInterval(20);  // rather than the desktop's, to keep the test short
+        tray.activate(QSystemTrayIcon::DoubleClick);
+        tray.activate(QSystemTrayIcon::Trigger);
         QTRY_COMPARE(clicks, 1);
     }
 
     void iconIndexAndMainForm() {
         TrayIcon tray;
         const std::vector<QIcon> icons = vantrel::recording::MakeTrayIcons();
-        tray.SetIconList(icons);
-        tray.SetIconIndex(vantrel::recording::IconSaving);
-        QCOMPARE(tray.IconIndex(), vantrel::recording::IconSaving);
-        QCOMPARE(tray.SystemTrayIcon()->icon().cacheKey(),
+        tray.setIconList(icons);
+        tray.setIconIndex(vantrel::recording::IconSaving);
+        QCOMPARE(tray.iconIndex(), vantrel::recording::IconSaving);
+        QCOMPARE(tray.systemTrayIcon()->icon().cacheKey(),
                  icons[vantrel::recording::IconSaving].cacheKey());
-        tray.SetHint(QStringLiteral("Vantrel 2004"));
-        QCOMPARE(tray.SystemTrayIcon()->toolTip(), QStringLiteral("Vantrel 2004"));
-
-        QWidget form;
-        form.showMinimized();
-        tray.ShowMainForm(&form);
-        QVERIFY(form.isVisible());
-        QVERIFY(!form.isMinimized());
-        tray.HideMainForm(&form);
-        QVERIFY(!form.isVisible());
+        tray.setHint(QStringLiteral("Vantrel 2004"));
+        QCOMPARE(tray.systemTrayIcon()->toolTip(), QStringLiteral("Vantrel 2004"));
     }
 };
 
