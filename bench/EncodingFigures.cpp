@@ -151,12 +151,12 @@ Figures EncodePipeline(Workload& work) {
     std::string file;
     {
         recording::RecordingControl control(capture, events);
-        control.WaitForRoom = true;  // the capture runs at full speed
-        if (control.Start(options) != recording::StartResult::Started)
+        control.waitForRoom = true;  // the capture runs at full speed
+        if (control.start(options) != recording::StartResult::Started)
             Fail("the recording did not start");
         capture.WaitDelivered();
-        if (!control.Stop().ok || events.Failed()) Fail("the recording failed");
-        file = control.RecordFileName();
+        if (!control.stop().ok || events.Failed()) Fail("the recording failed");
+        file = control.recordFileName();
     }
     span.End();
     CALLGRIND_STOP_INSTRUMENTATION;

@@ -60,13 +60,13 @@ public:
           marks_(std::move(marks)),
           at_(std::move(at)) {
         card_.open();
-        control_.WaitForRoom = true;  // the card runs at full speed
+        control_.waitForRoom = true;  // the card runs at full speed
         recording::RecordingOptions options;
         options.inputIndex = 1;  // the line in: a different tone on each side
         options.level = 100;
         options.preset = kPreset;
         options.tempFolder = work.Folder();
-        if (control_.Start(options) != recording::StartResult::Started) {
+        if (control_.start(options) != recording::StartResult::Started) {
             std::fprintf(stderr, "the recording did not start\n");
             std::exit(1);
         }
@@ -74,8 +74,8 @@ public:
         cv_.wait(lock, [this] { return next_ == marks_.size(); });
     }
     ~MarkedRecording() {
-        control_.Stop();
-        std::remove(control_.RecordFileName().c_str());
+        control_.stop();
+        std::remove(control_.recordFileName().c_str());
     }
 
     recording::RecordingControl& control() { return control_; }
@@ -137,7 +137,7 @@ Figure TimeStop(Workload& work, double seconds, const char* name) {
     MarkedRecording recording(work, {seconds}, [](double) {});
     const double cpu = ThreadCpuSeconds();
     const auto start = Clock::now();
-    const bool ok = recording.control().Stop().ok;
+    const bool ok = recording.control().stop().ok;
     const double wall = Since(start);
     const double used = ThreadCpuSeconds() - cpu;
     if (!ok || recording.Failed()) {

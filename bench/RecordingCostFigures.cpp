@@ -78,15 +78,15 @@ Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const s
     options.tempFolder = folder;
     recording::RecordingControl control(capture, events);
     const Usage before = SelfUsage();
-    if (control.Start(options) != recording::StartResult::Started) {
+    if (control.start(options) != recording::StartResult::Started) {
         std::fprintf(stderr, "the recording did not start\n");
         std::exit(1);
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const bool ok = control.Stop().ok && !events.Failed();
+    const bool ok = control.stop().ok && !events.Failed();
     const Usage used = SelfUsage() - before;
-    sound = SoundSeconds(control.RecordFileName());
-    std::remove(control.RecordFileName().c_str());
+    sound = SoundSeconds(control.recordFileName());
+    std::remove(control.recordFileName().c_str());
     if (!ok) {
         std::fprintf(stderr, "the recording failed\n");
         std::exit(1);
@@ -237,10 +237,10 @@ Figure RecordStalled(Workload& work) {
     recording::RecordingControl control(tap, events);
     std::vector<std::pair<Clock::time_point, Clock::time_point>> stalls;
     std::mutex stallMutex;
-    const recording::DiskCalls system = recording::DiskCalls::System();
+    const recording::DiskCalls system = recording::DiskCalls::system();
     const auto start = Clock::now();
-    control.Disk.sync = system.sync;
-    control.Disk.write = [&](int fd, const void* data, std::size_t size, long offset) {
+    control.disk.sync = system.sync;
+    control.disk.write = [&](int fd, const void* data, std::size_t size, long offset) {
         {
             std::lock_guard lock(stallMutex);
             const auto now = Clock::now();
@@ -258,16 +258,16 @@ Figure RecordStalled(Workload& work) {
     o.preset = kPreset;
     o.tempFolder = work.Folder();
     const double seconds = std::max(23.0, work.options().realTimeSeconds);
-    if (control.Start(o) != recording::StartResult::Started) {
+    if (control.start(o) != recording::StartResult::Started) {
         std::fprintf(stderr, "the recording did not start\n");
         std::exit(1);
     }
-    const encoder::Mp3Settings settings = control.Encoder()->settings();
+    const encoder::Mp3Settings settings = control.encoder()->settings();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const auto stopAt = Clock::now();
-    const bool ok = control.Stop().ok && !events.Failed();
+    const bool ok = control.stop().ok && !events.Failed();
     const double stopMs = Since(stopAt) * 1000;
-    const std::string path = control.RecordFileName();
+    const std::string path = control.recordFileName();
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     std::remove(path.c_str());

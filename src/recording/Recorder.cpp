@@ -60,7 +60,7 @@ bool Recorder::takeDeviceBack() {
 bool Recorder::recordingInProgress() const {
     // A recording whose capture ended by itself is still one until it is stopped.
     return state_ == RecorderState::Recording || state_ == RecorderState::Paused ||
-           pipeline_->HasRecording();
+           pipeline_->hasRecording();
 }
 
 std::vector<InputChoice> Recorder::inputs() {
@@ -89,7 +89,7 @@ void Recorder::toggle() {
 }
 
 void Recorder::start() {
-    if (lent_ || state_ != RecorderState::Idle || pipeline_->HasRecording()) return;
+    if (lent_ || state_ != RecorderState::Idle || pipeline_->hasRecording()) return;
     setIcon(0);
     // A server that went away (restarted, updated) is connected afresh, and
     // the chosen input is looked up there by its identity.
@@ -111,7 +111,7 @@ void Recorder::start() {
     // Made again if it was removed while we ran.
     std::error_code madeError;
     std::filesystem::create_directories(options.tempFolder, madeError);
-    switch (pipeline_->Start(options)) {
+    switch (pipeline_->start(options)) {
         case StartResult::Started:
             running_ = setup_;
             state_ = RecorderState::Recording;
@@ -126,13 +126,13 @@ void Recorder::start() {
 }
 
 void Recorder::stop() {
-    if (!pipeline_->HasRecording()) return;
-    stopBegun_ = pipeline_->CurrentId();
-    const StopResult stopped = pipeline_->Stop();
+    if (!pipeline_->hasRecording()) return;
+    stopBegun_ = pipeline_->currentId();
+    const StopResult stopped = pipeline_->stop();
     // The file is the save window's from here on: a recording started later
     // has a name of its own.
-    const QString path = QString::fromStdString(pipeline_->RecordFileName());
-    pipeline_->ClearRecordFileName();
+    const QString path = QString::fromStdString(pipeline_->recordFileName());
+    pipeline_->clearRecordFileName();
     if (!stopped.holdsSound) {
         // Nothing a player could play: said so, not offered as an MP3.
         ::unlink(path.toStdString().c_str());
@@ -231,7 +231,7 @@ void Recorder::setIcon(int index) {
 }
 
 bool Recorder::current(std::uint64_t recordingId) const {
-    return pipeline_->HasRecording() && recordingId == pipeline_->CurrentId() &&
+    return pipeline_->hasRecording() && recordingId == pipeline_->currentId() &&
            recordingId != stopBegun_;
 }
 

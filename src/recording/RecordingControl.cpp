@@ -54,7 +54,7 @@ encoder::Mp3Settings EncoderSettings(const Preset& preset, const RecordingOption
 
 }  // namespace
 
-DiskCalls DiskCalls::System() {
+DiskCalls DiskCalls::system() {
     return {[](int fd, const void* data, std::size_t size, long offset) -> long {
                 return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
             },
@@ -173,7 +173,7 @@ struct RecordingControl::State {
             lock.unlock();
             finalDrain = last;
             Drain(timedOut);
-            if (last && !failed && !Flush(false)) Fail();  // Stop syncs after its own writes
+            if (last && !failed && !Flush(false)) Fail();  // stop() syncs after its own writes
             if (overflow) {
                 overflowTold = true;
                 events.DiskFellBehind(id);
@@ -251,13 +251,13 @@ struct RecordingControl::State {
     // Capture thread only.
     IconCoalescer icons;
     LevelWatch watch;  // capture thread only
-    // Written by the capture thread; read by CarryBytes.
+    // Written by the capture thread; read by carryBytes.
     std::atomic<std::uint64_t> delivered{0};
     // Set by the writer; the capture ends at its next block.
     std::atomic<bool> failed{false};
     // Writer only: this drain takes what was captured before the stop.
     bool finalDrain = false;
-    // Set by the writer before it ends, read by Stop after joining it.
+    // Set by the writer before it ends, read by stop() after joining it.
     int stopError = 0;
 
     std::mutex mutex;
@@ -280,15 +280,15 @@ struct RecordingControl::State {
 };
 
 RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents& events)
-    : OpenEncoder(&encoder::Mp3Encoder::open), capture_(capture), events_(events) {}
+    : openEncoder(&encoder::Mp3Encoder::open), capture_(capture), events_(events) {}
 
 RecordingControl::~RecordingControl() {
-    if (state_) Stop();
+    if (state_) stop();
     capture_.setEndedHandler({});
     capture_.setDroppedHandler({});
 }
 
-StartResult RecordingControl::Start(const RecordingOptions& options) {
+StartResult RecordingControl::start(const RecordingOptions& options) {
     if (state_) return StartResult::CaptureFailed;
     const Preset& preset =
         PresetTable[static_cast<std::size_t>(std::clamp(options.preset, PresetFirst, PresetLast))];
@@ -297,7 +297,7 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
 
     const std::uint32_t channels = options.stereo ? 2 : 1;
     auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
-                                         Disk, WaitForRoom, options.watch);
+                                         disk, waitForRoom, options.watch);
     activeId_ = state->id;
     capture_.setEndedHandler([this] {
         if (const std::uint64_t id = activeId_.load()) events_.CaptureEnded(id);
@@ -329,7 +329,7 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
         return StartResult::FileFailed;
     }
 
-    state->encoder = OpenEncoder(EncoderSettings(preset, options));
+    state->encoder = openEncoder(EncoderSettings(preset, options));
     if (!state->encoder) {
         ::close(state->fd);
         ::unlink(recordFileName_.c_str());  // still the empty file we created
@@ -345,7 +345,7 @@ StartResult RecordingControl::Start(const RecordingOptions& options) {
     return StartResult::Started;
 }
 
-StopResult RecordingControl::Stop() {
+StopResult RecordingControl::stop() {
     StopResult result;
     if (!state_) return result;
     capture_.stop();
@@ -385,19 +385,19 @@ StopResult RecordingControl::Stop() {
     return result;
 }
 
-bool RecordingControl::HasRecording() const { return state_ != nullptr; }
+bool RecordingControl::hasRecording() const { return state_ != nullptr; }
 
-std::uint64_t RecordingControl::CurrentId() const { return state_ ? state_->id : 0; }
+std::uint64_t RecordingControl::currentId() const { return state_ ? state_->id : 0; }
 
-const std::string& RecordingControl::RecordFileName() const { return recordFileName_; }
+const std::string& RecordingControl::recordFileName() const { return recordFileName_; }
 
-void RecordingControl::ClearRecordFileName() { recordFileName_.clear(); }
+void RecordingControl::clearRecordFileName() { recordFileName_.clear(); }
 
-const encoder::Mp3Encoder* RecordingControl::Encoder() const {
+const encoder::Mp3Encoder* RecordingControl::encoder() const {
     return state_ && state_->encoder ? &*state_->encoder : nullptr;
 }
 
-std::size_t RecordingControl::CarryBytes() const {
+std::size_t RecordingControl::carryBytes() const {
     if (!state_) return 0;
     return state_->delivered.load(std::memory_order_relaxed) % state_->cutter->ChunkBytes();
 }

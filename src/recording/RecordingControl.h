@@ -59,7 +59,7 @@ struct DiskCalls {
     std::function<long(int fd, const void* data, std::size_t size, long offset)> write;
     // As fdatasync.
     std::function<int(int fd)> sync;
-    static DiskCalls System();
+    static DiskCalls system();
 };
 
 enum class StartResult {
@@ -92,38 +92,38 @@ public:
 
     // StartRecording steps 2 to 11 (the caller sets the icon and checks the input).
     // Refused (CaptureFailed) while a recording exists, even one whose capture
-    // has ended by itself: Stop it first.
-    StartResult Start(const RecordingOptions& options);
+    // has ended by itself: stop it first.
+    StartResult start(const RecordingOptions& options);
     // StopRecording steps 1 to 3, with the VBR header frame written back:
     // everything captured until the stop is encoded and written, and the
     // file made durable before it is closed. The file is closed and kept even
     // when the final write fails. The PCM carried (less than one chunk) is
     // dropped. Nothing to stop: ok.
-    StopResult Stop();
+    StopResult stop();
 
-    // True from a successful Start until Stop.
-    bool HasRecording() const;
-    // The recording the callback's effects belong to; changes at every Start.
-    std::uint64_t CurrentId() const;
+    // True from a successful start() until stop().
+    bool hasRecording() const;
+    // The recording the callback's effects belong to; changes at every start().
+    std::uint64_t currentId() const;
     // Full path of the temporary MP3, empty when no recording exists.
-    const std::string& RecordFileName() const;
-    void ClearRecordFileName();
+    const std::string& recordFileName() const;
+    void clearRecordFileName();
 
     // The encoder of the recording in progress (its settings, chunk and
     // buffer sizes), or null. User-interface thread only.
-    const encoder::Mp3Encoder* Encoder() const;
-    // Bytes captured beyond the last whole chunk: what Stop drops.
-    std::size_t CarryBytes() const;
+    const encoder::Mp3Encoder* encoder() const;
+    // Bytes captured beyond the last whole chunk: what stop() drops.
+    std::size_t carryBytes() const;
 
     // Opens the encoder of a new recording; replaceable so that tests can
     // make the encoder refuse.
-    std::function<std::optional<encoder::Mp3Encoder>(const encoder::Mp3Settings&)> OpenEncoder;
+    std::function<std::optional<encoder::Mp3Encoder>(const encoder::Mp3Settings&)> openEncoder;
     // Used by the recordings started from now on.
-    DiskCalls Disk = DiskCalls::System();
+    DiskCalls disk = DiskCalls::system();
     // Tests and benchmarks whose capture runs faster than real time: the
     // callback waits while two batches wait for the writer, as they would at
     // most in real time, instead of filling the buffer and ending the recording.
-    bool WaitForRoom = false;
+    bool waitForRoom = false;
 
 private:
     struct State;

@@ -35,13 +35,13 @@ constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
     if (!card.open()) ::_exit(3);
     test::RecordingEventLog events;
     recording::RecordingControl control(card, events);
-    control.WaitForRoom = true;  // the card runs at full speed
+    control.waitForRoom = true;  // the card runs at full speed
     recording::RecordingOptions o;
     o.inputIndex = ToneInput;
     o.level = 100;
     o.vbr = vbr;
     o.tempFolder = folder;
-    if (control.Start(o) != recording::StartResult::Started) ::_exit(2);
+    if (control.start(o) != recording::StartResult::Started) ::_exit(2);
     for (;;) ::pause();
 }
 

@@ -122,8 +122,8 @@ TEST_F(RecorderTest, StartRefusals) {
 TEST_F(RecorderTest, FinalWriteErrorComesWhileSaving) {
     // The stop's own writes (on this thread, after the writer is done) fail.
     const std::thread::id stopper = std::this_thread::get_id();
-    const DiskCalls system = DiskCalls::System();
-    recorder.pipeline().Disk.write = [&](int fd, const void* data, std::size_t size,
+    const DiskCalls system = DiskCalls::system();
+    recorder.pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
                                          long at) -> long {
         if (std::this_thread::get_id() != stopper) return system.write(fd, data, size, at);
         errno = ENOSPC;
@@ -131,7 +131,7 @@ TEST_F(RecorderTest, FinalWriteErrorComesWhileSaving) {
     };
     recorder.toggle();
     card.pump(100);
-    const QString first = QString::fromStdString(recorder.pipeline().RecordFileName());
+    const QString first = QString::fromStdString(recorder.pipeline().recordFileName());
     RecorderState stateWhenTold = RecorderState::Idle;
     QObject::connect(&recorder, &Recorder::failed, [&] {
         stateWhenTold = recorder.state();
@@ -143,7 +143,7 @@ TEST_F(RecorderTest, FinalWriteErrorComesWhileSaving) {
     EXPECT_EQ(stateWhenTold, RecorderState::Saving);
     EXPECT_EQ(offers, std::vector<QString>{first});
     EXPECT_EQ(recorder.offeredFile(), first);
-    EXPECT_FALSE(recorder.pipeline().HasRecording());
+    EXPECT_FALSE(recorder.pipeline().hasRecording());
     EXPECT_EQ(card.activity(), audio::Activity::Stopped);
 }
 
@@ -176,7 +176,7 @@ TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
     EXPECT_TRUE(offers[0].endsWith(QStringLiteral("tmpfile1.mp3")));
     EXPECT_EQ(recorder.state(), RecorderState::Saving);
     recorder.toggle();  // nothing starts meanwhile
-    EXPECT_FALSE(recorder.pipeline().HasRecording());
+    EXPECT_FALSE(recorder.pipeline().hasRecording());
     fs::remove(offers[0].toStdString());  // saved elsewhere
     recorder.saveFinished();
     ASSERT_EQ(offers.size(), 2u);

@@ -46,13 +46,13 @@ protected:
 }  // namespace
 
 TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
-    ASSERT_EQ(control_.Start(options_), recording::StartResult::Started);
+    ASSERT_EQ(control_.start(options_), recording::StartResult::Started);
     // The tone source runs on the server's clock; give it time with slack.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const recording::StopResult stopped = control_.Stop();
+    const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
 
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(control_.RecordFileName());
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(control_.recordFileName());
     ASSERT_TRUE(mp3.ok);
     EXPECT_EQ(mp3.sampleRate, 44100);
     EXPECT_EQ(mp3.channels, 2);
@@ -66,16 +66,16 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
 // The server dies mid-recording: the recording control is told, and what was
 // recorded up to then is finished into a file that decodes.
 TEST_F(ServerRecording, ServerKilledMidRecordingKeepsWhatWasRecorded) {
-    ASSERT_EQ(control_.Start(options_), recording::StartResult::Started);
+    ASSERT_EQ(control_.start(options_), recording::StartResult::Started);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     server_.Kill();
 
     ASSERT_TRUE(events_.WaitFor(test::RecordingEventLog::Kind::CaptureEnded));
     EXPECT_EQ(capture_.activity(), audio::Activity::Stopped);
-    EXPECT_TRUE(control_.HasRecording());
-    const recording::StopResult stopped = control_.Stop();
+    EXPECT_TRUE(control_.hasRecording());
+    const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(control_.RecordFileName());
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(control_.recordFileName());
     ASSERT_TRUE(mp3.ok);
     EXPECT_GT(mp3.seconds(), 1.0);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
@@ -161,7 +161,7 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     ASSERT_GE(options.inputIndex, 0);
 
     using Clock = std::chrono::steady_clock;
-    ASSERT_EQ(control.Start(options), recording::StartResult::Started);
+    ASSERT_EQ(control.start(options), recording::StartResult::Started);
     // Sound flows for a while first.
     ASSERT_TRUE(test::WaitUntil([&] { return capture.Called(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -170,8 +170,8 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     ASSERT_TRUE(events.WaitFor(test::RecordingEventLog::Kind::SoundDropped));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double wall = std::chrono::duration<double>(Clock::now() - capture.FirstCall()).count();
-    const std::uint64_t id = control.CurrentId();
-    ASSERT_TRUE(control.Stop().ok);
+    const std::uint64_t id = control.currentId();
+    ASSERT_TRUE(control.stop().ok);
 
     const auto dropped = events.Events(test::RecordingEventLog::Kind::SoundDropped, id);
     ASSERT_EQ(dropped.size(), 1u);
@@ -179,7 +179,7 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     EXPECT_GT(dropped[0].icon, 1500);
     EXPECT_LT(dropped[0].icon, 3100);
 
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(control.RecordFileName());
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(control.recordFileName());
     ASSERT_TRUE(mp3.ok);
     // From the first sound to the stop, give or take what was still on its way.
     EXPECT_NEAR(mp3.seconds(), wall, 0.5);

@@ -118,20 +118,20 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     if (!c.stereo) card_.options().inputs.at(ToneInput).signal.frequencyRight = 440;
     tap_.AfterStart = [&] {
         card_.pump(c.earlyBlocks);
-        EXPECT_EQ(control_.Encoder(), nullptr);  // the state is not there yet
+        EXPECT_EQ(control_.encoder(), nullptr);  // the state is not there yet
     };
-    ASSERT_EQ(control_.Start(Options(c.preset, c.stereo, c.vbr)), StartResult::Started);
+    ASSERT_EQ(control_.start(Options(c.preset, c.stereo, c.vbr)), StartResult::Started);
     tap_.AfterStart = nullptr;
     EXPECT_EQ(tap_.Captured().empty(), c.earlyBlocks == 0);
-    const std::uint64_t id = control_.CurrentId();
-    const encoder::Mp3Settings settings = control_.Encoder()->settings();
-    const std::string path = control_.RecordFileName();
+    const std::uint64_t id = control_.currentId();
+    const encoder::Mp3Settings settings = control_.encoder()->settings();
+    const std::string path = control_.recordFileName();
 
     Capture(2.0);
-    const recording::StopResult stopped = control_.Stop();
+    const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
-    EXPECT_FALSE(control_.HasRecording());
-    EXPECT_EQ(control_.RecordFileName(), path);  // kept for the save dialog
+    EXPECT_FALSE(control_.hasRecording());
+    EXPECT_EQ(control_.recordFileName(), path);  // kept for the save dialog
 
     const auto file = test::ReadFileBytes(path);
     EXPECT_TRUE(file == PlainEncode(settings, tap_.Captured()))
@@ -167,16 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
     for (int round = 0; round < 2; ++round) {
         tap_.ClearCaptured();
-        ASSERT_EQ(control_.Start(Options()), StartResult::Started);
-        EXPECT_EQ(control_.CarryBytes(), 0u);
-        const std::uint64_t id = control_.CurrentId();
-        const encoder::Mp3Settings settings = control_.Encoder()->settings();
+        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        EXPECT_EQ(control_.carryBytes(), 0u);
+        const std::uint64_t id = control_.currentId();
+        const encoder::Mp3Settings settings = control_.encoder()->settings();
         Capture(0.5);
-        if (control_.CarryBytes() == 0) card_.pump(1);
-        EXPECT_GT(control_.CarryBytes(), 0u);  // something is left over to be dropped
-        const std::string path = control_.RecordFileName();
-        ASSERT_TRUE(control_.Stop().ok);
-        control_.ClearRecordFileName();
+        if (control_.carryBytes() == 0) card_.pump(1);
+        EXPECT_GT(control_.carryBytes(), 0u);  // something is left over to be dropped
+        const std::string path = control_.recordFileName();
+        ASSERT_TRUE(control_.stop().ok);
+        control_.clearRecordFileName();
         EXPECT_TRUE(test::ReadFileBytes(path) == PlainEncode(settings, tap_.Captured()))
             << "round " << round;
         // The icon memory starts afresh with every recording.
@@ -209,10 +209,10 @@ TEST_F(RecordingControlTest, TempFileNameSkipsWhatIsInTheWay) {
             if (kind == Entry::Folder) fs::create_directory(p);
             if (kind == Entry::DanglingLink) fs::create_symlink(folder_ / "nowhere", p);
         }
-        ASSERT_EQ(control_.Start(Options()), StartResult::Started) << c.expected;
-        EXPECT_EQ(control_.RecordFileName(), (folder_ / c.expected).string());
+        ASSERT_EQ(control_.start(Options()), StartResult::Started) << c.expected;
+        EXPECT_EQ(control_.recordFileName(), (folder_ / c.expected).string());
         EXPECT_TRUE(fs::is_regular_file(folder_ / c.expected));
-        EXPECT_TRUE(control_.Stop().ok);
+        EXPECT_TRUE(control_.stop().ok);
     }
 }
 
@@ -237,8 +237,8 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         RecordingOptions options = Options(c.preset, c.stereo, c.vbr);
         options.inputIndex = c.input;
         options.level = c.level;
-        ASSERT_EQ(control_.Start(options), StartResult::Started);
-        const encoder::Mp3Settings& settings = control_.Encoder()->settings();
+        ASSERT_EQ(control_.start(options), StartResult::Started);
+        const encoder::Mp3Settings& settings = control_.encoder()->settings();
         EXPECT_EQ(settings.sampleRate, c.rate);
         EXPECT_EQ(settings.bitrate, c.bitrate);
         EXPECT_EQ(settings.maxBitrate, c.maxBitrate);
@@ -251,7 +251,7 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         for (const audio::Input& input : card_.inputs())
             EXPECT_EQ(card_.isInputOn(input.index), input.index == c.input) << input.name;
         EXPECT_EQ(card_.inputLevel(c.input), c.level);
-        EXPECT_TRUE(control_.Stop().ok);
+        EXPECT_TRUE(control_.stop().ok);
     }
 }
 
@@ -272,13 +272,13 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
          StartResult::FileFailed},
         {"encoder refuses",
          [&](RecordingOptions&) {
-             control_.OpenEncoder = [](const encoder::Mp3Settings&) {
+             control_.openEncoder = [](const encoder::Mp3Settings&) {
                  return std::optional<encoder::Mp3Encoder>();
              };
          },
          StartResult::EncoderFailed},
     };
-    const auto openEncoder = control_.OpenEncoder;
+    const auto openEncoder = control_.openEncoder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
@@ -287,19 +287,19 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
         const std::size_t before = FolderEntries();
         // Blocks may already arrive while the start is being refused.
         tap_.AfterStart = [&] { card_.pump(2); };
-        EXPECT_EQ(control_.Start(options), c.expected);
-        EXPECT_FALSE(control_.HasRecording());
-        EXPECT_TRUE(control_.RecordFileName().empty());
+        EXPECT_EQ(control_.start(options), c.expected);
+        EXPECT_FALSE(control_.hasRecording());
+        EXPECT_TRUE(control_.recordFileName().empty());
         EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
         EXPECT_EQ(FolderEntries(), before);  // no temporary file left
-        EXPECT_TRUE(control_.Stop().ok);     // nothing to stop
+        EXPECT_TRUE(control_.stop().ok);     // nothing to stop
 
         // Put things right: the next start works.
         card_.options().failStart = false;
-        control_.OpenEncoder = openEncoder;
+        control_.openEncoder = openEncoder;
         tap_.AfterStart = nullptr;
-        ASSERT_EQ(control_.Start(Options()), StartResult::Started);
-        EXPECT_TRUE(control_.Stop().ok);
+        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        EXPECT_TRUE(control_.stop().ok);
     }
 }
 
@@ -309,9 +309,9 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
     std::uint64_t id = 0;
     {
         test::FileSizeLimit full(Limit);
-        ASSERT_EQ(control_.Start(Options()), StartResult::Started);
-        id = control_.CurrentId();
-        path = control_.RecordFileName();
+        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        id = control_.currentId();
+        path = control_.recordFileName();
         Capture(10.0);  // ends early: the callback gave up
         ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
         for (int i = 0; i < 10000 && card_.activity() != audio::Activity::Stopped; ++i)
@@ -321,7 +321,7 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         card_.pump(3);
         EXPECT_EQ(card_.sinkCalls(), callbacks);
         // Nothing more is written after the disk refused: no second failure.
-        const recording::StopResult stopped = control_.Stop();
+        const recording::StopResult stopped = control_.stop();
         EXPECT_TRUE(stopped.ok) << stopped.error;
         EXPECT_TRUE(stopped.holdsSound);
     }
@@ -346,27 +346,27 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
             recording::StopResult stopped;
             {
                 test::FileSizeLimit full(limit);
-                ASSERT_EQ(control_.Start(Options(12, true, vbr)), StartResult::Started);
+                ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
                 Capture(1.0);
                 ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
-                stopped = control_.Stop();
+                stopped = control_.stop();
             }
             EXPECT_FALSE(stopped.holdsSound);
-            control_.ClearRecordFileName();
+            control_.clearRecordFileName();
         }
     }
     // A short recording that did reach the disk holds sound.
-    ASSERT_EQ(control_.Start(Options(12, true, true)), StartResult::Started);
+    ASSERT_EQ(control_.start(Options(12, true, true)), StartResult::Started);
     Capture(0.2);
-    EXPECT_TRUE(control_.Stop().holdsSound);
+    EXPECT_TRUE(control_.stop().holdsSound);
 }
 
 TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed) {
     for (bool vbr : {false, true}) {
         SCOPED_TRACE(vbr ? "VBR" : "CBR");
         const std::size_t openFiles = OpenFileCount();
-        ASSERT_EQ(control_.Start(Options(12, true, vbr)), StartResult::Started);
-        const std::string path = control_.RecordFileName();
+        ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
+        const std::string path = control_.recordFileName();
         Capture(1.0);
         // The writer has written all it holds (what is left of a batch
         // waits a second): only the stop's own writes meet the full disk.
@@ -376,7 +376,7 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         recording::StopResult stopped;
         {
             test::FileSizeLimit full(written);
-            stopped = control_.Stop();
+            stopped = control_.stop();
         }
         EXPECT_FALSE(stopped.ok);
         EXPECT_FALSE(stopped.error.empty());
@@ -387,30 +387,30 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         EXPECT_TRUE(test::DecodeMp3File(path).ok);
         // The VBR header counts the frames the file holds, not those encoded.
         EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
-        control_.ClearRecordFileName();
+        control_.clearRecordFileName();
     }
 }
 
 TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
-    ASSERT_EQ(control_.Start(Options()), StartResult::Started);
-    const std::uint64_t id = control_.CurrentId();
+    ASSERT_EQ(control_.start(Options()), StartResult::Started);
+    const std::uint64_t id = control_.currentId();
     Capture(0.5);
     card_.endCapture();
     ASSERT_TRUE(events_.WaitFor(Kind::CaptureEnded));
     EXPECT_EQ(events_.Events(Kind::CaptureEnded, id).size(), 1u);
-    EXPECT_TRUE(control_.HasRecording());  // still to be stopped and saved
-    const std::string path = control_.RecordFileName();
-    EXPECT_TRUE(control_.Stop().ok);
+    EXPECT_TRUE(control_.hasRecording());  // still to be stopped and saved
+    const std::string path = control_.recordFileName();
+    EXPECT_TRUE(control_.stop().ok);
     EXPECT_NEAR(test::DecodeMp3File(path).seconds(), 0.5, 0.2);
     EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
 }
 
 TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
-    ASSERT_EQ(control_.Start(Options(12, true, true)), StartResult::Started);
-    const std::size_t chunk = 2 * control_.Encoder()->chunkSamples();
-    const std::string path = control_.RecordFileName();
+    ASSERT_EQ(control_.start(Options(12, true, true)), StartResult::Started);
+    const std::size_t chunk = 2 * control_.encoder()->chunkSamples();
+    const std::string path = control_.recordFileName();
     Capture(6.0);
-    ASSERT_TRUE(control_.Stop().ok);
+    ASSERT_TRUE(control_.stop().ok);
     const double encoded = double(tap_.Captured().size() / chunk * chunk) / (44100 * 4);
     EXPECT_NEAR(test::ProbeDuration(path).value_or(-1), encoded, 0.06);
 }

@@ -34,7 +34,7 @@ protected:
     RecordingStress() : card_(CardOptions()), control_(card_, events_) {
         card_.open();
         // The card outruns any encoder; a real one never does.
-        control_.WaitForRoom = true;
+        control_.waitForRoom = true;
     }
 
     static audio::SimulatedOptions CardOptions() {
@@ -74,8 +74,8 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         options.stereo = i % 3 != 0;
         options.vbr = i % 5 == 0;
         options.tempFolder = folder_.Path();
-        ASSERT_EQ(control_.Start(options), recording::StartResult::Started);
-        const std::string path = control_.RecordFileName();
+        ASSERT_EQ(control_.start(options), recording::StartResult::Started);
+        const std::string path = control_.recordFileName();
 
         if (cycle != Cycle::StopAtOnce) {
             ASSERT_TRUE(Deliver(20000));
@@ -90,8 +90,8 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
             ASSERT_TRUE(card_.resume());
             ASSERT_TRUE(Deliver(20000));
         }
-        ASSERT_TRUE(control_.Stop().ok);
-        EXPECT_FALSE(control_.HasRecording());
+        ASSERT_TRUE(control_.stop().ok);
+        EXPECT_FALSE(control_.hasRecording());
 
         // A stopped recording is a clean chain of whole frames. An instant
         // stop may leave a single frame, which decoders refuse to sync on;
@@ -108,7 +108,7 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         }
         // As the save dialog does: the file leaves the temporary folder.
         std::filesystem::remove(path);
-        control_.ClearRecordFileName();
+        control_.clearRecordFileName();
         if (i == 0) {
             fds = Entries("/proc/self/fd");
             threads = Entries("/proc/self/task");

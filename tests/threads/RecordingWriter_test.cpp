@@ -46,7 +46,7 @@ public:
     };
 
     recording::DiskCalls Calls() {
-        const recording::DiskCalls system = recording::DiskCalls::System();
+        const recording::DiskCalls system = recording::DiskCalls::system();
         return {[this, system](int fd, const void* data, std::size_t size, long offset) {
                     WaitWhileStalled();
                     const long n = system.write(fd, data, size, offset);
@@ -116,7 +116,7 @@ class RecordingWriter : public ::testing::Test {
 protected:
     RecordingWriter() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
         card_.open();
-        control_.Disk = disk_.Calls();
+        control_.disk = disk_.Calls();
     }
     ~RecordingWriter() override { disk_.Stall(false); }
 
@@ -154,9 +154,9 @@ protected:
     // Stops and checks that the file is exactly a plain encode of what the
     // callback took.
     void StopAndExpectPlainEncode() {
-        const encoder::Mp3Settings settings = control_.Encoder()->settings();
-        const std::string path = control_.RecordFileName();
-        const recording::StopResult stopped = control_.Stop();
+        const encoder::Mp3Settings settings = control_.encoder()->settings();
+        const std::string path = control_.recordFileName();
+        const recording::StopResult stopped = control_.stop();
         ASSERT_TRUE(stopped.ok) << stopped.error;
         const test::EncodeResult plain = test::EncodeMp3(settings, tap_.Captured());
         ASSERT_TRUE(plain.ok);
@@ -180,9 +180,9 @@ class StalledDisk : public RecordingWriter, public ::testing::WithParamInterface
 
 TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
     disk_.Stall(true);
-    ASSERT_EQ(control_.Start(Options(GetParam().preset, GetParam().vbr)), StartResult::Started);
-    const std::uint64_t id = control_.CurrentId();
-    const std::string path = control_.RecordFileName();
+    ASSERT_EQ(control_.start(Options(GetParam().preset, GetParam().vbr)), StartResult::Started);
+    const std::uint64_t id = control_.currentId();
+    const std::string path = control_.recordFileName();
 
     // Each pump returns once the callback did: the callback never waits for the disk.
     Capture(5.0);
@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(RecordingWriter, StalledDisk,
 
 TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTaken) {
     disk_.Stall(true);
-    ASSERT_EQ(control_.Start(Options(19)), StartResult::Started);  // 48 kHz, the largest
-    const std::uint64_t id = control_.CurrentId();
+    ASSERT_EQ(control_.start(Options(19)), StartResult::Started);  // 48 kHz, the largest
+    const std::uint64_t id = control_.currentId();
     Capture(30.0);  // ends early: the buffer is full
     EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
     const std::size_t taken = tap_.Captured().size();
@@ -228,8 +228,8 @@ class Durability : public RecordingWriter, public ::testing::WithParamInterface<
 
 TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtStop) {
     const Setting s = GetParam();
-    ASSERT_EQ(control_.Start(Options(s.preset, s.vbr)), StartResult::Started);
-    const int maxBitrate = control_.Encoder()->settings().maxBitrate;
+    ASSERT_EQ(control_.start(Options(s.preset, s.vbr)), StartResult::Started);
+    const int maxBitrate = control_.encoder()->settings().maxBitrate;
     Capture(10.0);
     const std::thread::id captureThread = tap_.SinkThread();
     StopAndExpectPlainEncode();
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(RecordingWriter, Durability,
                          });
 
 TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
-    ASSERT_EQ(control_.Start(Options()), StartResult::Started);
+    ASSERT_EQ(control_.start(Options()), StartResult::Started);
     Capture(0.7);  // a batch and a part of one
     ASSERT_TRUE(card_.pause());
     const auto start = std::chrono::steady_clock::now();
@@ -281,22 +281,22 @@ TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
         if (log[i].call == WatchedDisk::Call::Write) lastWrite = i;
     EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
     EXPECT_GT(log.size() - 1, lastWrite);
-    EXPECT_EQ(log.back().appended, test::ReadFileBytes(control_.RecordFileName()).size());
+    EXPECT_EQ(log.back().appended, test::ReadFileBytes(control_.recordFileName()).size());
     ASSERT_TRUE(card_.resume());
     Capture(0.5);
     StopAndExpectPlainEncode();
 }
 
 TEST_F(RecordingWriter, MeterFollowsTheSoundTenTimesASecond) {
-    ASSERT_EQ(control_.Start(Options()), StartResult::Started);  // 20 ms blocks
-    const std::uint64_t id = control_.CurrentId();
+    ASSERT_EQ(control_.start(Options()), StartResult::Started);  // 20 ms blocks
+    const std::uint64_t id = control_.currentId();
     Capture(5.0);
     const auto levels = events_.Events(Kind::Level, id);
     // Every block has a new icon; one in each tenth of a second gets through.
     EXPECT_GE(levels.size(), 49u);
     EXPECT_LE(levels.size(), 51u);
     for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_NE(levels[i].icon, levels[i - 1].icon);
-    ASSERT_TRUE(control_.Stop().ok);
+    ASSERT_TRUE(control_.stop().ok);
 }
 
 TEST(IconCoalescer, OnlyChangesAndOnePerTenthOfASecond) {

@@ -84,7 +84,7 @@ private slots:
         QFETCH(double, notBefore);
         audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind(kind), amplitude));
         test::App form(card);
-        form.recorder().pipeline().WaitForRoom = true;  // the test pumps faster than real time
+        form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         form.level->setValue(100);
         form.click();
 
@@ -95,7 +95,7 @@ private slots:
         }
         Record(card, form, seconds - notBefore, told);
         QCOMPARE(told, notice.isEmpty() ? QStringList{} : QStringList{test::Shown(notice)});
-        QVERIFY(form.recorder().pipeline().HasRecording());  // told, never stopped
+        QVERIFY(form.recorder().pipeline().hasRecording());  // told, never stopped
         QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
     }
@@ -108,7 +108,7 @@ private slots:
                             "[Recorder]\nVolume=100\nSilenceNotice=1\nSilenceStop=2\n");
         audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
         test::App form(card);
-        form.recorder().pipeline().WaitForRoom = true;  // the test pumps faster than real time
+        form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         const QString input = form.inputs->currentText();
         const QString wrongInput = QStringLiteral("Nothing is coming in from %1.").arg(input);
         form.click();
@@ -127,7 +127,7 @@ private slots:
         test::SaveDialogWatch watch(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         Record(card, form, 54, told);
-        QVERIFY(form.recorder().pipeline().HasRecording());
+        QVERIFY(form.recorder().pipeline().hasRecording());
         Record(card, form, 5, told);
         QTRY_COMPARE(watch.Seen(), 1);
         QCOMPARE(Told(told, wrongInput), 1);
@@ -156,7 +156,7 @@ private slots:
         for (audio::SimulatedInput& input : options.inputs) input.signal.wavPath = wav;
         audio::SimulatedSoundCard card(options);
         test::App form(card);
-        form.recorder().pipeline().WaitForRoom = true;
+        form.recorder().pipeline().waitForRoom = true;
         form.click();
 
         QStringList told;
@@ -165,7 +165,7 @@ private slots:
         Record(card, form, 1, told);
         QCOMPARE(told, QStringList{test::Shown(QStringLiteral(
                            "Only silence for 1 minute.\rThe recording is 1:03 long."))});
-        QVERIFY(form.recorder().pipeline().HasRecording());
+        QVERIFY(form.recorder().pipeline().hasRecording());
         form.discard();
     }
 
@@ -174,7 +174,7 @@ private slots:
     void wrongInputLinkOpensSettingsAfterTheRecording() {
         audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
         test::App form(card);
-        form.recorder().pipeline().WaitForRoom = true;  // the test pumps faster than real time
+        form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         form.click();
         QStringList told;
         Record(card, form, 6, told);

@@ -71,7 +71,7 @@ private slots:
         form.click();
         QCOMPARE(card.activity(), audio::Activity::Recording);
         QCOMPARE(form.trayIcon().iconIndex(), 0);
-        const QString temp = QString::fromStdString(form.recorder().pipeline().RecordFileName());
+        const QString temp = QString::fromStdString(form.recorder().pipeline().recordFileName());
         QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
         card.pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
@@ -89,7 +89,7 @@ private slots:
         // The save folder reaches the settings file once the dialog has closed.
         QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, SavedDir());
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        QVERIFY(form.recorder().pipeline().RecordFileName().empty());
+        QVERIFY(form.recorder().pipeline().recordFileName().empty());
 
         // A second recording carries nothing over from the first.
         SetTone(card, 2000);
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.window->isVisible());
         QCOMPARE(card.activity(), audio::Activity::Stopped);
-        QVERIFY(!form.recorder().pipeline().HasRecording());
+        QVERIFY(!form.recorder().pipeline().hasRecording());
         QCOMPARE(form.trayIcon().iconIndex(), icon);
         if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
         // Nothing was left half started: the next click works once the cause is gone.
@@ -288,8 +288,8 @@ private slots:
         std::mutex mutex;
         std::condition_variable changed;
         bool stalled = true;
-        const recording::DiskCalls system = recording::DiskCalls::System();
-        form.recorder().pipeline().Disk.write = [&](int fd, const void* data, std::size_t size,
+        const recording::DiskCalls system = recording::DiskCalls::system();
+        form.recorder().pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
                                                     long at) {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return !stalled; });
@@ -364,8 +364,8 @@ private slots:
         form.level->setValue(100);
         // The stop's own writes (on this thread, after the writer is done) fail.
         const std::thread::id stopper = std::this_thread::get_id();
-        const recording::DiskCalls system = recording::DiskCalls::System();
-        form.recorder().pipeline().Disk.write = [&](int fd, const void* data, std::size_t size,
+        const recording::DiskCalls system = recording::DiskCalls::system();
+        form.recorder().pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
                                                     long at) -> long {
             if (std::this_thread::get_id() != stopper) return system.write(fd, data, size, at);
             errno = ENOSPC;
@@ -373,7 +373,7 @@ private slots:
         };
         form.click();
         card.pump(100);
-        const QString first = QString::fromStdString(form.recorder().pipeline().RecordFileName());
+        const QString first = QString::fromStdString(form.recorder().pipeline().recordFileName());
 
         int errorsShown = 0;
         recording::RecorderState stateDuringError = recording::RecorderState::Idle;
@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(watch.Seen(), 1);
         QCOMPARE(offered, first);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
-        QVERIFY(!form.recorder().pipeline().HasRecording());
+        QVERIFY(!form.recorder().pipeline().hasRecording());
         QVERIFY(!form.window->isVisible());
         QCOMPARE(form.recorder().state(), recording::RecorderState::Idle);
         QVERIFY(test::fs::is_empty(app::TempFolder()));
@@ -421,7 +421,7 @@ private slots:
             if (!shown.text.startsWith(QStringLiteral("Unable to write to ")) || !second.isEmpty())
                 return;
             form.tray().click();
-            second = QString::fromStdString(form.recorder().pipeline().RecordFileName());
+            second = QString::fromStdString(form.recorder().pipeline().recordFileName());
         });
         const std::string firstSaved = SavedDir() + "first.mp3";
         {

@@ -165,7 +165,7 @@ private slots:
 
         form.click();
         card.pump(20);
-        QCOMPARE(QString::fromStdString(form.recorder().pipeline().RecordFileName()),
+        QCOMPARE(QString::fromStdString(form.recorder().pipeline().recordFileName()),
                  QString::fromStdString(tmp + "/tmpfile2.mp3"));
         form.click();
         QCOMPARE(dialogs.Seen(), 1);

@@ -52,7 +52,7 @@ private slots:
         test::App form(capture);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
         form.click();
-        QVERIFY(form.recorder().pipeline().HasRecording());
+        QVERIFY(form.recorder().pipeline().hasRecording());
         QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
         form.discard();
     }

@@ -244,7 +244,7 @@ private slots:
         QVERIFY(form.window->isVisible());
         QTest::qWait(60);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
-        QVERIFY(!form.recorder().pipeline().HasRecording());
+        QVERIFY(!form.recorder().pipeline().hasRecording());
         QVERIFY(test::PromptTexts().isEmpty());
 
         form.window->cancel();
