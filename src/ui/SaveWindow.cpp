@@ -19,6 +19,7 @@
 
 #include "app/AppFolder.h"
 #include "app/FileMove.h"
+#include "app/Look.h"
 #include "app/Product.h"
 #include "app/SavePath.h"
 #include "app/Settings.h"
@@ -43,15 +44,7 @@ bool Exists(const QString& path) {
     return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-QFont SansFont(int pixels, bool bold) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
+QFont SansFont(int pixels, bool bold) { return app::WithPixelSize(app::TitleFace(), pixels, bold); }
 
 QPixmap Banner(QSize size) {
     QPixmap pixmap(size);

@@ -16,6 +16,7 @@
 
 #include "app/AppFolder.h"
 #include "app/Folders.h"
+#include "app/Look.h"
 #include "app/Product.h"
 #include "app/SettingsText.h"
 #include "ui/LevelOptimizerRun.h"
@@ -33,13 +34,14 @@ const QString& Title = ApplicationTitle;
 constexpr int FormWidth = 348;
 constexpr int FormHeight = 508;
 
-const QColor Ink(64, 64, 64);
-const QColor Accent(128, 128, 192);
+using app::Accent;
+using app::Ink;
 const QColor AccentDark(52, 58, 120);
 
 QFont SansFont(int pointSize, bool bold = false) {
-    QFont font(QStringLiteral("MS Sans Serif"), pointSize, bold ? QFont::Bold : QFont::Normal);
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = app::DialogFace();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
     return font;
 }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "app/LineBreaks.h"
 #include "ui/DesktopNotification.h"
 #include "ui/TrayAvailability.h"
 
@@ -85,9 +86,7 @@ bool TrayIcon::shownByStatusNotifierHost() const {
 }
 
 void TrayIcon::showBalloonHint(const QString& title, const QString& text, int timeoutSeconds) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString lines = app::WithLineBreaks(text);
     if (statusNotifier_) {
         // Qt's balloon there sends a low-urgency notification (no banner on
         // some desktops) and swaps our icon for an attention icon meanwhile.
