@@ -58,22 +58,34 @@ Prompt::Answer Prompt::ask(QWidget* parent, const QString& caption, const QStrin
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-void Prompt::error(QWidget* parent, const QString& text, std::function<void()> closed) {
+void Prompt::ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                 Buttons buttons, std::function<void(Answer)> answered) {
     if (script().scripted) {
-        ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
-        if (closed) closed();
+        const Answer answer = ask(parent, caption, text, icon, buttons);
+        if (answered) answered(answer);
         return;
     }
-    QString shownText = text;
-    shownText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Shown without waiting for it: no event loop of its own runs meanwhile.
-    auto* box =
-        new QMessageBox(QMessageBox::Critical, MessageCaption, shownText, QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(
+        toQt(icon), caption, app::WithLineBreaks(text),
+        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setWindowModality(Qt::ApplicationModal);
-    if (closed) QObject::connect(box, &QDialog::finished, box, [closed] { closed(); });
+    if (answered)
+        QObject::connect(box, &QDialog::finished, box, [answered, buttons](int result) {
+            if (buttons == Buttons::Ok)
+                answered(Answer::Ok);
+            else
+                answered(result == QMessageBox::Yes ? Answer::Yes : Answer::No);
+        });
     box->show();
+}
+
+void Prompt::error(QWidget* parent, const QString& text, std::function<void()> closed) {
+    ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok, [closed](Answer) {
+        if (closed) closed();
+    });
 }
 
 void Prompt::setScripted(bool scripted) { script().scripted = scripted; }

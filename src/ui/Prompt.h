@@ -24,9 +24,14 @@ public:
     };
 
     // Shows a modal message box and returns the answer. A carriage return in
-    // the text breaks the line.
+    // the text breaks the line. Its event loop runs inside the caller's: only
+    // where nothing else may happen meanwhile (the modal wizard, start-up).
     static Answer ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
                       Buttons buttons);
+    // The same without waiting: returns at once, and answered gets the
+    // answer once the box is closed.
+    static void ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                    Buttons buttons, std::function<void(Answer)> answered);
     // The usual error box: caption "Vantrel", error icon, OK. Returns at once;
     // closed runs once the box is closed.
     static void error(QWidget* parent, const QString& text, std::function<void()> closed = {});

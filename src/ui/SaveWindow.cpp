@@ -265,7 +265,7 @@ bool SaveWindow::saveClicked() {
         return true;
     }
     const auto refuse = [&](const QString& text) {
-        Prompt::ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok);
+        Prompt::ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok, {});
         return false;
     };
     if (app::IsUnspecifiedName(fileName))
@@ -287,12 +287,17 @@ bool SaveWindow::saveClicked() {
         case app::OwnFile::None:
             break;
     }
-    if (Exists(target) &&
-        Prompt::ask(this, MessageCaption,
-                    QStringLiteral("File already exists, do you want to overwrite it?"),
-                    Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes) {
-        return false;
-    }
+    if (!Exists(target)) return moveTo(target);
+    Prompt::ask(this, MessageCaption,
+                QStringLiteral("File already exists, do you want to overwrite it?"),
+                Prompt::Icon::Question, Prompt::Buttons::YesNo, [this, target](Prompt::Answer a) {
+                    if (a == Prompt::Answer::Yes && runHandler([&] { return moveTo(target); }))
+                        done(Accepted);
+                });
+    return false;
+}
+
+bool SaveWindow::moveTo(const QString& target) {
     std::string reason;
     if (!app::MoveFileReplacing(LocalPath(recordFileName_), LocalPath(target), &reason)) {
         // The recording stays where it is; the user may choose another place.
@@ -305,16 +310,16 @@ bool SaveWindow::saveClicked() {
 }
 
 bool SaveWindow::cancelClicked() {
-    const Prompt::Answer answer = Prompt::ask(
+    Prompt::ask(
         this, MessageCaption,
         QStringLiteral("Are you sure you want to cancel saving and lose the sound data you just "
                        "recorded?"),
-        Prompt::Icon::Question, Prompt::Buttons::YesNo);
-    if (answer != Prompt::Answer::Yes) {
-        return false;
-    }
-    unlink(LocalPath(recordFileName_).c_str());
-    return true;
+        Prompt::Icon::Question, Prompt::Buttons::YesNo, [this](Prompt::Answer answer) {
+            if (answer != Prompt::Answer::Yes) return;
+            unlink(LocalPath(recordFileName_).c_str());
+            done(Rejected);
+        });
+    return false;
 }
 
 void SaveWindow::showEvent(QShowEvent* event) {

@@ -30,7 +30,8 @@ public:
     // Handlers.
     void clearTag();
     void saveWithTag();
-    // The panel's Save and Cancel; true when the window is to close.
+    // The panel's Save and Cancel; true when the window is to close now. A
+    // question they ask closes it once answered.
     bool saveClicked();
     bool cancelClicked();
 
@@ -52,6 +53,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;  // Enter: the panel's Save
 
 private:
+    // Moves the recording to target; false (said why) when it cannot.
+    bool moveTo(const QString& target);
     // Runs a handler, showing what escapes it; false then (the window stays).
     bool runHandler(const std::function<bool()>& handler);
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -426,6 +427,39 @@ private slots:
         });
         QCOMPARE(form_->exec(), int(QDialog::Rejected));
         QCOMPARE(Shown(), (QStringList{CancelQuestion, CancelQuestion}));
+        QVERIFY(!QFile::exists(record_));
+    }
+
+    // The questions wait for their answer without an event loop of their own:
+    // the click returns with the box showing, and the answer closes the window.
+    void questionsWaitWithoutAnEventLoop() {
+        const QString target = Music(QStringLiteral("taken.mp3"));
+        WriteAll(target, "an older file");
+        QSignalSpy finished(form_.get(), &QDialog::finished);
+        Prompt::setScripted(false);
+        const auto openBox = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+
+        Type(target);
+        form_->savePanel->clickSave();  // overwrite? No: the window stays
+        QMessageBox* box = openBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("File already exists, do you want to overwrite it?"));
+        box->button(QMessageBox::No)->click();
+        QTRY_VERIFY(!openBox());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(ReadAll(target), QByteArray("an older file"));
+
+        form_->savePanel->clickCancel();  // lose the recording? Yes
+        box = openBox();
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+        QTRY_COMPARE(finished.count(), 1);
+        Prompt::setScripted(true);
+        QCOMPARE(finished.front().front().toInt(), int(QDialog::Rejected));
         QVERIFY(!QFile::exists(record_));
     }
 
