@@ -295,6 +295,7 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
+    if (closeAllowed_) return event->accept();
     // Closing the window is leaving the program, through the save window
     // when a recording runs.
     event->ignore();

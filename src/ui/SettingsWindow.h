@@ -39,6 +39,10 @@ public:
     // Runs the level optimizer on the chosen input.
     void optimizeLevel();
 
+    // The program is ending: let the window close (Qt closes every visible
+    // window when it quits, and one that refuses stops the quit).
+    void allowClose() { closeAllowed_ = true; }
+
     // Whether the level optimizer skips its welcome page (stored as HideWiz1).
     bool hidesWizardWelcome() const { return hideWizardWelcome_; }
     void setHideWizardWelcome(bool hide) { hideWizardWelcome_ = hide; }
@@ -69,6 +73,7 @@ private:
     recording::Recorder& recorder_;
     NoticePopup& notices_;
     bool hideWizardWelcome_ = false;
+    bool closeAllowed_ = false;
     recording::LevelWatchLimits watchLimits_;
 
     QComboBox* inputs_ = nullptr;

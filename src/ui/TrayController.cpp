@@ -164,6 +164,7 @@ void TrayController::exit() {
 void TrayController::finish() {
     if (finished_) return;
     finished_ = true;
+    settings_->allowClose();
     tray_->setEnabled(false);
     recorder_.close();
     emit closed();

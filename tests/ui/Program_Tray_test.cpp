@@ -304,6 +304,9 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QVERIFY(!form.trayIcon().enabled());
         QVERIFY(!card.isOpen());
+        // Quitting closes the windows that show; the settings window lets it.
+        form.window->present();
+        QVERIFY(form.window->close());
         // The tray ignores the mouse from now on.
         form.trayIcon().activate(QSystemTrayIcon::Context);
         QVERIFY(!form.trayIcon().menuRequested());

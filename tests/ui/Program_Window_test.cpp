@@ -99,6 +99,26 @@ private slots:
         QCOMPARE(QToolTip::text(), QStringLiteral("55%"));
         QToolTip::hideText();
     }
+
+    // Closing the window as a whole leaves the program, a running recording
+    // through the save window first.
+    void closingTheWindowLeavesTheProgram() {
+        audio::SimulatedSoundCard card(test::ManualToneCard());
+        test::App form(card);
+        QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
+        form.click();
+        card.pump(20);
+        form.window->present();
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            QCOMPARE(closed.count(), 0);
+            dialog.savePanel->clickCancel();
+        });
+        form.window->close();
+        form.settle();
+        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!card.isOpen());
+    }
 };
 
 QTEST_MAIN(ProgramWindow)
