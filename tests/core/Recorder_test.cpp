@@ -110,7 +110,9 @@ TEST_F(RecorderTest, StartRefusals) {
     EXPECT_TRUE(states.empty());
     EXPECT_EQ(recorder.iconIndex(), IconIdle);
     // While the device is lent out nothing starts either.
-    recorder.setSetup(RecordingSetup{.inputId = recorder.inputs().at(0).id});
+    RecordingSetup first;
+    first.inputId = recorder.inputs().at(0).id;
+    recorder.setSetup(first);
     recorder.lendDevice();
     recorder.toggle();
     EXPECT_EQ(card.activity(), audio::Activity::Stopped);
