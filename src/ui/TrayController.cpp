@@ -180,6 +180,8 @@ void TrayController::configureWhenIdle() {
 void TrayController::stateChanged(RecorderState state) {
     applyMenuState(recording::MenuStateFor(state));
     tray_->setAutoPopup(state != RecorderState::Saving);
+    // A click made while saving must not start a recording once it is done.
+    tray_->cancelPendingClick();
     if (state != RecorderState::Idle) return;
     if (exitWhenIdle_) return finish();
     if (settingsWhenIdle_) {

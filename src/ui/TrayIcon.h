@@ -54,6 +54,8 @@ public:
     void setDoubleClickInterval(int ms);
     // Tests: a single click is waiting for the double-click interval to pass.
     bool clickPending() const { return clickTimer_.isActive(); }
+    // Forgets a click still waiting for the double-click interval.
+    void cancelPendingClick() { clickTimer_.stop(); }
     // Tests: true while the menu would be shown (no real popup offscreen).
     bool menuRequested() const { return menuRequested_; }
     void clearMenuRequested() { menuRequested_ = false; }
