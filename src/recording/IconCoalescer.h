@@ -21,7 +21,7 @@ public:
 
     // The icon of the block that ends soundBytes into the recording; true
     // when it is to be shown now.
-    bool Offer(int icon, std::uint64_t soundBytes) {
+    bool offer(int icon, std::uint64_t soundBytes) {
         if (icon == shown_) return false;
         const std::uint64_t window = soundBytes / windowBytes_;
         if (shownAny_ && window == shownWindow_) return false;

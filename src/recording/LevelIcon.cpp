@@ -7,7 +7,7 @@ namespace {
 int Band(int x) { return x < 19 ? 0 : (x - 19) / 22 + 1; }
 }  // namespace
 
-int LevelIcon(int left, int right) {
+int levelIcon(int left, int right) {
     if (left > 128 || right > 128 || left < 0 || right < 0) return 0;
     return 6 * Band(left) + Band(right);
 }

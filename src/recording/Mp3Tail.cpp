@@ -222,7 +222,7 @@ Mp3TailResult MendMp3Tail(const std::string& path) {
     return result;
 }
 
-bool HoldsSound(const std::string& path, bool cutShort) {
+bool holdsSound(const std::string& path, bool cutShort) {
     // Whole frames only, of at most 1441 bytes each: a longer file holds more
     // than a VBR header frame.
     constexpr off_t kSurelySound = 4096;

@@ -20,6 +20,6 @@ Mp3TailResult MendMp3Tail(const std::string& path);
 // A recording that ended (cutShort: a write failed, or the run was killed):
 // mended when cut short, and whether it holds a sound frame to offer. A file
 // that cannot be read counts as holding one, so it is still offered.
-bool HoldsSound(const std::string& path, bool cutShort);
+bool holdsSound(const std::string& path, bool cutShort);
 
 }  // namespace vantrel::recording

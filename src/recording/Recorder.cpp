@@ -170,7 +170,7 @@ void Recorder::offerLeftovers(const std::string& tempFolder) {
     // last whole frame. One without sound is said so, not offered.
     int silent = 0;
     for (const std::string& path : app::FindLeftoverRecordings(tempFolder)) {
-        if (HoldsSound(path, /*cutShort*/ true))
+        if (holdsSound(path, /*cutShort*/ true))
             offers_.push_back({QString::fromStdString(path), true});
         else
             ++silent;

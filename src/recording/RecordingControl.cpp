@@ -38,10 +38,10 @@ constexpr auto StragglerDelay = std::chrono::seconds(1);
 // How long a burst may wait for the writer before the disk counts as behind.
 constexpr auto BurstWait = std::chrono::seconds(2);
 
-std::string ErrorText(int error) { return std::generic_category().message(error); }
+std::string errorText(int error) { return std::generic_category().message(error); }
 
 // VBR runs from 32 kbit/s up to the preset's rate (at least 32).
-encoder::Mp3Settings EncoderSettings(const Preset& preset, const RecordingOptions& options) {
+encoder::Mp3Settings encoderSettings(const Preset& preset, const RecordingOptions& options) {
     encoder::Mp3Settings settings;
     settings.sampleRate = static_cast<int>(preset.sampleRate);
     settings.channels = options.stereo ? encoder::Channels::Stereo : encoder::Channels::Mono;
@@ -64,7 +64,7 @@ DiskCalls DiskCalls::system() {
 namespace {
 
 // A short write is retried; false (errno set) when the file takes no more.
-bool WriteAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size_t size,
+bool writeAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size_t size,
               long offset = -1) {
     return app::WriteFully(
         [&](const void* p, std::size_t n, long at) { return disk.write(fd, p, n, at); }, data, size,
@@ -72,7 +72,7 @@ bool WriteAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size
 }
 
 // A file that cannot be synced at all (not a disk file) is not a failure.
-bool Sync(const DiskCalls& disk, int fd) {
+bool sync(const DiskCalls& disk, int fd) {
     while (disk.sync(fd) != 0) {
         if (errno == EINTR) continue;
         return errno == EINVAL || errno == EROFS;
@@ -96,30 +96,30 @@ struct RecordingControl::State {
           watch(limits) {}
 
     // Capture thread: the block into the buffer, and the level icon.
-    bool Capture(const void* block, std::size_t length) {
+    bool takeBlock(const void* block, std::size_t length) {
         if (failed.load(std::memory_order_acquire)) return false;
         const audio::Peaks peaks = capture.peaks();
-        if (!Put(block, length)) return false;
+        if (!buffer(block, length)) return false;
         const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
         delivered.store(total, std::memory_order_relaxed);
-        const int icon = LevelIcon(peaks.left, peaks.right);
-        if (icons.Offer(icon, total)) events.LevelIconChanged(id, icon);
+        const int icon = levelIcon(peaks.left, peaks.right);
+        if (icons.offer(icon, total)) events.LevelIconChanged(id, icon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
         for (const LevelAlert alert : watch.feed(peaks.left, peaks.right, seconds))
             events.LevelAlerted(id, alert, watch.recorded());
         return true;
     }
 
-    bool Put(const void* block, std::size_t length) {
-        if (waitForRoom && !AwaitRoom(length)) return false;
-        if (!ring.Put(block, length) && !(AwaitBurst(length) && ring.Put(block, length))) {
+    bool buffer(const void* block, std::size_t length) {
+        if (waitForRoom && !awaitRoom(length)) return false;
+        if (!ring.put(block, length) && !(awaitBurst(length) && ring.put(block, length))) {
             std::lock_guard lock(mutex);
             overflowed = true;
             wake.notify_one();
             return false;
         }
         // A lock and a wake-up only once a batch waits.
-        if (ring.Used() >= BatchBytes()) {
+        if (ring.used() >= batchBytes()) {
             std::lock_guard lock(mutex);
             wake.notify_one();
         }
@@ -128,13 +128,13 @@ struct RecordingControl::State {
 
     // For a capture faster than real time: keeps the buffer as full as real
     // time would (two batches), so that the writer works as it does then.
-    bool AwaitRoom(std::size_t length) {
-        const std::size_t limit = std::max(2 * BatchBytes(), length);
-        if (ring.Used() + length <= limit) return true;
+    bool awaitRoom(std::size_t length) {
+        const std::size_t limit = std::max(2 * batchBytes(), length);
+        if (ring.used() + length <= limit) return true;
         std::unique_lock lock(mutex);
         awaitingRoom = true;
         wake.notify_one();
-        room.wait(lock, [&] { return failed || ring.Used() + length <= limit; });
+        room.wait(lock, [&] { return failed || ring.used() + length <= limit; });
         awaitingRoom = false;
         return !failed;
     }
@@ -142,29 +142,29 @@ struct RecordingControl::State {
     // A burst (what the server kept while the process was stopped, or the
     // silence for what it dropped) can outrun the writer for a moment: the
     // disk is behind only when the writer cannot make room in that moment.
-    bool AwaitBurst(std::size_t length) {
+    bool awaitBurst(std::size_t length) {
         std::unique_lock lock(mutex);
         awaitingRoom = true;
         wake.notify_one();
         const bool roomy = room.wait_for(
-            lock, BurstWait, [&] { return failed || ring.Used() + length <= ring.Capacity(); });
+            lock, BurstWait, [&] { return failed || ring.used() + length <= ring.capacity(); });
         awaitingRoom = false;
         return roomy && !failed;
     }
 
-    std::size_t BatchBytes() const { return bytesPerSecond / BatchesPerSecond; }
+    std::size_t batchBytes() const { return bytesPerSecond / BatchesPerSecond; }
 
     // Writer thread, until Stop.
-    void Run() {
+    void run() {
         std::unique_lock lock(mutex);
         for (;;) {
             const auto ready = [this] {
                 return stopping || awaitingRoom || (overflowed && !overflowTold) ||
-                       ring.Used() >= BatchBytes();
+                       ring.used() >= batchBytes();
             };
             bool timedOut = false;
             // Sound not yet durable waits at most StragglerDelay.
-            if (ring.Used() > 0 || batchPcm > 0 || unsyncedMp3 > 0)
+            if (ring.used() > 0 || batchPcm > 0 || unsyncedMp3 > 0)
                 timedOut = !wake.wait_for(lock, StragglerDelay, ready);
             else
                 wake.wait(lock, ready);
@@ -172,8 +172,8 @@ struct RecordingControl::State {
             const bool overflow = overflowed && !overflowTold;
             lock.unlock();
             finalDrain = last;
-            Drain(timedOut);
-            if (last && !failed && !Flush(false)) Fail();  // stop() syncs after its own writes
+            drain(timedOut);
+            if (last && !failed && !flush(false)) fail();  // stop() syncs after its own writes
             if (overflow) {
                 overflowTold = true;
                 events.DiskFellBehind(id);
@@ -186,22 +186,22 @@ struct RecordingControl::State {
 
     // Encodes and writes what waits, a batch at a time; syncs every
     // SyncSeconds of sound and, when settle is set, whatever is unsynced.
-    void Drain(bool settle) {
-        ring.Take([this](const void* data, std::size_t length) {
+    void drain(bool settle) {
+        ring.take([this](const void* data, std::size_t length) {
             const auto* bytes = static_cast<const std::uint8_t*>(data);
             while (length > 0 && !failed) {
-                const std::size_t piece = std::min(length, BatchBytes() - batchPcm);
-                if (!Encode(bytes, piece)) return Fail();
+                const std::size_t piece = std::min(length, batchBytes() - batchPcm);
+                if (!encode(bytes, piece)) return fail();
                 bytes += piece;
                 length -= piece;
                 batchPcm += piece;
-                if (batchPcm == BatchBytes() && !Flush(false)) return Fail();
+                if (batchPcm == batchBytes() && !flush(false)) return fail();
             }
         });
-        if (!failed && settle && !Flush(true)) Fail();
+        if (!failed && settle && !flush(true)) fail();
     }
 
-    bool Encode(const void* pcm, std::size_t length) {
+    bool encode(const void* pcm, std::size_t length) {
         return cutter->Feed(pcm, length, [this](const std::int16_t* chunk) {
             const auto mp3 = encoder->encode({chunk, encoder->chunkSamples()});
             if (!mp3) return false;
@@ -212,21 +212,21 @@ struct RecordingControl::State {
 
     // Writes the batch's MP3 bytes; syncs when SyncSeconds of sound are
     // unsynced, or when forced and anything is.
-    bool Flush(bool force) {
-        if (!batch.empty() && !WriteAll(disk, fd, batch.data(), batch.size())) return false;
+    bool flush(bool force) {
+        if (!batch.empty() && !writeAll(disk, fd, batch.data(), batch.size())) return false;
         unsyncedPcm += batchPcm;
         unsyncedMp3 += batch.size();
         batch.clear();
         batchPcm = 0;
         if (unsyncedMp3 == 0 || (!force && unsyncedPcm < SyncSeconds * bytesPerSecond)) return true;
         unsyncedPcm = unsyncedMp3 = 0;
-        return Sync(disk, fd);
+        return sync(disk, fd);
     }
 
-    void Fail() {
+    void fail() {
         const int error = errno ? errno : EIO;
         if (failed.exchange(true)) return;
-        ReleaseWaitingCallback();
+        releaseWaitingCallback();
         // A failure in the drain after the stop is the stop's own to report.
         if (finalDrain)
             stopError = error;
@@ -235,7 +235,7 @@ struct RecordingControl::State {
     }
 
     // After failed is set: a callback waiting for room gives up.
-    void ReleaseWaitingCallback() {
+    void releaseWaitingCallback() {
         std::lock_guard lock(mutex);
         room.notify_all();
     }
@@ -306,7 +306,7 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
         if (const std::uint64_t id = activeId_.load()) events_.SoundDropped(id, milliseconds);
     });
     const auto sink = [taker = state.get()](std::span<const std::byte> block) {
-        return taker->Capture(block.data(), block.size());
+        return taker->takeBlock(block.data(), block.size());
     };
     if (!capture_.start(preset.sampleRate, int(channels), sink)) {
         activeId_ = 0;
@@ -316,20 +316,20 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     // buffer keeps its blocks until the writer starts.
     const auto abandon = [this, &state] {
         state->failed = true;
-        state->ReleaseWaitingCallback();
+        state->releaseWaitingCallback();
         capture_.stop();
         activeId_ = 0;
         recordFileName_.clear();
     };
 
-    recordFileName_ = NextTempFileName(options.tempFolder);
+    recordFileName_ = nextTempFileName(options.tempFolder);
     state->fd = ::open(recordFileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (state->fd < 0) {
         abandon();
         return StartResult::FileFailed;
     }
 
-    state->encoder = openEncoder(EncoderSettings(preset, options));
+    state->encoder = openEncoder(encoderSettings(preset, options));
     if (!state->encoder) {
         ::close(state->fd);
         ::unlink(recordFileName_.c_str());  // still the empty file we created
@@ -338,9 +338,9 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     }
 
     state->cutter = std::make_unique<ChunkCutter>(std::size_t{2} * state->encoder->chunkSamples());
-    state->batch.reserve(state->BatchBytes() / 2);
+    state->batch.reserve(state->batchBytes() / 2);
     State* running = state.get();
-    state->writer = std::thread([running] { running->Run(); });
+    state->writer = std::thread([running] { running->run(); });
     state_ = std::move(state);
     return StartResult::Started;
 }
@@ -361,7 +361,7 @@ StopResult RecordingControl::stop() {
     const auto fail = [&result](int error) {
         if (!result.ok) return;
         result.ok = false;
-        result.error = ErrorText(error);
+        result.error = errorText(error);
     };
     if (state->stopError) fail(state->stopError);
 
@@ -370,18 +370,18 @@ StopResult RecordingControl::stop() {
     const DiskCalls& disk = state->disk;
     // After a write the disk refused, the rest would only follow a torn frame.
     if (last && !last->empty() && !state->failed &&
-        !WriteAll(disk, state->fd, last->data(), last->size()))
+        !writeAll(disk, state->fd, last->data(), last->size()))
         fail(errno);
     if (coder.settings().vbr) {
         // The first frame was a placeholder; the finished one carries the length.
         const auto tag = coder.lameTagFrame();
-        if (!tag.empty() && !WriteAll(disk, state->fd, tag.data(), tag.size(), 0)) fail(errno);
+        if (!tag.empty() && !writeAll(disk, state->fd, tag.data(), tag.size(), 0)) fail(errno);
     }
-    if (!Sync(disk, state->fd)) fail(errno);
+    if (!sync(disk, state->fd)) fail(errno);
     if (::close(state->fd) != 0) fail(errno);
     // A failed write leaves a torn frame and a header counting frames the
     // file lacks.
-    result.holdsSound = HoldsSound(recordFileName_, state->failed || !result.ok);
+    result.holdsSound = holdsSound(recordFileName_, state->failed || !result.ok);
     return result;
 }
 
@@ -402,7 +402,7 @@ std::size_t RecordingControl::carryBytes() const {
     return state_->delivered.load(std::memory_order_relaxed) % state_->cutter->ChunkBytes();
 }
 
-std::string NextTempFileName(const std::string& folder) {
+std::string nextTempFileName(const std::string& folder) {
     std::string base = folder;
     if (!base.empty() && base.back() != '/') base += '/';
     for (unsigned long n = 1;; ++n) {

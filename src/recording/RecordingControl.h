@@ -138,6 +138,6 @@ private:
 };
 
 // The first free tmpfile<N>.mp3 in folder (a file or folder of that name counts).
-std::string NextTempFileName(const std::string& folder);
+std::string nextTempFileName(const std::string& folder);
 
 }  // namespace vantrel::recording

@@ -19,17 +19,17 @@ public:
     explicit SoundRing(std::size_t capacity)
         : bytes_(new std::uint8_t[capacity]), capacity_(capacity) {}
 
-    std::size_t Capacity() const { return capacity_; }
+    std::size_t capacity() const { return capacity_; }
     // Writer or reader: bytes waiting to be read.
-    std::size_t Used() const {
+    std::size_t used() const {
         return written_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire);
     }
 
     // Writer: appends the whole block, or nothing when it does not fit.
-    bool Put(const void* block, std::size_t length) {
+    bool put(const void* block, std::size_t length) {
         const std::uint64_t at = written_.load(std::memory_order_relaxed);
-        if (length > Capacity() - (at - read_.load(std::memory_order_acquire))) return false;
-        Copy(at, static_cast<const std::uint8_t*>(block), length);
+        if (length > capacity() - (at - read_.load(std::memory_order_acquire))) return false;
+        copy(at, static_cast<const std::uint8_t*>(block), length);
         written_.store(at + length, std::memory_order_release);
         return true;
     }
@@ -38,11 +38,11 @@ public:
     // two pieces (the second where the storage wraps), then frees it. Returns
     // the bytes handed over.
     template <class Sink>
-    std::size_t Take(Sink&& sink) {
+    std::size_t take(Sink&& sink) {
         const std::uint64_t from = read_.load(std::memory_order_relaxed);
         const std::size_t length = written_.load(std::memory_order_acquire) - from;
-        const std::size_t start = from % Capacity();
-        const std::size_t first = std::min(length, Capacity() - start);
+        const std::size_t start = from % capacity();
+        const std::size_t first = std::min(length, capacity() - start);
         if (first > 0) sink(bytes_.get() + start, first);
         if (length > first) sink(bytes_.get(), length - first);
         read_.store(from + length, std::memory_order_release);
@@ -50,9 +50,9 @@ public:
     }
 
 private:
-    void Copy(std::uint64_t at, const std::uint8_t* in, std::size_t length) {
-        const std::size_t start = at % Capacity();
-        const std::size_t first = std::min(length, Capacity() - start);
+    void copy(std::uint64_t at, const std::uint8_t* in, std::size_t length) {
+        const std::size_t start = at % capacity();
+        const std::size_t first = std::min(length, capacity() - start);
         std::memcpy(bytes_.get() + start, in, first);
         std::memcpy(bytes_.get(), in + first, length - first);
     }

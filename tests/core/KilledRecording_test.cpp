@@ -118,7 +118,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
 
     // Mended before it is offered: whole frames and, with VBR, a header that
     // counts them, so checkers and players see the right length.
-    EXPECT_TRUE(recording::HoldsSound(path, /*cutShort*/ true));
+    EXPECT_TRUE(recording::holdsSound(path, /*cutShort*/ true));
     const std::vector<std::uint8_t> mended = test::ReadFileBytes(path);
     EXPECT_EQ(test::ParseMp3Frames(mended).end, mended.size());
     EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using vantrel::recording::LevelIcon;
+using vantrel::recording::levelIcon;
 
 TEST(LevelIcon, BandsAndOutOfRange) {
     struct Case {
@@ -12,5 +12,5 @@ TEST(LevelIcon, BandsAndOutOfRange) {
                           {40, 41, 8},    {62, 63, 15}, {84, 85, 22}, {106, 107, 29},
                           {128, 128, 35}, {129, 0, 0},  {0, 129, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(LevelIcon(c.left, c.right), c.icon) << c.left << "," << c.right;
+        EXPECT_EQ(levelIcon(c.left, c.right), c.icon) << c.left << "," << c.right;
 }

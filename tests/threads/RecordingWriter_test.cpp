@@ -316,7 +316,7 @@ TEST(IconCoalescer, OnlyChangesAndOnePerTenthOfASecond) {
     };
     recording::IconCoalescer icons(1000);
     for (const Offer& o : offers)
-        EXPECT_EQ(icons.Offer(o.icon, o.soundBytes), o.shown) << o.icon << " at " << o.soundBytes;
+        EXPECT_EQ(icons.offer(o.icon, o.soundBytes), o.shown) << o.icon << " at " << o.soundBytes;
 }
 
 TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
@@ -325,10 +325,10 @@ TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
     const auto put = [&](std::size_t n) {
         std::vector<std::uint8_t> block(n);
         for (auto& b : block) b = next++;
-        return ring.Put(block.data(), n);
+        return ring.put(block.data(), n);
     };
     const auto take = [&] {
-        return ring.Take([&](const void* data, std::size_t n) {
+        return ring.take([&](const void* data, std::size_t n) {
             const auto* bytes = static_cast<const std::uint8_t*>(data);
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(bytes[i], expected++);
         });
@@ -340,11 +340,11 @@ TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
         EXPECT_FALSE(put(268));  // 733 + 268 > 1000
         next = before;           // a refused block leaves nothing behind
         ASSERT_TRUE(put(267));
-        EXPECT_EQ(ring.Used(), 1000u);
+        EXPECT_EQ(ring.used(), 1000u);
         EXPECT_EQ(take(), 1000u);
         ASSERT_TRUE(put(17 * (round % 7) + 1));
         take();
-        EXPECT_EQ(ring.Used(), 0u);
+        EXPECT_EQ(ring.used(), 0u);
     }
 }
 

@@ -57,7 +57,7 @@ struct SavedVolume {
     pa_cvolume ours{};
 };
 
-bool SameVolume(const pa_cvolume& a, const pa_cvolume& b) {
+bool sameVolume(const pa_cvolume& a, const pa_cvolume& b) {
     if (a.channels != b.channels) return false;
     for (std::uint8_t c = 0; c < a.channels; ++c)
         if (std::max(a.values[c], b.values[c]) - std::min(a.values[c], b.values[c]) > VolumeSlack)
@@ -65,7 +65,7 @@ bool SameVolume(const pa_cvolume& a, const pa_cvolume& b) {
     return true;
 }
 
-InputType TypeOfSource(const pa_source_info& info) {
+InputType typeOfSource(const pa_source_info& info) {
     if (info.monitor_of_sink != PA_INVALID_INDEX) return InputType::WhatYouHear;
     if (const pa_source_port_info* port = info.active_port) {
         switch (port->type) {
@@ -155,11 +155,11 @@ struct PulseCapture::Impl {
     EndedHandler handler;
     DroppedHandler droppedHandler;
 
-    bool Connected() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
+    bool connected() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
 
     // Waits (lock held, not on the loop thread) until done() or the timeout.
     template <class Done>
-    bool WaitFor(Done done, pa_usec_t timeout) {
+    bool waitFor(Done done, pa_usec_t timeout) {
         if (pa_threaded_mainloop_in_thread(loop)) return done();
         struct Timer {
             pa_threaded_mainloop* loop;
@@ -179,7 +179,7 @@ struct PulseCapture::Impl {
     }
 
     // Waits for an operation; a late answer can no longer reach us.
-    bool WaitOperation(pa_operation* op) {
+    bool waitOperation(pa_operation* op) {
         if (!op) return false;
         pa_operation_set_state_callback(
             op,
@@ -187,36 +187,36 @@ struct PulseCapture::Impl {
                 pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
             },
             loop);
-        const bool done = WaitFor(
+        const bool done = waitFor(
             [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, ServerTimeout);
         if (!done) pa_operation_cancel(op);
         pa_operation_unref(op);
         return done;
     }
 
-    bool Connect() {
+    bool connect() {
         loop = pa_threaded_mainloop_new();
         if (!loop) return false;
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Vantrel");
         if (!context) return false;
-        pa_context_set_state_callback(context, &Impl::ContextState, this);
+        pa_context_set_state_callback(context, &Impl::contextState, this);
         if (pa_threaded_mainloop_start(loop) < 0) return false;
         LoopLock lock(loop);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-        WaitFor(
+        waitFor(
             [this] {
                 const pa_context_state_t s = pa_context_get_state(context);
                 return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
             },
             ServerTimeout);
-        return Connected() && ListSources();
+        return connected() && listSources();
     }
 
-    bool ListSources() {
+    bool listSources() {
         struct Defaults {
             std::string sink, source;
         } defaults;
-        const bool named = WaitOperation(pa_context_get_server_info(
+        const bool named = waitOperation(pa_context_get_server_info(
             context,
             [](pa_context*, const pa_server_info* info, void* userdata) {
                 auto* d = static_cast<Defaults*>(userdata);
@@ -230,7 +230,7 @@ struct PulseCapture::Impl {
             Defaults* defaults;
             std::vector<Source> found;
         } listing{&defaults, {}};
-        const bool listed = WaitOperation(pa_context_get_source_info_list(
+        const bool listed = waitOperation(pa_context_get_source_info_list(
             context,
             [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
                 if (eol || !info) return;
@@ -238,7 +238,7 @@ struct PulseCapture::Impl {
                 Source s;
                 s.name = info->name ? info->name : "";
                 s.description = info->description ? info->description : s.name;
-                s.type = TypeOfSource(*info);
+                s.type = typeOfSource(*info);
                 s.index = info->index;
                 s.channels = info->channel_map.channels ? info->channel_map.channels
                                                         : info->sample_spec.channels;
@@ -269,12 +269,12 @@ struct PulseCapture::Impl {
         return true;
     }
 
-    void Disconnect() {
+    void disconnect() {
         if (loop) {
             {
                 LoopLock lock(loop);
-                TeardownStream();
-                RestoreVolumes(true);
+                teardownStream();
+                restoreVolumes(true);
                 if (context) {
                     pa_context_set_state_callback(context, nullptr, nullptr);
                     pa_context_disconnect(context);
@@ -296,8 +296,8 @@ struct PulseCapture::Impl {
 
     // Before our first level on a source, ask for the user's volume; the
     // answer comes before that of any later request.
-    void SetVolume(const std::string& name, const pa_cvolume& volume) {
-        WaitRestores();
+    void setVolume(const std::string& name, const pa_cvolume& volume) {
+        waitRestores();
         auto [saved, fresh] = savedVolumes.try_emplace(name);
         saved->second.ours = volume;
         if (fresh) {
@@ -324,43 +324,43 @@ struct PulseCapture::Impl {
     // Puts the user's volume back on every source we set one on, unless it
     // was changed elsewhere meanwhile. With wait (not on the loop thread),
     // returns once the server has done it.
-    void RestoreVolumes(bool wait) {
+    void restoreVolumes(bool wait) {
         std::map<std::string, SavedVolume> saved;
         saved.swap(savedVolumes);
-        if (!Connected()) return;
+        if (!connected()) return;
         for (auto& [name, volume] : saved) {
             if (!volume.known) continue;
             pa_operation* op = pa_context_get_source_info_by_name(context, name.c_str(),
-                                                                  &Impl::RestoreAnswer, this);
+                                                                  &Impl::restoreAnswer, this);
             if (!op) continue;
             pa_operation_unref(op);
             ++restoring;
             restoringVolumes[name] = volume;
         }
-        if (wait) WaitRestores();
+        if (wait) waitRestores();
     }
 
-    void WaitRestores() {
+    void waitRestores() {
         if (restoring > 0)
-            WaitFor([this] { return restoring == 0 || !Connected(); }, ServerTimeout);
+            waitFor([this] { return restoring == 0 || !connected(); }, ServerTimeout);
     }
 
-    void RestoreDone() {
+    void restoreDone() {
         if (--restoring == 0) restoringVolumes.clear();
         pa_threaded_mainloop_signal(loop, 0);
     }
 
-    static void RestoreAnswer(pa_context* c, const pa_source_info* info, int eol, void* userdata) {
+    static void restoreAnswer(pa_context* c, const pa_source_info* info, int eol, void* userdata) {
         auto* d = static_cast<Impl*>(userdata);
         if (!eol && info && info->name) {
             const auto it = d->restoringVolumes.find(info->name);
-            if (it == d->restoringVolumes.end() || !SameVolume(info->volume, it->second.ours))
+            if (it == d->restoringVolumes.end() || !sameVolume(info->volume, it->second.ours))
                 return;
             ++d->restoring;
             pa_operation* op = pa_context_set_source_volume_by_name(
                 c, info->name, &it->second.user,
                 [](pa_context*, int, void* userdata) {
-                    static_cast<Impl*>(userdata)->RestoreDone();
+                    static_cast<Impl*>(userdata)->restoreDone();
                 },
                 d);
             if (op)
@@ -369,12 +369,12 @@ struct PulseCapture::Impl {
                 --d->restoring;
             return;
         }
-        d->RestoreDone();
+        d->restoreDone();
     }
 
     // Loop lock held (or on the loop thread). After this no callback of the
     // stream runs again.
-    void TeardownStream() {
+    void teardownStream() {
         state = Activity::Stopped;
         if (!stream) return;
         pa_stream_set_read_callback(stream, nullptr, nullptr);
@@ -400,10 +400,10 @@ struct PulseCapture::Impl {
         gapBytes = 0;
     }
 
-    void EndedByItself() {
+    void endedByItself() {
         if (state == Activity::Stopped) return;
-        TeardownStream();
-        RestoreVolumes(false);
+        teardownStream();
+        restoreVolumes(false);
         EndedHandler told;
         {
             std::lock_guard lock(handlerMutex);
@@ -412,33 +412,33 @@ struct PulseCapture::Impl {
         if (told) told();
     }
 
-    static void ContextState(pa_context* c, void* userdata) {
+    static void contextState(pa_context* c, void* userdata) {
         auto* d = static_cast<Impl*>(userdata);
         pa_threaded_mainloop_signal(d->loop, 0);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) d->EndedByItself();
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) d->endedByItself();
     }
 
-    static void StreamState(pa_stream* s, void* userdata) {
+    static void streamState(pa_stream* s, void* userdata) {
         auto* d = static_cast<Impl*>(userdata);
         pa_threaded_mainloop_signal(d->loop, 0);
-        if (s == d->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(s))) d->EndedByItself();
+        if (s == d->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(s))) d->endedByItself();
     }
 
-    static void StreamRead(pa_stream* s, std::size_t, void* userdata) {
-        static_cast<Impl*>(userdata)->Deliver(s);
+    static void streamRead(pa_stream* s, std::size_t, void* userdata) {
+        static_cast<Impl*>(userdata)->deliver(s);
     }
 
     // The server tells of an overflow: look at once how much it dropped.
-    static void StreamOverflow(pa_stream* s, void* userdata) {
+    static void streamOverflow(pa_stream* s, void* userdata) {
         auto* d = static_cast<Impl*>(userdata);
         if (s != d->stream) return;
         d->overflowTold = true;
-        d->CheckForGap(s, true);
+        d->checkForGap(s, true);
     }
 
     // Hands one block to the sink; false when delivering must end here
     // (stopped, refused or paused).
-    bool Hand(pa_stream* s, const void* block, std::size_t bytes) {
+    bool hand(pa_stream* s, const void* block, std::size_t bytes) {
         peaks = PeaksOfBlock(AsBlock(block, bytes), channels);
         const pa_usec_t before = pa_rtclock_now();
         const bool goOn = sink(AsBlock(block, bytes));
@@ -447,38 +447,38 @@ struct PulseCapture::Impl {
         if (pa_rtclock_now() - before >= pa_bytes_to_usec(fullBytes, &spec)) stallPending = true;
         if (s != stream) return false;  // stopped from inside the sink
         if (!goOn) {
-            TeardownStream();
-            RestoreVolumes(false);
+            teardownStream();
+            restoreVolumes(false);
             return false;
         }
         return state == Activity::Recording;
     }
 
-    const void* Silence(std::size_t bytes) {
+    const void* silenceOf(std::size_t bytes) {
         if (silence.size() < bytes) silence.assign(bytes, 0);
         return silence.data();
     }
 
     // The silence standing in for dropped sound, once the stream has reached it.
-    bool FillGap(pa_stream* s) {
+    bool fillGap(pa_stream* s) {
         while (gapBytes > 0 && position >= gapAt) {
             const std::size_t piece = std::size_t(std::min<std::uint64_t>(longestBlock, gapBytes));
             gapBytes -= piece;
-            if (!Hand(s, Silence(piece), piece)) return false;
+            if (!hand(s, silenceOf(piece), piece)) return false;
         }
         return true;
     }
 
-    void Deliver(pa_stream* s) {
+    void deliver(pa_stream* s) {
         // Not woken for longer than the server keeps sound (the whole process
         // was stopped): ask at once, while what it kept still waits for us.
         const pa_usec_t woken = pa_rtclock_now();
         if (lastDeliver && woken - lastDeliver >= pa_bytes_to_usec(fullBytes, &spec))
             stallPending = true;
         lastDeliver = woken;
-        CheckForGap(s, false);
+        checkForGap(s, false);
         while (s == stream && state == Activity::Recording) {
-            if (!FillGap(s)) return;
+            if (!fillGap(s)) return;
             const void* data = nullptr;
             std::size_t length = 0;
             if (pa_stream_peek(s, &data, &length) < 0 || length == 0) return;
@@ -488,11 +488,11 @@ struct PulseCapture::Impl {
                     piece = std::size_t(std::min<std::uint64_t>(piece, gapAt - position));
                 // A hole: what the server lost is delivered as silence.
                 const void* block =
-                    data ? static_cast<const char*>(data) + chunkOffset : Silence(piece);
+                    data ? static_cast<const char*>(data) + chunkOffset : silenceOf(piece);
                 // Counted before the call: a stop from inside it starts the next capture afresh.
                 chunkOffset += piece;
                 position += piece;
-                if (!Hand(s, block, piece) || !FillGap(s)) return;
+                if (!hand(s, block, piece) || !fillGap(s)) return;
             }
             pa_stream_drop(s);
             chunkOffset = 0;
@@ -501,11 +501,11 @@ struct PulseCapture::Impl {
 
     // Every GapCheckInterval (or at once), asks the server how far its
     // capture got and how much of it waits for us.
-    void CheckForGap(pa_stream* s, bool now) {
+    void checkForGap(pa_stream* s, bool now) {
         if (checking || state != Activity::Recording) return;
         if (anchored && !now && !stallPending && pa_rtclock_now() - lastAsk < GapCheckInterval)
             return;
-        pa_operation* op = pa_stream_update_timing_info(s, &Impl::TimingAnswer, this);
+        pa_operation* op = pa_stream_update_timing_info(s, &Impl::timingAnswer, this);
         if (!op) return;
         pa_operation_unref(op);
         checking = true;
@@ -517,7 +517,7 @@ struct PulseCapture::Impl {
     // The server drops what its full buffer cannot take and never counts it:
     // when the buffer was full, the time that passed beyond what it counted
     // is the gap.
-    static void TimingAnswer(pa_stream* s, int success, void* userdata) {
+    static void timingAnswer(pa_stream* s, int success, void* userdata) {
         auto* d = static_cast<Impl*>(userdata);
         if (s != d->stream) return;
         d->checking = false;
@@ -555,7 +555,7 @@ struct PulseCapture::Impl {
 
     // Pause or resume: the flag stops deliveries at once, corking stops the
     // server sending; what already arrived waits for the resume.
-    bool Cork(bool pause) {
+    bool cork(bool pause) {
         if (!loop) return false;
         LoopLock lock(loop);
         if (!stream || state == Activity::Stopped) return false;
@@ -571,17 +571,17 @@ struct PulseCapture::Impl {
         return true;
     }
 
-    bool StartStream(std::uint32_t sampleRate) {
+    bool startStream(std::uint32_t sampleRate) {
         spec = {PA_SAMPLE_S16LE, sampleRate, static_cast<std::uint8_t>(channels)};
         stream = pa_stream_new(context, "Recording", &spec, nullptr);
         if (!stream) return false;
         chunkOffset = 0;
         position = gapAt = gapBytes = 0;
         checking = anchored = overflowTold = false;
-        pa_stream_set_state_callback(stream, &Impl::StreamState, this);
-        pa_stream_set_read_callback(stream, &Impl::StreamRead, this);
-        pa_stream_set_overflow_callback(stream, &Impl::StreamOverflow, this);
-        pa_stream_set_underflow_callback(stream, &Impl::StreamOverflow, this);
+        pa_stream_set_state_callback(stream, &Impl::streamState, this);
+        pa_stream_set_read_callback(stream, &Impl::streamRead, this);
+        pa_stream_set_overflow_callback(stream, &Impl::streamOverflow, this);
+        pa_stream_set_underflow_callback(stream, &Impl::streamOverflow, this);
 
         const std::size_t frame = pa_frame_size(&spec);
         longestBlock = std::max(frame, pa_usec_to_bytes(LongestBlockTime, &spec) / frame * frame);
@@ -605,7 +605,7 @@ struct PulseCapture::Impl {
         const auto streamFlags =
             static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(stream, device, &attr, streamFlags) < 0) return false;
-        WaitFor(
+        waitFor(
             [this] {
                 const pa_stream_state_t s = pa_stream_get_state(stream);
                 return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
@@ -625,28 +625,28 @@ PulseCapture::PulseCapture(std::uint32_t serverBufferMs) : impl_(std::make_uniqu
     impl_->serverBuffer = pa_usec_t{serverBufferMs} * PA_USEC_PER_MSEC;
 }
 
-PulseCapture::~PulseCapture() { impl_->Disconnect(); }
+PulseCapture::~PulseCapture() { impl_->disconnect(); }
 
 bool PulseCapture::open() {
     if (impl_->loop) {
         if (pa_threaded_mainloop_in_thread(impl_->loop)) return false;
         LoopLock lock(impl_->loop);
-        if (impl_->Connected()) return impl_->state != Activity::Stopped || impl_->ListSources();
+        if (impl_->connected()) return impl_->state != Activity::Stopped || impl_->listSources();
     }
-    impl_->Disconnect();
-    if (impl_->Connect()) return true;
-    impl_->Disconnect();
+    impl_->disconnect();
+    if (impl_->connect()) return true;
+    impl_->disconnect();
     return false;
 }
 
 bool PulseCapture::close() {
     Impl& d = *impl_;
     if (d.loop && pa_threaded_mainloop_in_thread(d.loop)) {
-        d.TeardownStream();  // the connection cannot be closed from its own thread
-        d.RestoreVolumes(false);
+        d.teardownStream();  // the connection cannot be closed from its own thread
+        d.restoreVolumes(false);
         return false;
     }
-    d.Disconnect();
+    d.disconnect();
     return true;
 }
 
@@ -656,13 +656,13 @@ bool PulseCapture::setInput(int index, bool on, std::optional<int> level) {
     Impl& d = *impl_;
     if (!d.loop || index < 0 || index >= int(d.sources.size())) return false;
     LoopLock lock(d.loop);
-    if (!d.Connected() || !d.table.switchInput(index, on)) return false;
+    if (!d.connected() || !d.table.switchInput(index, on)) return false;
     if (level) {
         const Source& source = d.sources[index];
         pa_cvolume volume;
         pa_cvolume_set(&volume, source.channels,
                        pa_sw_volume_from_linear(ClampLevel(*level) / 100.0));
-        d.SetVolume(source.name, volume);
+        d.setVolume(source.name, volume);
     }
     return true;
 }
@@ -673,14 +673,14 @@ bool PulseCapture::start(std::uint32_t sampleRate, int channels, BlockSink sink)
         !d.loop || pa_threaded_mainloop_in_thread(d.loop))
         return false;
     LoopLock lock(d.loop);
-    if (!d.Connected() || d.state != Activity::Stopped) return false;
-    d.TeardownStream();
+    if (!d.connected() || d.state != Activity::Stopped) return false;
+    d.teardownStream();
     d.sink = std::move(sink);
     d.channels = channels;
     d.peaks = Peaks{};
-    if (!d.StartStream(sampleRate)) {
-        d.TeardownStream();
-        d.RestoreVolumes(true);
+    if (!d.startStream(sampleRate)) {
+        d.teardownStream();
+        d.restoreVolumes(true);
         return false;
     }
     d.state = Activity::Recording;
@@ -694,16 +694,16 @@ Peaks PulseCapture::peaks() const {
     return impl_->peaks.load();
 }
 
-bool PulseCapture::pause() { return impl_->Cork(true); }
+bool PulseCapture::pause() { return impl_->cork(true); }
 
-bool PulseCapture::resume() { return impl_->Cork(false); }
+bool PulseCapture::resume() { return impl_->cork(false); }
 
 void PulseCapture::stop() {
     Impl& d = *impl_;
     if (!d.loop) return;
     LoopLock lock(d.loop);
-    d.TeardownStream();
-    d.RestoreVolumes(!pa_threaded_mainloop_in_thread(d.loop));
+    d.teardownStream();
+    d.restoreVolumes(!pa_threaded_mainloop_in_thread(d.loop));
 }
 
 void PulseCapture::setEndedHandler(EndedHandler handler) {
