@@ -149,10 +149,17 @@ Figures RecordPulse(Workload& work) {
     return {PerMinute("rec-pulse", used, sound, seconds, "(RecordingControl + PulseCapture)")};
 }
 
+// The lame options that write what our preset 12 writes (stereo, quality 5,
+// CRC): the same encoding work as ours, where lame's defaults (joint stereo,
+// quality 3) do other work.
+const std::vector<std::string> SameAsOurs = {"-m", "s", "-q", "5", "-p"};
+
 // parecord --raw | lame -r, both children; parecord is interrupted after the
 // span and lame finishes the file. latency: parecord's --latency-msec, or
-// empty for its default (large fragments: few wake-ups, a late start).
-Figure RecordAnchor(Workload& work, const char* name, const std::string& latency) {
+// empty for its default (large fragments: few wake-ups, a late start);
+// encoding: lame options beyond the bitrate.
+Figure RecordAnchor(Workload& work, const char* name, const std::string& latency,
+                    const std::vector<std::string>& encoding = {}) {
     if (!HaveServer()) return Skipped(name);
     const double seconds = work.options().realTimeSeconds;
     const std::string mp3 = work.Folder() + "/anchor.mp3";
@@ -167,8 +174,10 @@ Figure RecordAnchor(Workload& work, const char* name, const std::string& latency
                                          "--channels=2",   "--raw"};
     if (!latency.empty()) parecord.push_back("--latency-msec=" + latency);
     const pid_t record = Spawn(parecord, -1, pipe[1]);
-    const pid_t encode =
-        Spawn({"lame", "--quiet", "-r", "-s", "44.1", "-b", "128", "-", mp3}, pipe[0], -1);
+    std::vector<std::string> lame = {"lame", "--quiet", "-r", "-s", "44.1", "-b", "128"};
+    lame.insert(lame.end(), encoding.begin(), encoding.end());
+    lame.insert(lame.end(), {"-", mp3});
+    const pid_t encode = Spawn(lame, pipe[0], -1);
     ::close(pipe[0]);
     ::close(pipe[1]);
     if (record < 0 || encode < 0) {
@@ -181,9 +190,10 @@ Figure RecordAnchor(Workload& work, const char* name, const std::string& latency
     used += WaitChild(encode);
     const double sound = SoundSeconds(mp3);
     std::remove(mp3.c_str());
-    return PerMinute(name, used, sound, seconds,
-                     latency.empty() ? "(parecord | lame, both children)"
-                                     : "(the same, parecord --latency-msec=40)");
+    const char* detail = !encoding.empty() ? "(the same, lame -m s -q 5 -p: our preset's encoding)"
+                         : latency.empty() ? "(parecord | lame, both children)"
+                                           : "(the same, parecord --latency-msec=40)";
+    return PerMinute(name, used, sound, seconds, detail);
 }
 
 // The tone's level steps through the meter's bands every 50 ms, so that the
@@ -309,6 +319,11 @@ std::vector<Measurement> RecordingCostMeasurements() {
          true, RecordPulse},
         {"rec-anchor", "parecord | lame on the same monitor, CPU per minute", true,
          [](Workload& work) { return Figures{RecordAnchor(work, "rec-anchor", "")}; }},
+        {"rec-anchor-same", "parecord | lame writing what we write (stereo, quality 5, CRC)",
+         true,
+         [](Workload& work) {
+             return Figures{RecordAnchor(work, "rec-anchor-same", "", SameAsOurs)};
+         }},
         {"rec-anchor-40ms", "the same with 40 ms fragments, as small as our blocks", true,
          [](Workload& work) { return Figures{RecordAnchor(work, "rec-anchor-40ms", "40")}; }},
         {"rec-stalled", "real time onto a disk that stalls 3 s every 10 s: sound kept, meter",

@@ -2,13 +2,14 @@
 # The real program's cost while it records, on a private desktop (virtual
 # display, tray host, sound server), using the end-to-end fixture:
 #   bench/desktop-cpu.sh [--quick] [--host xembed|xfce] VANTREL_EXE
-# Three spans of 60 s (--quick: 15 s) on the same server, with a tone whose
+# Four spans of 60 s (--quick: 15 s) on the same server, with a tone whose
 # level steps every 150 ms playing into the input Vantrel records (a level
 # meter that keeps changing):
 #   idle       Vantrel idle in the tray: the tray host's CPU
 #   recording  Vantrel recording preset 12: its CPU and the tray host's
 #   anchor     parecord | lame on the same input, Vantrel idle: their CPU
-#              and the tray host's
+#              and the tray host's; then the same with lame doing our
+#              preset's encoding
 # CPU per minute from /proc (user + system, all threads; the host with its
 # child processes). xfce is a StatusNotifierItem host on a session bus: the
 # bus daemon, which carries every icon change, is counted beside the host.
@@ -120,20 +121,33 @@ recorded=$(stat -c %s "$(temp_recording)")
 kill "$VANTREL_PID" 2>/dev/null || true
 wait "$VANTREL_PID" 2>/dev/null || true
 
-# The anchor on the same input, with no Vantrel at all; the host beside it.
+# parecord | lame on the same input, with no Vantrel at all: CPU per minute of
+# both. Arguments: lame's options beyond the bitrate.
+anchor_cpu() {
+  local cpu
+  cpu=$(bash -c "timeout -s INT $span parecord --device=$source_name --format=s16le --rate=44100 \
+    --channels=2 --raw | lame --quiet -r -s 44.1 -b 128 $* - '$E2E_WORK/anchor.mp3'; times" |
+    awk 'NR == 2 { gsub(/[ms]/, " "); print ($1 * 60 + $2) + ($3 * 60 + $4) }')
+  awk -v c="$cpu" -v s="$span" 'BEGIN { printf "%.3f", c * 60 / s }'
+}
+# The anchor with lame's defaults (joint stereo, quality 3); the host beside it.
 h0=$(ticks "${host_pids[@]}") b0=$(ticks "${bus_pids[@]}")
-anchor=$(bash -c "timeout -s INT $span parecord --device=$source_name --format=s16le --rate=44100 \
-  --channels=2 --raw | lame --quiet -r -s 44.1 -b 128 - '$E2E_WORK/anchor.mp3'; times" |
-  awk 'NR == 2 { gsub(/[ms]/, " "); print ($1 * 60 + $2) + ($3 * 60 + $4) }')
+anchor=$(anchor_cpu)
 host_anchor=$(per_min $(($(ticks "${host_pids[@]}") - h0)))
 bus_anchor=$(per_min $(($(ticks "${bus_pids[@]}") - b0)))
-anchor=$(awk -v c="$anchor" -v s="$span" 'BEGIN { printf "%.3f", c * 60 / s }')
+# lame doing our preset's encoding (stereo, quality 5, CRC). The tone is the
+# same on both channels, which joint stereo encodes for little: the default
+# anchor does less encoding work than we must.
+same=$(anchor_cpu -m s -q 5 -p)
 
 echo "-- 2 the real program on the $host tray, ${span} s spans, input $source_name, load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'desktop-%-9s %6s s cpu/min  (%d KB recorded)\n' "$host" "$vantrel" $((recorded / 1024))
 printf 'desktop-anchor    %6s s cpu/min  parecord | lame on the same input\n' "$anchor"
 awk -v v="$vantrel" -v a="$anchor" -v h="$host" 'BEGIN {
   printf "desktop-%s/anchor %7.3f   target <= 1: %s\n", h, v / a, v / a <= 1 ? "met" : "MISSED" }'
+printf 'desktop-anchor-same %4s s cpu/min  the same, lame -m s -q 5 -p (our encoding)\n' "$same"
+awk -v v="$vantrel" -v a="$same" -v h="$host" 'BEGIN {
+  printf "desktop-%s/anchor-same %7.3f   (shown, not judged)\n", h, v / a }'
 printf 'tray host         %6s idle  %6s Vantrel recording  %6s parecord|lame  s cpu/min\n' \
   "$host_idle" "$host_rec" "$host_anchor"
 ((${#bus_pids[@]})) && printf 'session bus       %6s idle  %6s Vantrel recording  %6s parecord|lame  s cpu/min\n' \

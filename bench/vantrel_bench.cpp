@@ -53,6 +53,7 @@ const std::vector<Comparison>& Comparisons() {
         {"rec-simulated/rec-anchor", Comparison::Ratio, "rec-simulated", "rec-anchor", 1.0, false},
         {"rec-pulse/rec-anchor", Comparison::Ratio, "rec-pulse", "rec-anchor", 0.75, false},
         {"rec-pulse/pipeline-min", Comparison::Ratio, "rec-pulse", "pipeline-min", 1.25, false},
+        {"rec-pulse/rec-anchor-same", Comparison::Ratio, "rec-pulse", "rec-anchor-same", 0, false},
         {"rec-pulse/rec-anchor-40ms", Comparison::Ratio, "rec-pulse", "rec-anchor-40ms", 0, false},
         {"rec-simulated/rec-simulated-1s", Comparison::Ratio, "rec-simulated", "rec-simulated-1s",
          0, false},
