@@ -319,8 +319,7 @@ std::vector<Measurement> RecordingCostMeasurements() {
          true, RecordPulse},
         {"rec-anchor", "parecord | lame on the same monitor, CPU per minute", true,
          [](Workload& work) { return Figures{RecordAnchor(work, "rec-anchor", "")}; }},
-        {"rec-anchor-same", "parecord | lame writing what we write (stereo, quality 5, CRC)",
-         true,
+        {"rec-anchor-same", "parecord | lame writing what we write (stereo, quality 5, CRC)", true,
          [](Workload& work) {
              return Figures{RecordAnchor(work, "rec-anchor-same", "", SameAsOurs)};
          }},
