@@ -25,14 +25,14 @@ namespace {
 class ServerRecording : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.Start());
+        ASSERT_TRUE(server_.start());
         ASSERT_TRUE(capture_.open());
         const int tone = test::FindInput(capture_, "Test_Tone");
         ASSERT_GE(tone, 0);
         options_.inputIndex = tone;
         options_.level = 100;
         options_.preset = 12;
-        options_.tempFolder = folder_.Path();
+        options_.tempFolder = folder_.path();
     }
 
     test::PulseServer server_;
@@ -59,7 +59,7 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
     EXPECT_GT(mp3.seconds(), 1.0);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 1), 997.0, 997.0 * 0.02);
-    EXPECT_FALSE(events_.Events().empty());  // the level meter moved
+    EXPECT_FALSE(events_.events().empty());  // the level meter moved
     capture_.close();
 }
 
@@ -68,9 +68,9 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
 TEST_F(ServerRecording, ServerKilledMidRecordingKeepsWhatWasRecorded) {
     ASSERT_EQ(control_.start(options_), recording::StartResult::Started);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    server_.Kill();
+    server_.kill();
 
-    ASSERT_TRUE(events_.WaitFor(test::RecordingEventLog::Kind::CaptureEnded));
+    ASSERT_TRUE(events_.waitFor(test::RecordingEventLog::Kind::CaptureEnded));
     EXPECT_EQ(capture_.activity(), audio::Activity::Stopped);
     EXPECT_TRUE(control_.hasRecording());
     const recording::StopResult stopped = control_.stop();
@@ -144,7 +144,7 @@ QuietRun LongestQuiet(const test::DecodedMp3& mp3) {
 // the gap, so the file is as long as the time it was recording.
 TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     test::PulseServer server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.start());
     audio::PulseCapture pulse(/*serverBufferMs*/ 1000);
     ASSERT_TRUE(pulse.open());
     StallingCapture capture(pulse);
@@ -154,10 +154,10 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     recording::RecordingOptions options;
     // The mix of what is playing keeps the clock's time; the tone source
     // falls behind it on a busy machine.
-    ASSERT_TRUE(server.PlayTone("vantrel_out", 1000, 0.5));
+    ASSERT_TRUE(server.playTone("vantrel_out", 1000, 0.5));
     options.inputIndex = test::FindInput(capture, "Monitor of Speakers");
     options.level = 100;
-    options.tempFolder = folder.Path();
+    options.tempFolder = folder.path();
     ASSERT_GE(options.inputIndex, 0);
 
     using Clock = std::chrono::steady_clock;
@@ -167,13 +167,13 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     capture.StallOnce(std::chrono::milliseconds(4000));
     ASSERT_TRUE(test::WaitUntil([&] { return capture.Stalled(); }));
-    ASSERT_TRUE(events.WaitFor(test::RecordingEventLog::Kind::SoundDropped));
+    ASSERT_TRUE(events.waitFor(test::RecordingEventLog::Kind::SoundDropped));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double wall = std::chrono::duration<double>(Clock::now() - capture.FirstCall()).count();
     const std::uint64_t id = control.currentId();
     ASSERT_TRUE(control.stop().ok);
 
-    const auto dropped = events.Events(test::RecordingEventLog::Kind::SoundDropped, id);
+    const auto dropped = events.events(test::RecordingEventLog::Kind::SoundDropped, id);
     ASSERT_EQ(dropped.size(), 1u);
     // Four seconds stalled, one kept by the server and some more in transit.
     EXPECT_GT(dropped[0].icon, 1500);

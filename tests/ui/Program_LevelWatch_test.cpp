@@ -129,7 +129,7 @@ private slots:
         Record(card, form, 54, told);
         QVERIFY(form.recorder().pipeline().hasRecording());
         Record(card, form, 5, told);
-        QTRY_COMPARE(watch.Seen(), 1);
+        QTRY_COMPARE(watch.seen(), 1);
         QCOMPARE(Told(told, wrongInput), 1);
         QCOMPARE(Told(told, QStringLiteral("Only silence for 2 minutes: recording stopped.\rThe "
                                            "silence is kept in the file.")),
@@ -188,7 +188,7 @@ private slots:
             test::SaveAs(dialog, QString::fromStdString(test::TestAppDir() + "wrong.mp3"));
         });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QTRY_VERIFY(form.window->isVisible());
         // In Idle the link opens the window at once.
         form.window->hide();

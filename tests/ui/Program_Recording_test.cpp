@@ -82,7 +82,7 @@ private slots:
         test::SaveDialogWatch watch(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(first)); });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QVERIFY(test::PromptTexts().isEmpty());
         CheckRecording(first, 1000, firstFrames);
         QVERIFY(!QFile::exists(temp));
@@ -118,7 +118,7 @@ private slots:
         test::SaveDialogWatch watch(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         CheckRecording(path, 1000, frames);
     }
@@ -206,9 +206,9 @@ private slots:
             test::SaveAs(dialog, QString::fromStdString(path));
         });
         if (clickFirst) form.click();
-        QTRY_COMPARE(watch.Seen(), 1);
+        QTRY_COMPARE(watch.seen(), 1);
         QTest::qWait(50);  // a late notice of the stopped recording must start nothing
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QCOMPARE(noticesDuringDialog.contains(
                      QStringLiteral("Recording stopped: the sound input went away.")),
@@ -238,7 +238,7 @@ private slots:
         test::SaveDialogWatch watch(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
         form.click();
-        QTRY_COMPARE(watch.Seen(), 1);
+        QTRY_COMPARE(watch.seen(), 1);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(std::abs(double(mp3.frames()) - double(frames)) < 3 * 1152);
@@ -267,7 +267,7 @@ private slots:
             FileSizeLimit limit(32 * 1024);
             form.click();
             card.pump(250);  // five seconds: the disk fills on the way
-            QTRY_COMPARE(watch.Seen(), 1);
+            QTRY_COMPARE(watch.seen(), 1);
         }
         QVERIFY(noticesDuringDialog.contains(
             QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space.")));
@@ -306,13 +306,13 @@ private slots:
         const std::uint64_t frames = card.bytesDelivered() / 4;
         QVERIFY(frames > 10 * 44100);
         QTest::qWait(100);
-        QCOMPARE(watch.Seen(), 0);  // the disk has not taken it yet
+        QCOMPARE(watch.seen(), 0);  // the disk has not taken it yet
         {
             std::lock_guard lock(mutex);
             stalled = false;
         }
         changed.notify_all();
-        QTRY_COMPARE(watch.Seen(), 1);
+        QTRY_COMPARE(watch.seen(), 1);
         QVERIFY(noticesDuringDialog.contains(
             QStringLiteral("Recording stopped: the disk could not keep up. What was recorded "
                            "until then is kept.")));
@@ -342,7 +342,7 @@ private slots:
         {
             FileSizeLimit limit(written);
             form.click();
-            QTRY_COMPARE(watch.Seen(), 1);
+            QTRY_COMPARE(watch.seen(), 1);
         }
         QCOMPARE(ui::Prompt::history().size(), std::size_t(1));
         QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
@@ -394,7 +394,7 @@ private slots:
 
         QCOMPARE(errorsShown, 1);
         QCOMPARE(stateDuringError, recording::RecorderState::Saving);
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(offered, first);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().hasRecording());
@@ -429,7 +429,7 @@ private slots:
                 test::SaveAs(dialog, QString::fromStdString(firstSaved));
             });
             form.click();
-            QCOMPARE(watch.Seen(), 1);
+            QCOMPARE(watch.seen(), 1);
         }
         QVERIFY(test::fs::exists(firstSaved));
         QVERIFY(!second.isEmpty());
@@ -446,7 +446,7 @@ private slots:
             test::SaveAs(dialog, QString::fromStdString(secondSaved));
         });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(offered, second);
         CheckRecording(secondSaved, 1000, frames);
         // Only the settings file's error again, nothing about a missing recording.

@@ -68,7 +68,7 @@ public:
         ::close(release_[1]);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
-    bool Owns() const { return owns_; }
+    bool owns() const { return owns_; }
 
 private:
     pid_t pid_ = -1;
@@ -107,7 +107,7 @@ private slots:
         audio::SimulatedSoundCard card;
         test::App form(card);
 
-        QCOMPARE(dialogs.Seen(), 2);
+        QCOMPARE(dialogs.seen(), 2);
         // The killed recording was mended before it was offered.
         const std::string kept = saved + "kept.mp3";
         QCOMPARE(test::Mp3valFaults(kept), std::vector<std::string>{});
@@ -153,14 +153,14 @@ private slots:
         const std::string live = Recording(1, true);
         test::WriteTextFile(tmp + "/tmpfile1.mp3", live);
         OtherOwner other;
-        QVERIFY(other.Owns());
+        QVERIFY(other.owns());
         test::SaveDialogWatch dialogs(
             std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
                 test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "ours"));
             }});
         audio::SimulatedSoundCard card(test::ManualToneCard());
         test::App form(card);
-        QCOMPARE(dialogs.Seen(), 0);
+        QCOMPARE(dialogs.seen(), 0);
         QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
 
         form.click();
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(QString::fromStdString(form.recorder().pipeline().recordFileName()),
                  QString::fromStdString(tmp + "/tmpfile2.mp3"));
         form.click();
-        QCOMPARE(dialogs.Seen(), 1);
+        QCOMPARE(dialogs.seen(), 1);
         QVERIFY(test::fs::file_size(test::TestAppDir() + "ours.mp3") > 0);
         QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
     }

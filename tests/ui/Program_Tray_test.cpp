@@ -122,7 +122,7 @@ private slots:
                 Discard(dialog);
             });
             form.click();
-            QCOMPARE(watch.Seen(), 1);
+            QCOMPARE(watch.seen(), 1);
             seen << look(form);  // idle again
             // A failed start stays idle, and so does the menu.
             card.options().failStart = true;
@@ -179,7 +179,7 @@ private slots:
         test::SaveDialogWatch watch(Discard);
         form.menuStop->trigger();
         form.settle();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true},
                 "idle after pause");
         QVERIFY(form.menuHelp->isEnabled());
@@ -214,7 +214,7 @@ private slots:
             Discard(dialog);
         });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(seen.icon, recording::IconSaving);
         QVERIFY(!seen.autoPopup);
         QVERIFY(!seen.menu);
@@ -299,7 +299,7 @@ private slots:
         form.menuExit->trigger();
         form.settle();
 
-        QCOMPARE(watch.Seen(), state > 0 ? 1 : 0);
+        QCOMPARE(watch.seen(), state > 0 ? 1 : 0);
         if (state > 0) QCOMPARE(closedWhileDialog, 0);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!form.trayIcon().enabled());
