@@ -334,6 +334,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
             capture_->stop();
             continue;
         }
+        // Now and then paused for a moment: the timing varies what a resume meets.
         if (cycle % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         probe.forbidden = false;
         ASSERT_TRUE(capture_->resume());
@@ -345,7 +346,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
         ASSERT_FALSE(probe.inCallback);
         ASSERT_EQ(capture_->activity(), Activity::Stopped);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call
     EXPECT_EQ(probe.violations, 0);
     EXPECT_EQ(probe.overlaps, 0);
     EXPECT_EQ(probe.levelMismatches, 0);
@@ -367,7 +368,7 @@ TEST_P(CaptureContract, StopFromInsideTheSink) {
     ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return activeAfterStop.load().has_value(); }));
     EXPECT_EQ(activeAfterStop.load(), Activity::Stopped);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call
     capture_->stop();
     EXPECT_EQ(probe.calls, 2);
     EXPECT_EQ(probe.violations, 0);
@@ -425,7 +426,7 @@ TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
     EXPECT_NE(toldOn.load(), std::this_thread::get_id());
     const int calls = probe.calls;
     capture_->stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call or news
     EXPECT_EQ(probe.calls, calls);
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(capture_->close());

@@ -151,6 +151,8 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
     server_.signal(SIGCONT);
     ASSERT_FALSE(started);
     // Once the server has caught up (pactl is answered after it), no record stream is left.
+    // A stream made late would show only after a while: no sign tells when
+    // the server has worked off what the frozen time left it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(WaitUntil(
         [&] {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "audio/pulse/PulseCapture.h"
@@ -35,6 +37,15 @@ protected:
         options_.tempFolder = folder_.path();
     }
 
+    // Two seconds of preset 12 (128 kbps) were written; false after the
+    // limit, which only guards against hanging.
+    bool RecordedTwoSeconds() const {
+        return test::WaitUntil([this] {
+            std::error_code ec;
+            return std::filesystem::file_size(control_.recordFileName(), ec) >= 2 * 16000 && !ec;
+        });
+    }
+
     test::PulseServer server_;
     audio::PulseCapture capture_;
     test::TempFolder folder_;
@@ -47,8 +58,8 @@ protected:
 
 TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
     ASSERT_EQ(control_.start(options_), recording::StartResult::Started);
-    // The tone source runs on the server's clock; give it time with slack.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The tone source runs on the server's clock: until two seconds reached the file.
+    ASSERT_TRUE(RecordedTwoSeconds());
     const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
 
@@ -67,7 +78,7 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
 // recorded up to then is finished into a file that decodes.
 TEST_F(ServerRecording, ServerKilledMidRecordingKeepsWhatWasRecorded) {
     ASSERT_EQ(control_.start(options_), recording::StartResult::Started);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(RecordedTwoSeconds());
     server_.kill();
 
     ASSERT_TRUE(events_.waitFor(test::RecordingEventLog::Kind::CaptureEnded));
@@ -162,12 +173,13 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
 
     using Clock = std::chrono::steady_clock;
     ASSERT_EQ(control.start(options), recording::StartResult::Started);
-    // Sound flows for a while first.
+    // Sound flows for a while first: the time the file must match.
     ASSERT_TRUE(test::WaitUntil([&] { return capture.Called(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     capture.StallOnce(std::chrono::milliseconds(4000));
     ASSERT_TRUE(test::WaitUntil([&] { return capture.Stalled(); }));
     ASSERT_TRUE(events.waitFor(test::RecordingEventLog::Kind::SoundDropped));
+    // And for a while after the gap, again time the file must match.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double wall = std::chrono::duration<double>(Clock::now() - capture.FirstCall()).count();
     const std::uint64_t id = control.currentId();

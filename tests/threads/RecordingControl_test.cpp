@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "audio/SimulatedSoundCard.h"
 #include "recording/PresetTable.h"
+#include "support/CaptureProbe.h"
 #include "support/CaptureTap.h"
 #include "support/Ffprobe.h"
 #include "support/FileFixtures.h"
@@ -314,9 +316,7 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         path = control_.recordFileName();
         Capture(10.0);  // ends early: the callback gave up
         ASSERT_TRUE(events_.waitFor(Kind::EncodingFailed));
-        for (int i = 0; i < 10000 && card_.activity() != audio::Activity::Stopped; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
+        EXPECT_TRUE(test::WaitUntil([&] { return card_.activity() == audio::Activity::Stopped; }));
         const int callbacks = card_.sinkCalls();
         card_.pump(3);
         EXPECT_EQ(card_.sinkCalls(), callbacks);
@@ -365,12 +365,20 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
     for (bool vbr : {false, true}) {
         SCOPED_TRACE(vbr ? "VBR" : "CBR");
         const std::size_t openFiles = OpenFileCount();
+        std::atomic<int> syncs{0};
+        const recording::DiskCalls system = recording::DiskCalls::system();
+        control_.disk.sync = [&syncs, system](int fd) {
+            ++syncs;
+            return system.sync(fd);
+        };
         ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
         const std::string path = control_.recordFileName();
         Capture(1.0);
-        // The writer has written all it holds (what is left of a batch
-        // waits a second): only the stop's own writes meet the full disk.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The writer has written all it holds: what is left of a batch goes
+        // to the disk a second after the sound stops, and is synced (less
+        // than the two seconds that sync by themselves). Only the stop's own
+        // writes meet the full disk.
+        ASSERT_TRUE(test::WaitUntil([&] { return syncs > 0; }));
         const auto written = fs::file_size(path);
         ASSERT_GT(written, 0u);
         recording::StopResult stopped;

@@ -77,10 +77,19 @@ public:
                                  [&] { return std::any_of(log_.begin(), log_.end(), pred); });
     }
 
+    // Waits until a call waits on the stalled disk; false after the limit.
+    bool WaitForHeldCall(std::chrono::seconds limit = 10s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return held_ > 0; });
+    }
+
 private:
     void WaitWhileStalled() {
         std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return !stalled_; });
+        --held_;
     }
     void Note(Call call, long offset, std::uint64_t added) {
         std::lock_guard lock(mutex_);
@@ -92,6 +101,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool stalled_ = false;
+    int held_ = 0;  // calls waiting while stalled
     std::uint64_t appended_ = 0;
     std::vector<Entry> log_;
 };
@@ -214,8 +224,9 @@ TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTake
     const std::size_t taken = tap_.captured().size();
     EXPECT_GE(taken, 10 * BytesPerSecond());
     EXPECT_LT(taken, 30 * BytesPerSecond());
-    // Told once the disk took it all, so that the stop that follows is quick.
-    std::this_thread::sleep_for(100ms);
+    // Told once the disk took it all, so that the stop that follows is quick:
+    // not while the writer waits in its first write.
+    ASSERT_TRUE(disk_.WaitForHeldCall());
     EXPECT_TRUE(events_.events(Kind::DiskFellBehind, id).empty());
     disk_.Stall(false);
     ASSERT_TRUE(events_.waitFor(Kind::DiskFellBehind));

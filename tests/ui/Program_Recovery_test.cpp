@@ -95,7 +95,7 @@ private slots:
         QList<QRect> dialogFrames, noticesThen;
         test::SaveDialogWatch dialogs(std::vector<test::SaveDialogWatch::Act>{
             [&](ui::SaveWindow& d) {
-                QTest::qWait(100);  // framed and settled
+                QVERIFY(QTest::qWaitForWindowExposed(&d));  // framed and placed
                 dialogFrames << d.frameGeometry();
                 noticesThen = NoticeRects();
                 test::SaveAs(d, QString::fromStdString(saved + "kept"));

@@ -207,6 +207,8 @@ private slots:
             emit form.trayIcon().doubleClicked();
             form.trayIcon().activate(QSystemTrayIcon::DoubleClick);
             form.trayIcon().activate(QSystemTrayIcon::Trigger);
+            // Past the double-click interval (1 ms): a click held back to
+            // tell it from a double-click would have acted by now.
             QTest::qWait(20);
             seen.windowShown = form.window->isVisible();
             seen.notice = !test::NoticeTexts(*form.notices).isEmpty();
@@ -242,6 +244,8 @@ private slots:
         form.trayIcon().activate(QSystemTrayIcon::Trigger);
         form.trayIcon().activate(QSystemTrayIcon::Trigger);  // a host's double-click
         QVERIFY(form.window->isVisible());
+        // Past the double-click interval (20 ms): neither click of the pair
+        // may act as a single click once it is over.
         QTest::qWait(60);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().hasRecording());
