@@ -281,7 +281,7 @@ Figure RecordStalled(Workload& work) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     std::remove(path.c_str());
-    const std::vector<std::uint8_t> bytes = tap.Captured();
+    const std::vector<std::uint8_t> bytes = tap.captured();
     const bool same = ok && test::EncodeMp3(settings, bytes).mp3 == file;
 
     // The longest time without an icon, and the icons during the stalls.

@@ -79,7 +79,7 @@ TEST(ChooseFolders, ByInstallKindOverrideAndXdgVariables) {
 
 TEST(FolderProbes, LayoutAndWritability) {
     Scratch root;
-    const fs::path r = root.Path();
+    const fs::path r = root.path();
     fs::create_directories(r / "usr/bin");
     fs::create_directories(r / "usr/share/vantrel/help");
     fs::create_directories(r / "local/bin");  // no share/vantrel beside it
@@ -99,7 +99,7 @@ TEST(FolderProbes, LayoutAndWritability) {
 
 TEST(MakePrivateFolders, NewFoldersAreTheOwnersOnly) {
     Scratch root;
-    const fs::path r = root.Path();
+    const fs::path r = root.path();
     fs::create_directories(r / "open");
     chmod((r / "open").c_str(), 0755);
 
@@ -127,7 +127,7 @@ protected:
     void TearDown() override { SetExecutableFolder(""); }
 
     Scratch folder_;
-    fs::path root_ = folder_.Path();
+    fs::path root_ = folder_.path();
     ScopedEnv appDir_{"VANTREL_APP_DIR", std::nullopt};
     ScopedEnv home_{"HOME", (root_ / "home").string()};
     ScopedEnv config_{"XDG_CONFIG_HOME", (root_ / "config").string()};

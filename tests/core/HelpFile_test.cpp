@@ -38,7 +38,7 @@ protected:
     }
 
     vantrel::test::TempFolder scratch_;
-    fs::path root_ = scratch_.Path();
+    fs::path root_ = scratch_.path();
     ScopedEnv home_{"HOME", (root_ / "home").string()};
     ScopedEnv config_{"XDG_CONFIG_HOME", (root_ / "config").string()};
     ScopedEnv configDirs_{"XDG_CONFIG_DIRS", (root_ / "etc-xdg").string()};

@@ -187,7 +187,7 @@ TEST(Id3v1Tag, WriteTagOnFiles) {
          Join(EndingIn(500, "xTAG"), block)},
     };
     TempFolder folder;
-    const std::string path = folder.File("rec.mp3");
+    const std::string path = folder.file("rec.mp3");
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(path, c.before);
@@ -198,7 +198,7 @@ TEST(Id3v1Tag, WriteTagOnFiles) {
 
 TEST(Id3v1Tag, WritingTwiceLeavesOneTagAndTheFileWritable) {
     TempFolder folder;
-    const std::string path = folder.File("rec.mp3");
+    const std::string path = folder.file("rec.mp3");
     for (const mode_t mode : {0444, 0400, 0044}) {
         SCOPED_TRACE(mode);
         WriteFileBytes(path, Filler(3000));
@@ -214,7 +214,7 @@ TEST(Id3v1Tag, WritingTwiceLeavesOneTagAndTheFileWritable) {
 
 TEST(Id3v1Tag, RemoveTag) {
     TempFolder folder;
-    const std::string path = folder.File("rec.mp3");
+    const std::string path = folder.file("rec.mp3");
     const Bytes tagged = Join(Filler(300), BlockOf(SampleTag("x")));
     WriteFileBytes(path, tagged);
     EXPECT_TRUE(Id3v1Tag::removeTag(path));
@@ -225,10 +225,10 @@ TEST(Id3v1Tag, RemoveTag) {
 
 TEST(Id3v1Tag, FailuresReturnFalse) {
     TempFolder folder;
-    const std::string plain = folder.File("plain");
+    const std::string plain = folder.file("plain");
     WriteFileBytes(plain, Filler(500));
-    const std::string missing = folder.File("missing.mp3");
-    const std::string dir = folder.File("dir");
+    const std::string missing = folder.file("missing.mp3");
+    const std::string dir = folder.file("dir");
     std::filesystem::create_directory(dir);
     const Id3v1Tag tag = SampleTag("t");
     for (const std::string& path : {missing, plain + "/rec.mp3", dir}) {
@@ -246,7 +246,7 @@ TEST(Id3v1Tag, FailuresReturnFalse) {
 
 TEST(Id3v1Tag, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
     TempFolder folder;
-    const std::string path = folder.File("rec.mp3");
+    const std::string path = folder.file("rec.mp3");
     struct Case {
         const char* name;
         Bytes before;
@@ -298,7 +298,7 @@ TEST(Id3v1Tag, RealTagReaderSeesEveryField) {
         {7, vantrel::tag::GenreUnknown, std::string(30, 'T'), "A", "B", "1999", "C o m m e n t"},
     };
     TempFolder folder;
-    const std::string path = folder.File("rec.mp3");
+    const std::string path = folder.file("rec.mp3");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         WriteFileBytes(path, Filler(4000));

@@ -69,11 +69,11 @@ class KilledRecording : public ::testing::TestWithParam<bool> {};
 TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
     const bool vbr = GetParam();
     test::TempFolder folder;
-    const std::string path = folder.File("tmpfile1.mp3");
+    const std::string path = folder.file("tmpfile1.mp3");
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) RecordUntilKilled(folder.Path(), vbr);
+    if (child == 0) RecordUntilKilled(folder.path(), vbr);
 
     // Kill at some point after a few seconds of sound were written; the
     // limit only keeps a broken recorder from hanging the test.
@@ -114,7 +114,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
                                 "cut at " + std::to_string(cut));
     }
 
-    EXPECT_EQ(app::FindLeftoverRecordings(folder.Path()), std::vector<std::string>{path});
+    EXPECT_EQ(app::FindLeftoverRecordings(folder.path()), std::vector<std::string>{path});
 
     // Mended before it is offered: whole frames and, with VBR, a header that
     // counts them, so checkers and players see the right length.

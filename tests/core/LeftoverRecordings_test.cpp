@@ -18,7 +18,7 @@ namespace {
 
 TEST(LeftoverRecordings, OnlyRegularRecordingsByNumber) {
     TempFolder folder;
-    const auto file = [&](const std::string& name) { return folder.File(name); };
+    const auto file = [&](const std::string& name) { return folder.file(name); };
     for (const char* name : {"tmpfile10.mp3", "tmpfile2.mp3", "tmpfile1.mp3",
                              "tmpfile12345678901234567890123.mp3", "tmpfile9.mp3"})
         WriteFileText(file(name), "\xFF\xFB audio");
@@ -38,22 +38,22 @@ TEST(LeftoverRecordings, OnlyRegularRecordingsByNumber) {
     const std::vector<std::string> want = {
         file("tmpfile1.mp3"), file("tmpfile2.mp3"),  file("tmpfile3.mp3"),
         file("tmpfile9.mp3"), file("tmpfile10.mp3"), file("tmpfile12345678901234567890123.mp3")};
-    EXPECT_EQ(FindLeftoverRecordings(folder.Path()), want);
+    EXPECT_EQ(FindLeftoverRecordings(folder.path()), want);
     // A trailing separator makes no double one.
-    EXPECT_EQ(FindLeftoverRecordings(folder.Path() + "/"), want);
+    EXPECT_EQ(FindLeftoverRecordings(folder.path() + "/"), want);
 }
 
 TEST(LeftoverRecordings, NoFolderGivesNone) {
     TempFolder folder;
-    WriteFileText(folder.File("tmp"), "a file where the folder should be");
-    WriteFileText(folder.File("tmpfile1.mp3"), "audio");
-    std::filesystem::create_directory(folder.File("empty"));
-    std::filesystem::create_symlink(folder.Path(), folder.File("link"));
+    WriteFileText(folder.file("tmp"), "a file where the folder should be");
+    WriteFileText(folder.file("tmpfile1.mp3"), "audio");
+    std::filesystem::create_directory(folder.file("empty"));
+    std::filesystem::create_symlink(folder.path(), folder.file("link"));
     // The folder itself reached through a link is still read: only entries
     // are not followed.
-    EXPECT_EQ(FindLeftoverRecordings(folder.File("link")).size(), 1u);
-    for (const std::string& path : {folder.File("missing"), folder.File("tmp"),
-                                    folder.File("tmp/sub"), folder.File("empty"), std::string()})
+    EXPECT_EQ(FindLeftoverRecordings(folder.file("link")).size(), 1u);
+    for (const std::string& path : {folder.file("missing"), folder.file("tmp"),
+                                    folder.file("tmp/sub"), folder.file("empty"), std::string()})
         EXPECT_TRUE(FindLeftoverRecordings(path).empty()) << path;
 }
 

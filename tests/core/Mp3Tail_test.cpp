@@ -53,7 +53,7 @@ class Mp3Tail : public ::testing::TestWithParam<Case> {};
 TEST_P(Mp3Tail, AFinishedRecordingIsLeftAsItIs) {
     const Case c = GetParam();
     test::TempFolder folder;
-    const std::string path = folder.File("tmpfile1.mp3");
+    const std::string path = folder.file("tmpfile1.mp3");
     const Encoded e = Encode(c.vbr, c.stereo, c.rate, c.kbps);
     test::WriteFileBytes(path, e.whole);
     // Also proves that the header's counts are taken as the encoder takes them.
@@ -67,7 +67,7 @@ TEST_P(Mp3Tail, AFinishedRecordingIsLeftAsItIs) {
 TEST_P(Mp3Tail, ACutRecordingEndsOnItsLastWholeFrame) {
     const Case c = GetParam();
     test::TempFolder folder;
-    const std::string path = folder.File("tmpfile1.mp3");
+    const std::string path = folder.file("tmpfile1.mp3");
     const Encoded e = Encode(c.vbr, c.stereo, c.rate, c.kbps);
     const test::Mp3Frames frames = test::ParseMp3Frames(e.whole);
     ASSERT_GT(frames.frames.size(), 40u);
@@ -113,7 +113,7 @@ TEST_P(Mp3Tail, ACutRecordingEndsOnItsLastWholeFrame) {
 TEST_P(Mp3Tail, ATagWrittenBeforeTheRunEndedStays) {
     const Case c = GetParam();
     test::TempFolder folder;
-    const std::string path = folder.File("tmpfile1.mp3");
+    const std::string path = folder.file("tmpfile1.mp3");
     const Encoded e = Encode(c.vbr, c.stereo, c.rate, c.kbps);
     std::vector<std::uint8_t> tagged = c.vbr ? e.placeholder : e.whole;
     const std::string tag = "TAG" + std::string(125, 'x');
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, Mp3Tail,
 
 TEST(Mp3TailNothing, FilesWithoutASoundFrameHoldNone) {
     test::TempFolder folder;
-    const std::string path = folder.File("tmpfile1.mp3");
+    const std::string path = folder.file("tmpfile1.mp3");
     const Encoded e = Encode(true, true, 44100, 128);
     const std::size_t headerFrame = test::ParseMp3Frames(e.whole).frames.front().length;
     const std::vector<std::vector<std::uint8_t>> nothing = {
@@ -153,8 +153,8 @@ TEST(Mp3TailNothing, FilesWithoutASoundFrameHoldNone) {
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.audioFrames, 0u);
     }
-    EXPECT_FALSE(MendMp3Tail(folder.File("missing.mp3")).ok);
-    EXPECT_FALSE(MendMp3Tail(folder.Path()).ok);
+    EXPECT_FALSE(MendMp3Tail(folder.file("missing.mp3")).ok);
+    EXPECT_FALSE(MendMp3Tail(folder.path()).ok);
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
-// The recorder without any window: its states and what it tells, through
-// the simulated card.
+// The recorder without any window: its states, what it offers for saving
+// and what it tells, through the simulated card.
 
 #include "recording/Recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cerrno>
+#include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -16,8 +23,12 @@
 #include "app/AppFolder.h"
 #include "audio/SimulatedSoundCard.h"
 #include "recording/LevelIcon.h"
+#include "support/Ffprobe.h"
+#include "support/FileFixtures.h"
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
+#include "support/Mp3Frames.h"
+#include "support/WavFile.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
@@ -25,6 +36,8 @@ namespace vantrel::recording {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int BlocksPerSecond = 50;  // the card's 20 ms blocks
 
 audio::SimulatedOptions ToneCard() {
     audio::SimulatedOptions options;
@@ -37,9 +50,47 @@ audio::SimulatedOptions ToneCard() {
     return options;
 }
 
+void SetSignal(audio::SimulatedSoundCard& card, const audio::SignalSpec& signal) {
+    for (audio::SimulatedInput& input : card.options().inputs) input.signal = signal;
+}
+
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the event loop until done() holds; false after the limit, which only
+// guards against hanging.
+bool RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || waited.hasExpired(30000)) loop.quit();
+    });
+    check.start(5);
+    if (!done()) loop.exec();
+    return done();
+}
+
+// An offered recording: the tone, at 44100 Hz in stereo, about as long as
+// what was captured (cut at the last whole chunk, plus the encoder's delay
+// and padding).
+void ExpectRecording(const QString& path, double frequency, std::uint64_t capturedFrames) {
+    SCOPED_TRACE(path.toStdString());
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(path.toStdString());
+    ASSERT_TRUE(mp3.ok);
+    EXPECT_EQ(mp3.sampleRate, 44100L);
+    EXPECT_EQ(mp3.channels, 2);
+    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), frequency, frequency * 0.01);
+    EXPECT_NEAR(test::PeakAmplitude(mp3, 1), 0.5, 0.06);
+    EXPECT_NEAR(double(mp3.frames()), double(capturedFrames), 3 * 1152);
 }
 
 class RecorderTest : public ::testing::Test {
@@ -55,12 +106,45 @@ protected:
         recorder.setSetup(setup);
         QObject::connect(&recorder, &Recorder::stateChanged,
                          [this](RecorderState state) { states.push_back(state); });
-        QObject::connect(&recorder, &Recorder::offerRecording,
-                         [this](const QString& path) { offers.push_back(path); });
-        QObject::connect(&recorder, &Recorder::failed,
-                         [this](const QString& text) { failures.push_back(text); });
+        QObject::connect(&recorder, &Recorder::offerRecording, [this](const QString& path) {
+            offers.push_back(path);
+            told.push_back(QStringLiteral("offer"));
+        });
+        QObject::connect(&recorder, &Recorder::failed, [this](const QString& text) {
+            failures.push_back(text);
+            told.push_back(QStringLiteral("failed"));
+        });
         QObject::connect(&recorder, &Recorder::notice,
-                         [this](const QString& text, const QString&) { notices.push_back(text); });
+                         [this](const QString& text, const QString& link) {
+                             notices.push_back(text);
+                             links.push_back(link);
+                             told.push_back(QStringLiteral("notice"));
+                         });
+    }
+
+    void forget() {
+        states.clear();
+        offers.clear();
+        failures.clear();
+        notices.clear();
+        links.clear();
+        told.clear();
+    }
+
+    // The offered recording was saved elsewhere: the recorder goes on.
+    void saved() {
+        fs::remove(recorder.offeredFile().toStdString());
+        recorder.saveFinished();
+    }
+
+    // Pumps seconds of the card's sound and lets the recorder hear what it
+    // caused (the capture's effects reach it queued).
+    void record(double seconds) {
+        for (int i = 0; i < seconds * BlocksPerSecond; ++i) {
+            card.pump(1);
+            if (i % BlocksPerSecond == 0) QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
     }
 
     audio::SimulatedSoundCard card{ToneCard()};
@@ -69,6 +153,9 @@ protected:
     std::vector<QString> offers;
     std::vector<QString> failures;
     std::vector<QString> notices;
+    std::vector<QString> links;  // of the notices
+    // "offer", "failed" and "notice" in the order they were told.
+    std::vector<QString> told;
 };
 
 TEST_F(RecorderTest, CommandsWalkThroughTheStates) {
@@ -96,57 +183,343 @@ TEST_F(RecorderTest, CommandsWalkThroughTheStates) {
     EXPECT_GT(mp3.seconds(), 0.0);
 }
 
-TEST_F(RecorderTest, StartRefusals) {
-    RecordingSetup none = recorder.setup();
-    none.inputId.clear();
-    recorder.setSetup(none);
-    recorder.toggle();
-    RecordingSetup gone = recorder.setup();
-    gone.inputId = "no such input";
-    recorder.setSetup(gone);
-    recorder.toggle();
-    EXPECT_EQ(failures, (std::vector<QString>{QStringLiteral("Recording Channel not specified."),
-                                              QStringLiteral("Unable to start recording.")}));
-    EXPECT_TRUE(states.empty());
-    EXPECT_EQ(recorder.iconIndex(), IconIdle);
-    // While the device is lent out nothing starts either.
-    RecordingSetup first;
-    first.inputId = recorder.inputs().at(0).id;
-    recorder.setSetup(first);
-    recorder.lendDevice();
-    recorder.toggle();
-    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
-    EXPECT_TRUE(recorder.takeDeviceBack());
+// Recordings one after another, stopped while running and while paused:
+// each offered file holds its own tone and what was captured until its stop.
+TEST_F(RecorderTest, EachRecordingHoldsWhatWasCapturedUntilItsStop) {
+    card.options().blockBytes = {1000, 3333, 7001};  // no multiple of an encoder chunk
+    struct Case {
+        double frequency;
+        int blocks;
+        bool pausedAtStop;
+    };
+    for (const Case c : {Case{1000, 150, false}, Case{2000, 77, true}}) {
+        SCOPED_TRACE(c.frequency);
+        audio::SignalSpec tone = card.options().inputs.at(0).signal;
+        tone.frequencyLeft = tone.frequencyRight = c.frequency;
+        SetSignal(card, tone);
+        recorder.toggle();
+        ASSERT_EQ(card.activity(), audio::Activity::Recording);
+        EXPECT_EQ(recorder.iconIndex(), 0);
+        const QString temp = QString::fromStdString(recorder.pipeline().recordFileName());
+        EXPECT_TRUE(temp.startsWith(QString::fromStdString(app::TempFolder())));
+        card.pump(c.blocks);
+        QCoreApplication::processEvents();
+        // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
+        EXPECT_EQ(recorder.iconIndex(), 6 * 3 + 3);
+        if (c.pausedAtStop) {
+            recorder.togglePause();
+            EXPECT_EQ(card.activity(), audio::Activity::Paused);
+        }
+        const std::uint64_t frames = card.bytesDelivered() / 4;  // counted per capture
+
+        recorder.toggle();
+        EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+        ASSERT_EQ(recorder.offeredFile(), temp);
+        EXPECT_TRUE(recorder.pipeline().recordFileName().empty());
+        ExpectRecording(temp, c.frequency, frames);
+        saved();
+        EXPECT_EQ(recorder.iconIndex(), IconIdle);
+    }
+    EXPECT_EQ(offers.size(), 2u);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(notices.empty());
 }
 
-// The final write fails: the recorder is Saving before it says so, so that a
-// click while the error shows cannot start a recording in its place.
-TEST_F(RecorderTest, FinalWriteErrorComesWhileSaving) {
+enum class Refusal {
+    NoInputChosen,
+    CaptureFails,
+    TempFolderIsAFile,
+    DeviceWontOpen,
+    InputWentAway
+};
+struct RefusalCase {
+    const char* name;
+    Refusal cause;
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class RecorderStartRefused : public RecorderTest,
+                             public ::testing::WithParamInterface<RefusalCase> {};
+
+// A start that cannot happen says why, stays idle and leaves nothing half
+// started: the next start works once the cause is gone.
+TEST_P(RecorderStartRefused, SaysWhyAndStaysIdle) {
+    const Refusal cause = GetParam().cause;
+    const RecordingSetup setup = recorder.setup();
+    const std::vector<audio::SimulatedInput> inputs = card.options().inputs;
+    switch (cause) {
+        case Refusal::NoInputChosen: {
+            RecordingSetup none = setup;
+            none.inputId.clear();
+            recorder.setSetup(none);
+            break;
+        }
+        case Refusal::CaptureFails:
+            card.options().failStart = true;
+            break;
+        case Refusal::TempFolderIsAFile:
+            fs::remove_all(app::TempFolder());
+            test::WriteFileText(app::TempFolder(), "a file where the folder belongs");
+            break;
+        case Refusal::DeviceWontOpen:  // the sound server is gone for good
+            card.options().failOpen = true;
+            break;
+        case Refusal::InputWentAway:  // unplugged: no other input in its place
+            card.options().inputs.erase(card.options().inputs.begin());
+            break;
+    }
+
+    recorder.toggle();
+
+    EXPECT_EQ(failures, std::vector<QString>{QString::fromUtf8(GetParam().message)});
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(recorder.state(), RecorderState::Idle);
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+    EXPECT_FALSE(recorder.pipeline().hasRecording());
+    EXPECT_EQ(recorder.iconIndex(), IconIdle);
+    if (cause != Refusal::TempFolderIsAFile) {
+        EXPECT_TRUE(fs::is_empty(app::TempFolder()));
+    }
+
+    card.options().failStart = false;
+    card.options().failOpen = false;
+    card.options().inputs = inputs;
+    recorder.setSetup(setup);
+    if (cause == Refusal::TempFolderIsAFile) fs::remove(app::TempFolder());
+    recorder.toggle();
+    EXPECT_EQ(card.activity(), audio::Activity::Recording);
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, RecorderStartRefused,
+    ::testing::Values(
+        RefusalCase{"NoInputChosen", Refusal::NoInputChosen, "Recording Channel not specified."},
+        RefusalCase{"CaptureFails", Refusal::CaptureFails, "Unable to start recording."},
+        RefusalCase{"TempFolderIsAFile", Refusal::TempFolderIsAFile, "Unable to create MP3 file."},
+        RefusalCase{"DeviceWontOpen", Refusal::DeviceWontOpen, "Unable to start recording."},
+        RefusalCase{"InputWentAway", Refusal::InputWentAway, "Unable to start recording."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// While the device is lent out (the level optimizer) nothing starts, and
+// nothing is said either.
+TEST_F(RecorderTest, NothingStartsWhileTheDeviceIsLent) {
+    recorder.lendDevice();
+    recorder.toggle();
+    recorder.start();
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+    EXPECT_TRUE(states.empty());
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(recorder.takeDeviceBack());
+    recorder.toggle();
+    EXPECT_EQ(card.activity(), audio::Activity::Recording);
+}
+
+// The temporary folder removed while the program runs is made again by the
+// next recording.
+TEST_F(RecorderTest, ARemovedTemporaryFolderIsMadeAgain) {
+    fs::remove_all(app::TempFolder());
+    recorder.toggle();
+    card.pump(20);
+    recorder.toggle();
+    EXPECT_TRUE(failures.empty());
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_GT(fs::file_size(offers[0].toStdString()), 0u);
+}
+
+// The capture ends by itself (the input went away): the recording is told
+// ended and offered. A stop that comes before the news offers it once, and
+// the news of a recording already stopped is dropped.
+TEST_F(RecorderTest, ACaptureThatEndsByItselfIsOffered) {
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped before the news" : "told, then offered");
+        forget();
+        recorder.toggle();
+        card.pump(60);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
+        card.endCapture();
+        EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+        EXPECT_TRUE(recorder.recordingInProgress());
+        if (stopFirst) {
+            // The stop has waited for the card's thread: the news of the end,
+            // if any, waits in the queue.
+            recorder.toggle();
+            QCoreApplication::processEvents();
+        } else {
+            // The card's thread tells of the end right after it.
+            ASSERT_TRUE(RunUntil([&] { return !offers.empty(); }));
+        }
+
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_EQ(recorder.state(), RecorderState::Saving);
+        EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+        const QString ended = QStringLiteral("Recording stopped: the sound input went away.");
+        EXPECT_EQ(notices, stopFirst ? std::vector<QString>{} : std::vector<QString>{ended});
+        EXPECT_EQ(told.back(), QStringLiteral("offer"));  // told before the save window opens
+        ExpectRecording(offers[0], 1000, frames);
+        saved();
+        EXPECT_EQ(recorder.iconIndex(), IconIdle);
+    }
+}
+
+// Sound the server dropped: told while recording, and silence of that length
+// where it was, so the file keeps its timing.
+TEST_F(RecorderTest, DroppedSoundIsToldAndKeptAsSilence) {
+    recorder.toggle();
+    card.pump(60);
+    card.loseSound(1500);
+    card.pump(61);
+    const std::uint64_t frames = card.bytesDelivered() / 4;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, std::vector<QString>{QStringLiteral(
+                           "The sound server dropped 1.5 s\rof the recording: silence is in\r"
+                           "its place.")});
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);
+
+    recorder.toggle();
+    ASSERT_EQ(offers.size(), 1u);
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(offers[0].toStdString());
+    ASSERT_TRUE(mp3.ok);
+    EXPECT_NEAR(double(mp3.frames()), double(frames), 3 * 1152);
+    std::size_t run = 0, longest = 0;
+    for (std::size_t f = 0; f < mp3.frames(); ++f) {
+        run = std::abs(int(mp3.samples[2 * f])) < 300 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_NEAR(double(longest) / 44100, 1.5, 0.03);
+}
+
+// The disk fills: the recording ends with a notice, and what was written is
+// offered for saving.
+TEST_F(RecorderTest, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten) {
+    {
+        // About two seconds of 128 kbps fit.
+        test::FileSizeLimit limit(32 * 1024);
+        recorder.toggle();
+        card.pump(250);  // five seconds: the disk fills on the way
+        ASSERT_TRUE(RunUntil([&] { return !offers.empty(); }));
+    }
+    EXPECT_EQ(notices, std::vector<QString>{QStringLiteral(
+                           "Failed to encode to disk MP3 file. Please check your disk space.")});
+    EXPECT_EQ(told.front(), QStringLiteral("notice"));  // said before the save window opens
+    EXPECT_EQ(recorder.state(), RecorderState::Saving);
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(offers[0].toStdString());
+    ASSERT_TRUE(mp3.ok);
+    EXPECT_GT(mp3.seconds(), 1.0);
+    EXPECT_LT(mp3.seconds(), 2.5);
+}
+
+// The disk stalls until the buffer is full: capture ends, and once the disk
+// took everything captured the notice comes and all of it is offered.
+TEST_F(RecorderTest, ADiskFallingBehindEndsWithANoticeAndKeepsAll) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stalled = true;
+    const DiskCalls system = DiskCalls::system();
+    recorder.pipeline().disk.write = [&](int fd, const void* data, std::size_t size, long at) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !stalled; });
+        return system.write(fd, data, size, at);
+    };
+    recorder.toggle();
+    while (card.activity() == audio::Activity::Recording) card.pump(50);
+    const std::uint64_t frames = card.bytesDelivered() / 4;
+    EXPECT_GT(frames, 10u * 44100);
+    // The writer waits in the stalled write: nothing can be told yet.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.empty());
+    {
+        std::lock_guard lock(mutex);
+        stalled = false;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(RunUntil([&] { return !offers.empty(); }));
+    EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("notice"), QStringLiteral("offer")}));
+    EXPECT_EQ(notices, std::vector<QString>{QStringLiteral(
+                           "Recording stopped: the disk could not keep up. What was recorded "
+                           "until then is kept.")});
+    // All but the block that found the buffer full.
+    ExpectRecording(offers[0], 1000, frames);
+}
+
+// The final write fails (at once, or after a part of a frame): the recorder
+// is Saving before it says so, so that a click while the error shows cannot
+// start a recording in its place; the recording is still offered, cut back
+// to its last whole frame.
+TEST_F(RecorderTest, FinalWriteErrorComesWhileSavingAndTheRecordingIsOffered) {
     // The stop's own writes (on this thread, after the writer is done) fail.
     const std::thread::id stopper = std::this_thread::get_id();
     const DiskCalls system = DiskCalls::system();
+    bool tear = false;
     recorder.pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
                                          long at) -> long {
         if (std::this_thread::get_id() != stopper) return system.write(fd, data, size, at);
+        if (tear && size > 1) {
+            tear = false;
+            return system.write(fd, data, size / 2, at);
+        }
         errno = ENOSPC;
         return -1;
     };
-    recorder.toggle();
-    card.pump(100);
-    const QString first = QString::fromStdString(recorder.pipeline().recordFileName());
     RecorderState stateWhenTold = RecorderState::Idle;
     QObject::connect(&recorder, &Recorder::failed, [&] {
         stateWhenTold = recorder.state();
         recorder.toggle();
     });
-    recorder.toggle();
+    for (const bool torn : {false, true}) {
+        SCOPED_TRACE(torn ? "torn" : "refused");
+        forget();
+        recorder.toggle();
+        card.pump(100);
+        const QString first = QString::fromStdString(recorder.pipeline().recordFileName());
+        tear = torn;
+        recorder.toggle();
 
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(stateWhenTold, RecorderState::Saving);
-    EXPECT_EQ(offers, std::vector<QString>{first});
-    EXPECT_EQ(recorder.offeredFile(), first);
-    EXPECT_FALSE(recorder.pipeline().hasRecording());
-    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_FALSE(failures[0].isEmpty());
+        EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("failed"), QStringLiteral("offer")}));
+        EXPECT_EQ(stateWhenTold, RecorderState::Saving);
+        EXPECT_EQ(offers, std::vector<QString>{first});
+        EXPECT_EQ(recorder.offeredFile(), first);
+        EXPECT_FALSE(recorder.pipeline().hasRecording());
+        EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+        const std::vector<std::uint8_t> bytes = ReadFile(first.toStdString());
+        EXPECT_EQ(test::ParseMp3Frames(bytes).end, bytes.size());
+        const test::DecodedMp3 mp3 = test::DecodeMp3File(first.toStdString());
+        ASSERT_TRUE(mp3.ok);
+        EXPECT_GT(mp3.seconds(), 1.0);
+        saved();
+    }
+}
+
+// A recording started as soon as the recorder is idle again (while the
+// error about the settings file shows) keeps its own file: nothing the stop
+// of the one before does comes after it.
+TEST_F(RecorderTest, ARecordingStartedOnceIdleKeepsItsFile) {
+    recorder.toggle();
+    card.pump(50);
+    recorder.toggle();
+    ASSERT_EQ(offers.size(), 1u);
+    const QString first = offers[0];
+    QString second;
+    QObject::connect(&recorder, &Recorder::stateChanged, [&](RecorderState state) {
+        if (state != RecorderState::Idle || !second.isEmpty()) return;
+        recorder.toggle();
+        second = QString::fromStdString(recorder.pipeline().recordFileName());
+    });
+    saved();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);
+    EXPECT_EQ(QString::fromStdString(recorder.pipeline().recordFileName()), second);
+    card.pump(50);
+    const std::uint64_t frames = card.bytesDelivered() / 4;
+    recorder.toggle();
+    EXPECT_EQ(offers, (std::vector<QString>{first, second}));
+    EXPECT_TRUE(failures.empty());
+    ExpectRecording(second, 1000, frames);
 }
 
 // What the capture thread posted for a recording that has stopped since is
@@ -162,39 +535,180 @@ TEST_F(RecorderTest, EffectsOfAStoppedRecordingAreDropped) {
     EXPECT_EQ(icons, std::vector<int>{IconSaving});
 }
 
-// Leftovers of a killed run are offered one after the other; the folder is
-// emptied only once the last one is dealt with.
+// Leftovers of a killed run are offered one after the other, mended first;
+// those without sound are counted in one notice; the folder is emptied only
+// once the last one is dealt with.
 TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
     const std::string tmp = app::TempFolder();
     encoder::Mp3Settings settings;
-    const auto mp3 = test::EncodeMp3(settings, test::MakeNoise(0.3, 2, 44100)).mp3;
-    WriteFile(tmp + "/tmpfile1.mp3", mp3);
-    WriteFile(tmp + "/tmpfile2.mp3", {});
-    WriteFile(tmp + "/tmpfile3.mp3", mp3);
-    WriteFile(tmp + "/other", {1, 2, 3});
-
-    recorder.offerLeftovers(tmp);
-    ASSERT_EQ(offers.size(), 1u);
-    EXPECT_TRUE(offers[0].endsWith(QStringLiteral("tmpfile1.mp3")));
-    EXPECT_EQ(recorder.state(), RecorderState::Saving);
-    recorder.toggle();  // nothing starts meanwhile
-    EXPECT_FALSE(recorder.pipeline().hasRecording());
-    fs::remove(offers[0].toStdString());  // saved elsewhere
-    recorder.saveFinished();
-    ASSERT_EQ(offers.size(), 2u);
-    EXPECT_TRUE(offers[1].endsWith(QStringLiteral("tmpfile3.mp3")));
-    EXPECT_TRUE(fs::exists(offers[1].toStdString()));
-    EXPECT_TRUE(fs::exists(tmp + "/other"));
-    recorder.saveFinished();
-
-    EXPECT_EQ(recorder.state(), RecorderState::Idle);
-    EXPECT_TRUE(fs::is_empty(tmp));
+    settings.bitrate = 32;
+    settings.maxBitrate = 128;
+    settings.vbr = true;
+    const auto noise = test::MakeNoise(0.3, 2, 44100);
+    // As a kill leaves it: no VBR header written back, the last frame torn.
+    std::vector<std::uint8_t> killed = test::EncodeMp3(settings, noise, /*writeBack*/ false).mp3;
+    killed.resize(killed.size() - 100);
+    const auto whole = test::EncodeMp3(settings, noise).mp3;
     const QString recovered = QStringLiteral(
         "A recording from an earlier run was recovered.\rSave it now or it is lost.");
+    struct Case {
+        std::vector<std::vector<std::uint8_t>> silent;
+        const char* told;
+    };
+    const Case cases[] = {
+        {{{}}, "A recording from an earlier run held no sound and was removed."},
+        {{{}, {'n', 'o', ' ', 'f', 'r', 'a', 'm', 'e'}},
+         "2 recordings from an earlier run held no sound and were removed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        forget();
+        WriteFile(tmp + "/tmpfile1.mp3", killed);
+        for (std::size_t i = 0; i < c.silent.size(); ++i)
+            WriteFile(tmp + "/tmpfile" + std::to_string(i + 2) + ".mp3", c.silent[i]);
+        WriteFile(tmp + "/tmpfile9.mp3", whole);
+        WriteFile(tmp + "/other", {1, 2, 3});
+
+        recorder.offerLeftovers(tmp);
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_TRUE(offers[0].endsWith(QStringLiteral("tmpfile1.mp3")));
+        EXPECT_EQ(recorder.state(), RecorderState::Saving);
+        // Mended: whole frames only, and a header that counts them.
+        EXPECT_EQ(test::Mp3valFaults(offers[0].toStdString()), std::vector<std::string>{});
+        const std::vector<std::uint8_t> bytes = ReadFile(offers[0].toStdString());
+        const test::Mp3Frames frames = test::ParseMp3Frames(bytes);
+        EXPECT_EQ(frames.end, bytes.size());
+        ASSERT_FALSE(frames.frames.empty());
+        EXPECT_TRUE(frames.frames.front().vbrHeader);
+        recorder.toggle();  // nothing starts meanwhile
+        EXPECT_FALSE(recorder.pipeline().hasRecording());
+        saved();
+        ASSERT_EQ(offers.size(), 2u);
+        EXPECT_TRUE(offers[1].endsWith(QStringLiteral("tmpfile9.mp3")));
+        EXPECT_TRUE(fs::exists(offers[1].toStdString()));
+        EXPECT_TRUE(fs::exists(tmp + "/other"));
+        recorder.saveFinished();
+
+        EXPECT_EQ(recorder.state(), RecorderState::Idle);
+        EXPECT_TRUE(fs::is_empty(tmp));
+        EXPECT_EQ(notices, (std::vector<QString>{QString::fromUtf8(c.told), recovered, recovered}));
+    }
+}
+
+// What the level watch tells while a recording runs: each notice once and in
+// time, none for ordinary sound, and the recording itself goes on.
+struct LevelCase {
+    const char* name;
+    double amplitude;
+    double seconds;
+    const char* notice;  // empty: none
+    double notBefore;    // seconds of recording
+};
+
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
+
+class RecorderLevelNotices : public RecorderTest,
+                             public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(RecorderLevelNotices, ToldOnceAndInTime) {
+    const LevelCase& c = GetParam();
+    audio::SignalSpec tone = card.options().inputs.at(0).signal;
+    tone.amplitudeLeft = tone.amplitudeRight = c.amplitude;
+    SetSignal(card, tone);
+    recorder.pipeline().waitForRoom = true;  // the test pumps faster than real time
+    recorder.toggle();
+    if (c.notBefore > 0) {
+        record(c.notBefore);
+        EXPECT_TRUE(notices.empty());
+    }
+    record(c.seconds - c.notBefore);
+    const std::vector<QString> want =
+        *c.notice ? std::vector<QString>{QString::fromUtf8(c.notice)} : std::vector<QString>{};
+    EXPECT_EQ(notices, want);
+    EXPECT_EQ(links, std::vector<QString>(want.size()));    // nothing to open
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);  // told, never stopped
+    EXPECT_EQ(card.activity(), audio::Activity::Recording);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sounds, RecorderLevelNotices,
+    ::testing::Values(LevelCase{"OrdinarySound", 0.5, 40, "", 0},
+                      LevelCase{"ClippingTone", 1.0, 20,
+                                "The input is clipping.\rLower the level or run Optimize...", 0},
+                      LevelCase{"QuietTone", 0.02, 35,
+                                "The input is very quiet.\rRaise the level or run Optimize...",
+                                29}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+// Silence from the start: the wrong-input notice after 5 s (its link opens
+// the settings), the long-silence one after the minutes set, and at the stop
+// limit the recording stops and is offered with its silent tail.
+TEST_F(RecorderTest, SilenceIsToldAndStopsAtTheLimit) {
+    RecordingSetup setup = recorder.setup();
+    setup.watch.longSilenceSeconds = 60;
+    setup.watch.silenceStopSeconds = 120;
+    recorder.setSetup(setup);
+    audio::SignalSpec silence;
+    silence.kind = audio::SignalSpec::Kind::Silence;
+    SetSignal(card, silence);
+    recorder.pipeline().waitForRoom = true;  // the test pumps faster than real time
+    recorder.toggle();
+
+    record(4.5);
+    EXPECT_TRUE(notices.empty());
+    record(1);
+    const QString wrongInput = QStringLiteral("Nothing is coming in from %1.").arg(setup.inputName);
+    EXPECT_EQ(notices, std::vector<QString>{wrongInput});
+    EXPECT_EQ(links, std::vector<QString>{SettingsLink});
+    record(60);
+    const QString minute =
+        QStringLiteral("Only silence for 1 minute.\rThe recording is 1:00 long.");
+    EXPECT_EQ(notices, (std::vector<QString>{wrongInput, minute}));
+    record(54);
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);
+    EXPECT_TRUE(offers.empty());
+    record(5);
+
+    ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(notices,
-              (std::vector<QString>{
-                  QStringLiteral("A recording from an earlier run held no sound and was removed."),
-                  recovered, recovered}));
+              (std::vector<QString>{wrongInput, minute,
+                                    QStringLiteral("Only silence for 2 minutes: recording "
+                                                   "stopped.\rThe silence is kept in the file.")}));
+    EXPECT_EQ(recorder.state(), RecorderState::Saving);
+    const test::DecodedMp3 mp3 = test::DecodeMp3File(offers[0].toStdString());
+    ASSERT_TRUE(mp3.ok);
+    // All the silence is kept; the stop comes as soon as the recorder hears of
+    // it, a few of the test's blocks later.
+    const double seconds = double(mp3.frames()) / 44100;
+    EXPECT_GT(seconds, 119.9);
+    EXPECT_LT(seconds, 121.5);
+}
+
+// Sound that stops: after 3 s of a tone, only silence. No wrong-input
+// notice; the long-silence one once the minute set has passed.
+TEST_F(RecorderTest, SoundThatStopsIsToldOnlyAsLongSilence) {
+    RecordingSetup setup = recorder.setup();
+    setup.watch.longSilenceSeconds = 60;
+    recorder.setSetup(setup);
+    test::TempFolder folder;
+    const std::string wav = folder.file("stops.wav");
+    std::vector<std::int16_t> samples(44100 * 70, 0);
+    for (std::size_t i = 0; i < 44100 * 3; ++i)
+        samples[i] = static_cast<std::int16_t>(12000 * std::sin(i * 2 * M_PI * 440 / 44100));
+    ASSERT_TRUE(test::WriteWav16(wav, samples, 44100, 1));
+    audio::SignalSpec signal;
+    signal.kind = audio::SignalSpec::Kind::WavFile;
+    signal.wavPath = wav;
+    SetSignal(card, signal);
+    recorder.pipeline().waitForRoom = true;
+    recorder.toggle();
+
+    record(62.5);
+    EXPECT_TRUE(notices.empty());
+    record(1);
+    EXPECT_EQ(notices, std::vector<QString>{QStringLiteral(
+                           "Only silence for 1 minute.\rThe recording is 1:03 long.")});
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);
 }
 
 }  // namespace

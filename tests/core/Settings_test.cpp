@@ -91,7 +91,7 @@ TEST(Settings, ReadingRules) {
     TempFolder folder;
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = folder.File("vantrel.ini");
+        const std::string path = folder.file("vantrel.ini");
         std::filesystem::remove(path);
         if (c.file) WriteFileText(path, *c.file);
         bool exists = !c.file;
@@ -102,7 +102,7 @@ TEST(Settings, ReadingRules) {
 
 TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     TempFolder folder;
-    const std::string path = folder.File("vantrel.ini");
+    const std::string path = folder.file("vantrel.ini");
     WriteFileText(path,
                   "; written by hand\n"
                   "[Other]\n"
@@ -145,12 +145,12 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // Nothing left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(Settings, LastDirAloneCreatesTheFileAndKeepsTheOtherKeys) {
     TempFolder folder;
-    const std::string path = folder.File("vantrel.ini");
+    const std::string path = folder.file("vantrel.ini");
     std::string error;
     ASSERT_TRUE(WriteLastDir(path, "/music/", &error));
     EXPECT_EQ(ReadFileText(path), "[Recorder]\nLastDir=/music/\n");
@@ -181,7 +181,7 @@ TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
     for (Writer write : writers) {
         TempFolder folder;
         // Through a regular file: ENOTDIR, whoever runs it.
-        const std::string plain = folder.File("plain");
+        const std::string plain = folder.file("plain");
         WriteFileText(plain, "x");
         const std::string through = plain + "/vantrel.ini";
         std::string error;
@@ -190,7 +190,7 @@ TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
         EXPECT_EQ(ReadFileText(plain), "x");
 
         // A folder where the file should be.
-        const std::string folderPath = folder.File("dir.ini");
+        const std::string folderPath = folder.file("dir.ini");
         std::filesystem::create_directory(folderPath);
         error.clear();
         EXPECT_FALSE(write(folderPath, &error));
@@ -198,14 +198,14 @@ TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
         EXPECT_TRUE(std::filesystem::is_empty(folderPath));
 
         // The disk refuses the new content half way.
-        const std::string path = folder.File("vantrel.ini");
+        const std::string path = folder.file("vantrel.ini");
         WriteFileText(path, before);
         EXPECT_TRUE(vantrel::test::RunWithFileSizeLimit(before.size(), [&] {
             std::string childError;
             return !write(path, &childError) && childError == "Unable to write to " + path;
         }));
         EXPECT_EQ(ReadFileText(path), before);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
     }
 }
 
@@ -213,7 +213,7 @@ TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
 // come back as an entry of its own.
 TEST(Settings, LineBreaksNeverBecomeEntries) {
     TempFolder folder;
-    const std::string path = folder.File("vantrel.ini");
+    const std::string path = folder.file("vantrel.ini");
     std::string error;
     RecorderSettings s;
     s.quality = 3;
@@ -235,7 +235,7 @@ TEST(Settings, LineBreaksNeverBecomeEntries) {
 // back as a BOM and a [Recorder] line once written at the very start.
 TEST(Settings, WritingKeepsWhatOtherLinesMean) {
     TempFolder folder;
-    const std::string path = folder.File("vantrel.ini");
+    const std::string path = folder.file("vantrel.ini");
     WriteFileText(path, "junk\n\xEF\xBB\xBF[Recorder]x=1\nQuality=4\n");
     ExpectSame(ReadSettings(path), RecorderSettings{});
 
@@ -255,7 +255,7 @@ namespace {
 // Whatever follows a NUL byte is not read, and the next write keeps it.
 TEST(Settings, TextAfterANulByteIsKept) {
     TempFolder folder;
-    const std::string path = folder.File("vantrel.ini");
+    const std::string path = folder.file("vantrel.ini");
     const std::string tail("\0[Recorder]\nVolume=77\n; notes of mine\n\xFF\x01", 40);
     WriteFileText(path, "[Recorder]\nQuality=4\n" + tail);
     EXPECT_EQ(ReadSettings(path).volume, RecorderSettings{}.volume);
@@ -274,7 +274,7 @@ TEST(Settings, TextAfterANulByteIsKept) {
 // memory without a word.
 TEST(Settings, AReadOnlyFileIsNotReplaced) {
     TempFolder folder;
-    const std::string path = folder.File("vantrel.ini");
+    const std::string path = folder.file("vantrel.ini");
     const std::string before = "[Recorder]\nQuality=4\n";
     WriteFileText(path, before);
     std::filesystem::permissions(path, std::filesystem::perms(0444));
@@ -284,30 +284,30 @@ TEST(Settings, AReadOnlyFileIsNotReplaced) {
     EXPECT_TRUE(WriteLastDir(path, "/music/", &error));
     EXPECT_EQ(ReadFileText(path), before);
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0444));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 // Copies a kill left during an earlier write go at the next write; one being
 // written now, and names not of that pattern, stay.
 TEST(Settings, CopiesLeftByAKilledWriteAreRemoved) {
     TempFolder folder;
-    const std::string path = folder.File("vantrel.ini");
+    const std::string path = folder.file("vantrel.ini");
     WriteFileText(path, "[Recorder]\nQuality=4\n");
     for (const char* name : {"vantrel.ini.tmp1", "vantrel.ini.tmp16777215"})
-        WriteFileText(folder.File(name), "half");
+        WriteFileText(folder.file(name), "half");
     const std::vector<std::string> keep = {"other.ini.tmp12",    "vantrel.ini.tmp",
                                            "vantrel.ini.tmp12a", "vantrel.ini.tmpx",
                                            "vantrel.ini.tmp42",  "vantrel.ini.tmp7"};
-    for (const std::string& name : keep) WriteFileText(folder.File(name), "not stale");
-    const int live = ::open(folder.File("vantrel.ini.tmp42").c_str(), O_RDWR | O_CLOEXEC);
+    for (const std::string& name : keep) WriteFileText(folder.file(name), "not stale");
+    const int live = ::open(folder.file("vantrel.ini.tmp42").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);  // another writer at work
-    std::filesystem::remove(folder.File("vantrel.ini.tmp7"));
-    std::filesystem::create_symlink(path, folder.File("vantrel.ini.tmp7"));
+    std::filesystem::remove(folder.file("vantrel.ini.tmp7"));
+    std::filesystem::create_symlink(path, folder.file("vantrel.ini.tmp7"));
 
     ASSERT_TRUE(WriteLastDir(path, "/music/", nullptr));
     ::close(live);
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     std::vector<std::string> want = keep;

@@ -57,7 +57,7 @@ TEST(TagRandomFiles, SizeRuleAndTagLayoutHoldAndTheContentStays) {
     std::uniform_int_distribution<std::size_t> sizes(0, 300);
     std::uniform_int_distribution<int> byte(0, 255);
     TempFolder folder;
-    const std::string path = folder.File("recording.mp3");
+    const std::string path = folder.file("recording.mp3");
 
     int tagged = 0, lookalikes = 0, shorts = 0;
     for (int i = 0; i < 400; ++i) {

@@ -17,7 +17,7 @@ click_in() {
   read -r x y w h <<<"$(geometry "$1")"
   (($2 < 0)) && set -- "$1" $((w + $2)) "$3"
   xdotool mousemove $((x + $2)) $((y + $3))
-  sleep 0.2
+  sleep 0.2  # the pointer is there before the button goes down: no sign to wait for
   xdotool click 1
 }
 
@@ -29,7 +29,7 @@ screenshot control-window "$win"
 click_in "$win" -60 25
 t0=$(now)
 wait_until 20 recording_grows || fail "Record started no recording"
-sleep 3
+sleep 3  # recording time, the screenshot halfway
 screenshot control-window-recording "$win"
 sleep 2
 # Record keeps the keyboard: Space stops.
@@ -47,7 +47,7 @@ click_in "$win" -40 124
 wait_until 15 exited "$VANTREL_PID" || fail "Exit did not end the program"
 
 start_vantrel
-sleep 1
+sleep 1  # the program looks for a tray before the host comes; nothing shows that it does
 "$E2E_TOOLS/desktop-session.sh" tray "$E2E_WORK/session" || fail "no tray host"
 wait_until 30 tray_icon_shown || fail "no tray icon once the tray host came"
 window_gone '^Vantrel$' || fail "a control window although the tray came"

@@ -19,7 +19,7 @@ watcher_gone() { ! watcher_up; }
 gnome_extension Disable || fail "the extension cannot be switched off"
 wait_until 10 watcher_gone || fail "the watcher stays"
 start_vantrel
-sleep 1.5
+sleep 1.5  # the program looks for a watcher before the extension comes; nothing shows that it does
 gnome_extension Enable || fail "the extension cannot be switched on"
 wait_until 30 gnome_icon_shown || fail "no icon in the panel"
 [[ -z $(gnome_windows) ]] || fail "windows at the start: $(gnome_windows)"
@@ -55,7 +55,7 @@ gnome_menu_closed || fail "the double-click opened the menu"
 recording=("_Record off" "_Pause on" "_Stop  [Tray Click] on"
   "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
 sni_menu_is "while recording" "${recording[@]}"
-sleep 1
+sleep 1  # the meter shows sound in the screenshot
 read -r x y w h <<<"$(gnome_icon)"
 gnome_screenshot "$GNOME_SHOT"-tray-recording $((x - 40)) 0 $((w + 80)) "$h"
 convert "$E2E_SHOTS/$GNOME_SHOT-tray-recording.png" -scale 400% "$E2E_SHOTS/$GNOME_SHOT-tray-recording-large.png"
@@ -71,7 +71,7 @@ gnome_choose "Resume"
 tp1=$(now)
 wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
 sni_menu_is "resumed" "${recording[@]}"
-sleep 2
+sleep 2  # recording time after the resume
 
 # The next double-click stops: "Save as", which takes the keyboard.
 gnome_click_icon 1 2

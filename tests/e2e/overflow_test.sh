@@ -10,14 +10,14 @@ start_ready
 click_tray 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
-sleep 3
+sleep 3  # tone before the hole, as long as the file must hold
 e2e_log "the program is stopped for 16 s"
 kill -STOP "$VANTREL_PID"
-sleep 16
+sleep 16  # the stop itself: longer than the server keeps sound
 kill -CONT "$VANTREL_PID"
 wait_until 20 notice_shown || fail "no notice of the dropped sound"
 screenshot sound-dropped-notice
-sleep 3
+sleep 3  # tone after the hole
 click_tray 1
 t1=$(now)
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"

@@ -27,7 +27,7 @@ start_ready
 click_tray 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
-sleep 12
+sleep 12  # the recording the cut falls into
 cp --sparse=always "$IMAGE" "$CUT"
 t1=$(now)
 recorded=$(elapsed "$t0" "$t1")

@@ -37,15 +37,15 @@ settings_gone || fail "Config worked while recording"
 # Pause holds the recording still; the menu then offers Resume.
 menu_choose p
 tp0=$(now)
-sleep 1
+sleep 1  # what was captured before the pause reaches the file
 size=$(recording_size)
-sleep 1.5
+sleep 1.5  # room for growth that must not come
 [[ $(recording_size) == "$size" ]] || fail "the recording grows while paused"
 open_menu
 menu_choose r
 tp1=$(now)
 wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
-sleep 1
+sleep 1  # recording time after the resume
 open_menu
 menu_choose x
 wait_until 30 window_shown '^Save as$' || fail "Exit while recording showed no Save as window"
@@ -55,7 +55,7 @@ running "$VANTREL_PID" || fail "Exit ended before the recording was saved"
 # While "Save as" is open the right button opens nothing.
 before=$(visible_windows | tr '\n' ' ')
 click_tray 3
-sleep 1.5
+sleep 1.5  # room for a menu that must not open
 ! new_popup "$before" || fail "a menu opened while saving"
 save_as "on-exit"
 wait_until 30 exited "$VANTREL_PID" || fail "the program runs on after Exit and the save"
@@ -66,6 +66,6 @@ check_mp3 "$MUSIC/on-exit.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume
 start_ready
 click_tray 1 2
 wait_until 10 settings_shown || fail "a double-click opened no settings window"
-sleep 2
+sleep 2  # room for a recording that must not start
 [[ -z $(temp_recording) ]] || fail "a double-click started a recording"
 echo "settings and menu: ok"

@@ -24,8 +24,7 @@ window_gone '^Save as$' || fail "the second instance offered the first one's liv
 VANTREL_PID=$FIRST
 [[ -f $live ]] || fail "the second instance emptied tmp/ under the first one's recording"
 before=$(stat -c %s "$live")
-sleep 2
-(($(stat -c %s "$live") > before)) || fail "the first instance no longer records into its file"
+wait_until 10 recording_beyond "$before" || fail "the first instance no longer records into its file"
 
 click_tray 1
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"

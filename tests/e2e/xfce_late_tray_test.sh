@@ -6,11 +6,11 @@ source "$(dirname "$0")/lib.sh"
 e2e_session --host xfce --panel-later
 
 start_vantrel
-sleep 1
+sleep 1  # the program looks for a tray before the panel comes; nothing shows that it does
 "$E2E_TOOLS/desktop-session.sh" tray "$E2E_WORK/session" --host xfce || fail "no Xfce panel"
 wait_until 30 sni_registered || fail "no item registered once the panel came"
 [[ $(sni_prop Menu) == /MenuBar ]] || fail "no exported menu: '$(sni_prop Menu)'"
-sleep 1
+sleep 1  # room for a window that must not show
 # Neither a no-tray message nor an XEmbed icon: no window of ours shows.
 [[ -z $(visible_windows) ]] || fail "windows of ours show: $(visible_windows | tr '\n' ' ')"
 sni_open_menu

@@ -63,7 +63,7 @@ wait_until 5 menu_closed || fail "Resume did nothing"
 tp1=$(now)
 wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
 sni_menu_is "resumed" "${recording[@]}"
-sleep 1
+sleep 1  # recording time after the resume
 
 # A click stops: "Save as", and every item off while it is open.
 click_sni 1
@@ -82,7 +82,7 @@ sni_menu_is "in Idle after the recording" "${idle[@]}"
 # Idle: a double-click opens the settings window and records nothing.
 click_sni 1 2
 wait_until 10 settings_shown || fail "a double-click opened no settings window"
-sleep 2
+sleep 2  # room for a recording that must not start
 [[ -z $(temp_recording) ]] || fail "a double-click started a recording"
 
 # Record in the host's menu records; Stop stops.

@@ -57,18 +57,18 @@ public:
 
 class PulseRig : public Rig {
 public:
-    PulseRig() { started_ = server_.Start(); }
+    PulseRig() { started_ = server_.start(); }
     std::unique_ptr<AudioCapture> Make() override {
         EXPECT_TRUE(started_) << "the private server did not start";
         return std::make_unique<PulseCapture>();
     }
     int SteadyToneInput(AudioCapture& c) override { return FindInput(c, "Test_Tone"); }
     int HalfScaleToneInput(AudioCapture& c) override {
-        if (!playing_) playing_ = server_.PlayTone("vantrel_out", 1000, 0.5);
+        if (!playing_) playing_ = server_.playTone("vantrel_out", 1000, 0.5);
         EXPECT_TRUE(playing_);
         return FindInput(c, "Monitor of Speakers");
     }
-    void LoseDevice(AudioCapture&) override { server_.Kill(); }
+    void LoseDevice(AudioCapture&) override { server_.kill(); }
 
 private:
     vantrel::test::PulseServer server_;
@@ -162,7 +162,7 @@ TEST_P(CaptureContract, OpenWhileCapturingKeepsTheListAndTheCapture) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     probe.keep = false;
-    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
     const std::vector<Input> listed = capture_->inputs();
     EXPECT_TRUE(capture_->open());
     EXPECT_EQ(capture_->inputs(), listed);
@@ -184,19 +184,19 @@ TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
         SCOPED_TRACE(testing::Message() << f.rate << (f.channels == 1 ? " mono" : " stereo"));
         const int channels = f.channels;
         CaptureProbe probe(*capture_, channels);
-        ASSERT_TRUE(capture_->start(f.rate, channels, probe.Sink()));
+        ASSERT_TRUE(capture_->start(f.rate, channels, probe.sink()));
         EXPECT_EQ(capture_->activity(), Activity::Recording);
         // Half a second of sound, counted in samples.
-        ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() >= f.rate / 2 * channels; }));
+        ASSERT_TRUE(WaitUntil([&] { return probe.samples().size() >= f.rate / 2 * channels; }));
         capture_->stop();
         EXPECT_EQ(capture_->activity(), Activity::Stopped);
 
         EXPECT_EQ(probe.oddLengths, 0);
         EXPECT_EQ(probe.overlaps, 0);
         // Each block has its own peak: the meter needs them short.
-        for (std::uint32_t len : probe.BlockLengths())
+        for (std::uint32_t len : probe.blockLengths())
             EXPECT_LE(len, f.rate * 2 * channels * 3 / 40) << "over 75 ms";
-        const auto samples = probe.Samples();
+        const auto samples = probe.samples();
         for (int c = 0; c < channels; ++c)
             EXPECT_NEAR(EstimateHz(Channel(samples, channels, c), f.rate), SteadyToneHz,
                         SteadyToneHz * 0.02)
@@ -207,11 +207,11 @@ TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
 TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
     Select(rig_->SteadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
-    ASSERT_TRUE(capture_->start(48000, 2, probe.Sink()));
-    ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() >= 2 * 48000 * 2; }));
+    ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
+    ASSERT_TRUE(WaitUntil([&] { return probe.samples().size() >= 2 * 48000 * 2; }));
     capture_->stop();
     ASSERT_GT(probe.calls, 20);
-    const auto samples = probe.Samples();
+    const auto samples = probe.samples();
     for (int c = 0; c < 2; ++c) {
         const auto x = Channel(samples, 2, c);
         EXPECT_GT(*std::max_element(x.begin(), x.end()), 8000.0);
@@ -231,12 +231,12 @@ TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
         Select(rig_->HalfScaleToneInput(*capture_), c.level);
         CaptureProbe probe(*capture_, 2);
         probe.keep = false;
-        ASSERT_TRUE(capture_->start(48000, 2, probe.Sink()));
+        ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
         ASSERT_TRUE(WaitUntil([&] { return probe.nonSilent >= 25; }));
         capture_->stop();
         EXPECT_EQ(probe.levelMismatches, 0);
         int maxLeft = 0, maxRight = 0;
-        for (const Peaks& l : probe.Levels()) {
+        for (const Peaks& l : probe.levels()) {
             maxLeft = std::max(maxLeft, l.left);
             maxRight = std::max(maxRight, l.right);
         }
@@ -268,7 +268,7 @@ TEST_P(CaptureContract, LevelSetFromInsideTheSinkTakesEffect) {
         }
         return true;
     };
-    ASSERT_TRUE(capture_->start(48000, 2, probe.Sink()));
+    ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
     EXPECT_TRUE(WaitUntil([&] { return heardLower.load(); }));
     capture_->stop();
 }
@@ -279,7 +279,7 @@ TEST_P(CaptureContract, SinkReturningFalseEndsCapture) {
     probe.onBlock = [](CaptureProbe&) { return false; };
     std::atomic<int> told{0};
     capture_->setEndedHandler([&] { ++told; });
-    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return capture_->activity() == Activity::Stopped; }));
     EXPECT_EQ(probe.calls, 1);
     capture_->stop();
@@ -298,7 +298,7 @@ TEST_P(CaptureContract, StopAndPauseWaitForARunningSink) {
     for (const Op& op : {pause, stop}) {
         CaptureProbe probe(*capture_, 2);
         probe.dwell = std::chrono::milliseconds(30);
-        ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+        ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
         ASSERT_TRUE(WaitUntil([&] { return probe.inCallback.load(); }));
         ASSERT_TRUE(op(*capture_));
         EXPECT_FALSE(probe.inCallback);
@@ -318,7 +318,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
     for (int cycle = 0; cycle < 200; ++cycle) {
         SCOPED_TRACE(cycle);
         probe.forbidden = false;
-        ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+        ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
         if (cycle % 7 == 6) {  // stopped before any block came
             capture_->stop();
             probe.forbidden = true;
@@ -334,6 +334,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
             capture_->stop();
             continue;
         }
+        // Now and then paused for a moment: the timing varies what a resume meets.
         if (cycle % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         probe.forbidden = false;
         ASSERT_TRUE(capture_->resume());
@@ -345,7 +346,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
         ASSERT_FALSE(probe.inCallback);
         ASSERT_EQ(capture_->activity(), Activity::Stopped);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call
     EXPECT_EQ(probe.violations, 0);
     EXPECT_EQ(probe.overlaps, 0);
     EXPECT_EQ(probe.levelMismatches, 0);
@@ -364,16 +365,16 @@ TEST_P(CaptureContract, StopFromInsideTheSink) {
         }
         return true;
     };
-    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return activeAfterStop.load().has_value(); }));
     EXPECT_EQ(activeAfterStop.load(), Activity::Stopped);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call
     capture_->stop();
     EXPECT_EQ(probe.calls, 2);
     EXPECT_EQ(probe.violations, 0);
     // And the capture starts again.
     CaptureProbe again(*capture_, 2);
-    ASSERT_TRUE(capture_->start(44100, 2, again.Sink()));
+    ASSERT_TRUE(capture_->start(44100, 2, again.sink()));
     EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
     capture_->stop();
 }
@@ -391,16 +392,16 @@ TEST_P(CaptureContract, StopFromInsideTheSinkLeavesNothingForTheNext) {
             if (p.calls == 2) capture->stop();
             return true;
         };
-        ASSERT_TRUE(capture_->start(44100, 1, mono.Sink()));
+        ASSERT_TRUE(capture_->start(44100, 1, mono.sink()));
         ASSERT_TRUE(WaitUntil([&] { return capture_->activity() == Activity::Stopped; }));
 
         // At the server's own rate, so that nothing but a shift can break the sine.
         CaptureProbe stereo(*capture_, 2);
-        ASSERT_TRUE(capture_->start(48000, 2, stereo.Sink()));
-        ASSERT_TRUE(WaitUntil([&] { return stereo.Samples().size() >= 48000 / 2 * 2; }));
+        ASSERT_TRUE(capture_->start(48000, 2, stereo.sink()));
+        ASSERT_TRUE(WaitUntil([&] { return stereo.samples().size() >= 48000 / 2 * 2; }));
         capture_->stop();
         EXPECT_EQ(stereo.oddLengths, 0);
-        const auto samples = stereo.Samples();
+        const auto samples = stereo.samples();
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ(PhaseBreaks(Channel(samples, 2, c), SteadyToneHz, 48000), 0) << c;
     }
@@ -416,7 +417,7 @@ TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
         toldOn = std::this_thread::get_id();
         ++told;
     });
-    ASSERT_TRUE(capture_->start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
     rig_->LoseDevice(*capture_);
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
@@ -425,7 +426,7 @@ TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
     EXPECT_NE(toldOn.load(), std::this_thread::get_id());
     const int calls = probe.calls;
     capture_->stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call or news
     EXPECT_EQ(probe.calls, calls);
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(capture_->close());

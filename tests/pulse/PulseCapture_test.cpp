@@ -32,14 +32,14 @@ namespace {
 class PulseCaptureTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.Start());
+        ASSERT_TRUE(server_.start());
         ASSERT_TRUE(capture_.open());
     }
     void TearDown() override { capture_.close(); }
 
-    std::string Pactl(const std::vector<std::string>& args) {
+    std::string pactl(const std::vector<std::string>& args) {
         std::string out;
-        EXPECT_TRUE(server_.Pactl(args, &out));
+        EXPECT_TRUE(server_.pactl(args, &out));
         return out;
     }
 
@@ -60,8 +60,8 @@ TEST_F(PulseCaptureTest, SourcesInAStableOrderWithTypes) {
     EXPECT_EQ(capture_.inputs(), expected);
 
     // Another default output and source change the leaders at the next listing.
-    Pactl({"set-default-sink", "vantrel_mic_feed"});
-    Pactl({"set-default-source", "vantrel_tone"});
+    pactl({"set-default-sink", "vantrel_mic_feed"});
+    pactl({"set-default-source", "vantrel_tone"});
     PulseCapture again;
     ASSERT_TRUE(again.open());
     const std::vector<Input> listed = again.inputs();
@@ -84,14 +84,14 @@ TEST_F(PulseCaptureTest, LevelSetsTheSourceVolumeLinearlyAndOffNeverMutes) {
         SCOPED_TRACE(c.level);
         ASSERT_TRUE(capture_.setInput(mic, true, c.level));
         // The server applies requests in order: the answer below comes after.
-        EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find(c.decibels), std::string::npos);
+        EXPECT_NE(pactl({"get-source-volume", "vantrel_mic"}).find(c.decibels), std::string::npos);
     }
     capture_.setInput(mic, true, 50);
     for (const Input& input : capture_.inputs()) capture_.setInput(input.index, false);
-    EXPECT_NE(Pactl({"get-source-mute", "vantrel_mic"}).find("no"), std::string::npos);
+    EXPECT_NE(pactl({"get-source-mute", "vantrel_mic"}).find("no"), std::string::npos);
     // The user's volume comes back when the capture layer lets the source go.
     capture_.close();
-    EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find("0.00 dB"), std::string::npos);
+    EXPECT_NE(pactl({"get-source-volume", "vantrel_mic"}).find("0.00 dB"), std::string::npos);
 }
 
 // How a capture ends, and whether the user moved the volume meanwhile.
@@ -112,23 +112,23 @@ TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
     for (const RestoreCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(capture_.open());
-        Pactl({"set-source-volume", "vantrel_tone", "70%"});
+        pactl({"set-source-volume", "vantrel_tone", "70%"});
         const int tone = FindInput(capture_, "Test_Tone");
         ASSERT_TRUE(capture_.setInput(tone, true, 25));
         std::atomic<bool> refuse{false};
         CaptureProbe probe(capture_, 2);
         probe.keep = false;
         probe.onBlock = [&refuse](CaptureProbe&) { return !refuse.load(); };
-        ASSERT_TRUE(capture_.start(44100, 2, probe.Sink()));
+        ASSERT_TRUE(capture_.start(44100, 2, probe.sink()));
         ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
-        EXPECT_NE(Pactl({"get-source-volume", "vantrel_tone"}).find("-12.04 dB"),
+        EXPECT_NE(pactl({"get-source-volume", "vantrel_tone"}).find("-12.04 dB"),
                   std::string::npos);
-        if (c.changedElsewhere) Pactl({"set-source-volume", "vantrel_tone", "55%"});
+        if (c.changedElsewhere) pactl({"set-source-volume", "vantrel_tone", "55%"});
         c.end(capture_, refuse);
         const char* expected = c.changedElsewhere ? " 55% " : " 70% ";
         EXPECT_TRUE(WaitUntil([&] {
-            return Pactl({"get-source-volume", "vantrel_tone"}).find(expected) != std::string::npos;
-        })) << Pactl({"get-source-volume", "vantrel_tone"});
+            return pactl({"get-source-volume", "vantrel_tone"}).find(expected) != std::string::npos;
+        })) << pactl({"get-source-volume", "vantrel_tone"});
         capture_.stop();
     }
 }
@@ -146,28 +146,30 @@ int ClientStreams(const std::string& listing) {
 TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
     capture_.setInput(FindInput(capture_, "Test_Tone"), true, 100);
     CaptureProbe probe(capture_, 2);
-    server_.Signal(SIGSTOP);
-    const bool started = capture_.start(44100, 2, probe.Sink());
-    server_.Signal(SIGCONT);
+    server_.signal(SIGSTOP);
+    const bool started = capture_.start(44100, 2, probe.sink());
+    server_.signal(SIGCONT);
     ASSERT_FALSE(started);
     // Once the server has caught up (pactl is answered after it), no record stream is left.
+    // A stream made late would show only after a while: no sign tells when
+    // the server has worked off what the frozen time left it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return ClientStreams(Pactl({"list", "short", "source-outputs"})) == 0;
+            return ClientStreams(pactl({"list", "short", "source-outputs"})) == 0;
         },
         5.0))
-        << Pactl({"list", "short", "source-outputs"});
+        << pactl({"list", "short", "source-outputs"});
     EXPECT_EQ(probe.calls, 0);
 
     // The connection is still good.
     CaptureProbe again(capture_, 2);
-    ASSERT_TRUE(capture_.start(44100, 2, again.Sink()));
+    ASSERT_TRUE(capture_.start(44100, 2, again.sink()));
     EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
     capture_.stop();
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return ClientStreams(Pactl({"list", "short", "source-outputs"})) == 0;
+            return ClientStreams(pactl({"list", "short", "source-outputs"})) == 0;
         },
         5.0));
 }
@@ -175,15 +177,15 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
 // Restarted on the same socket, the server is reached again by the next
 // open(), which lists the inputs afresh.
 TEST_F(PulseCaptureTest, OpenConnectsAfreshAfterTheServerRestarted) {
-    ASSERT_TRUE(server_.Restart());
+    ASSERT_TRUE(server_.restart());
     ASSERT_TRUE(WaitUntil([&] { return !capture_.setInput(0, false); }));
     CaptureProbe probe(capture_, 2);
-    EXPECT_FALSE(capture_.start(44100, 2, probe.Sink()));
+    EXPECT_FALSE(capture_.start(44100, 2, probe.sink()));
     ASSERT_TRUE(capture_.open());
     const int tone = FindInput(capture_, "Test_Tone");
     ASSERT_GE(tone, 0);
     capture_.setInput(tone, true, 100);
-    ASSERT_TRUE(capture_.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(capture_.start(44100, 2, probe.sink()));
     EXPECT_TRUE(WaitUntil([&] { return probe.nonSilent > 2; }));
     capture_.stop();
 }
@@ -197,15 +199,15 @@ TEST_F(PulseCaptureTest, ListedAgainInputsKeepTheirPlaces) {
         return listed;
     };
     const std::vector<std::string> before = ids();
-    Pactl({"set-default-source", "vantrel_tone"});
-    Pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
+    pactl({"set-default-source", "vantrel_tone"});
+    pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
            "sink_properties=device.description=USB"});
     ASSERT_TRUE(capture_.open());
     std::vector<std::string> expected = before;
     expected.push_back("vantrel_usb.monitor");
     EXPECT_EQ(ids(), expected);
 
-    Pactl({"unload-module", "module-virtual-source"});
+    pactl({"unload-module", "module-virtual-source"});
     ASSERT_TRUE(capture_.open());
     expected.erase(std::find(expected.begin(), expected.end(), "vantrel_mic"));
     EXPECT_EQ(ids(), expected);
@@ -215,7 +217,7 @@ TEST_F(PulseCaptureTest, RecordsFromTheSelectedInputElseTheDefaultSource) {
     // The default source is the microphone, silent here; the tone is not.
     CaptureProbe probe(capture_, 1);
     probe.keep = false;
-    ASSERT_TRUE(capture_.start(48000, 1, probe.Sink()));
+    ASSERT_TRUE(capture_.start(48000, 1, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls >= 10; }));
     capture_.stop();
     EXPECT_EQ(probe.nonSilent, 0);
@@ -223,7 +225,7 @@ TEST_F(PulseCaptureTest, RecordsFromTheSelectedInputElseTheDefaultSource) {
     capture_.setInput(FindInput(capture_, "Test_Tone"), true, 100);
     CaptureProbe tone(capture_, 1);
     tone.keep = false;
-    ASSERT_TRUE(capture_.start(48000, 1, tone.Sink()));
+    ASSERT_TRUE(capture_.start(48000, 1, tone.sink()));
     ASSERT_TRUE(WaitUntil([&] { return tone.nonSilent >= 10; }));
     capture_.stop();
 }
@@ -234,9 +236,9 @@ TEST_F(PulseCaptureTest, RemovedSourceEndsCaptureAndTellsTheOwnerOnce) {
     capture_.setEndedHandler([&] { ++told; });
     CaptureProbe probe(capture_, 2);
     probe.keep = false;
-    ASSERT_TRUE(capture_.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(capture_.start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
-    ASSERT_TRUE(server_.RemoveSource("vantrel_mic"));
+    ASSERT_TRUE(server_.removeSource("vantrel_mic"));
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
     EXPECT_EQ(capture_.activity(), Activity::Stopped);
     capture_.stop();
@@ -245,17 +247,17 @@ TEST_F(PulseCaptureTest, RemovedSourceEndsCaptureAndTellsTheOwnerOnce) {
     // The connection itself is still good: another input records.
     capture_.setInput(FindInput(capture_, "Test_Tone"), true);
     CaptureProbe again(capture_, 2);
-    ASSERT_TRUE(capture_.start(44100, 2, again.Sink()));
+    ASSERT_TRUE(capture_.start(44100, 2, again.sink()));
     EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
     capture_.stop();
 }
 
 TEST_F(PulseCaptureTest, AfterTheServerIsGoneEverythingFailsCleanly) {
-    server_.Kill();
+    server_.kill();
     // The connection notices; until then calls may still be accepted.
     ASSERT_TRUE(WaitUntil([&] { return !capture_.setInput(0, false); }));
     CaptureProbe probe(capture_, 2);
-    EXPECT_FALSE(capture_.start(44100, 2, probe.Sink()));
+    EXPECT_FALSE(capture_.start(44100, 2, probe.sink()));
     capture_.stop();
     EXPECT_TRUE(capture_.close());
     EXPECT_FALSE(capture_.open());

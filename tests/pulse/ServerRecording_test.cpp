@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "audio/pulse/PulseCapture.h"
@@ -25,14 +27,23 @@ namespace {
 class ServerRecording : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.Start());
+        ASSERT_TRUE(server_.start());
         ASSERT_TRUE(capture_.open());
         const int tone = test::FindInput(capture_, "Test_Tone");
         ASSERT_GE(tone, 0);
         options_.inputIndex = tone;
         options_.level = 100;
         options_.preset = 12;
-        options_.tempFolder = folder_.Path();
+        options_.tempFolder = folder_.path();
+    }
+
+    // Two seconds of preset 12 (128 kbps) were written; false after the
+    // limit, which only guards against hanging.
+    bool RecordedTwoSeconds() const {
+        return test::WaitUntil([this] {
+            std::error_code ec;
+            return std::filesystem::file_size(control_.recordFileName(), ec) >= 2 * 16000 && !ec;
+        });
     }
 
     test::PulseServer server_;
@@ -47,8 +58,8 @@ protected:
 
 TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
     ASSERT_EQ(control_.start(options_), recording::StartResult::Started);
-    // The tone source runs on the server's clock; give it time with slack.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The tone source runs on the server's clock: until two seconds reached the file.
+    ASSERT_TRUE(RecordedTwoSeconds());
     const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
 
@@ -59,7 +70,7 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
     EXPECT_GT(mp3.seconds(), 1.0);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 1), 997.0, 997.0 * 0.02);
-    EXPECT_FALSE(events_.Events().empty());  // the level meter moved
+    EXPECT_FALSE(events_.events().empty());  // the level meter moved
     capture_.close();
 }
 
@@ -67,10 +78,10 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
 // recorded up to then is finished into a file that decodes.
 TEST_F(ServerRecording, ServerKilledMidRecordingKeepsWhatWasRecorded) {
     ASSERT_EQ(control_.start(options_), recording::StartResult::Started);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    server_.Kill();
+    ASSERT_TRUE(RecordedTwoSeconds());
+    server_.kill();
 
-    ASSERT_TRUE(events_.WaitFor(test::RecordingEventLog::Kind::CaptureEnded));
+    ASSERT_TRUE(events_.waitFor(test::RecordingEventLog::Kind::CaptureEnded));
     EXPECT_EQ(capture_.activity(), audio::Activity::Stopped);
     EXPECT_TRUE(control_.hasRecording());
     const recording::StopResult stopped = control_.stop();
@@ -144,7 +155,7 @@ QuietRun LongestQuiet(const test::DecodedMp3& mp3) {
 // the gap, so the file is as long as the time it was recording.
 TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     test::PulseServer server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.start());
     audio::PulseCapture pulse(/*serverBufferMs*/ 1000);
     ASSERT_TRUE(pulse.open());
     StallingCapture capture(pulse);
@@ -154,26 +165,27 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     recording::RecordingOptions options;
     // The mix of what is playing keeps the clock's time; the tone source
     // falls behind it on a busy machine.
-    ASSERT_TRUE(server.PlayTone("vantrel_out", 1000, 0.5));
+    ASSERT_TRUE(server.playTone("vantrel_out", 1000, 0.5));
     options.inputIndex = test::FindInput(capture, "Monitor of Speakers");
     options.level = 100;
-    options.tempFolder = folder.Path();
+    options.tempFolder = folder.path();
     ASSERT_GE(options.inputIndex, 0);
 
     using Clock = std::chrono::steady_clock;
     ASSERT_EQ(control.start(options), recording::StartResult::Started);
-    // Sound flows for a while first.
+    // Sound flows for a while first: the time the file must match.
     ASSERT_TRUE(test::WaitUntil([&] { return capture.Called(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     capture.StallOnce(std::chrono::milliseconds(4000));
     ASSERT_TRUE(test::WaitUntil([&] { return capture.Stalled(); }));
-    ASSERT_TRUE(events.WaitFor(test::RecordingEventLog::Kind::SoundDropped));
+    ASSERT_TRUE(events.waitFor(test::RecordingEventLog::Kind::SoundDropped));
+    // And for a while after the gap, again time the file must match.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double wall = std::chrono::duration<double>(Clock::now() - capture.FirstCall()).count();
     const std::uint64_t id = control.currentId();
     ASSERT_TRUE(control.stop().ok);
 
-    const auto dropped = events.Events(test::RecordingEventLog::Kind::SoundDropped, id);
+    const auto dropped = events.events(test::RecordingEventLog::Kind::SoundDropped, id);
     ASSERT_EQ(dropped.size(), 1u);
     // Four seconds stalled, one kept by the server and some more in transit.
     EXPECT_GT(dropped[0].icon, 1500);

@@ -8,11 +8,11 @@
 
 namespace vantrel::test {
 
-audio::BlockSink CaptureProbe::Sink() {
-    return [this](std::span<const std::byte> block) { return Take(block); };
+audio::BlockSink CaptureProbe::sink() {
+    return [this](std::span<const std::byte> block) { return take(block); };
 }
 
-bool CaptureProbe::Take(std::span<const std::byte> buffer) {
+bool CaptureProbe::take(std::span<const std::byte> buffer) {
     CaptureProbe& probe = *this;
     const auto length = static_cast<std::uint32_t>(buffer.size());
     if (probe.inCallback.exchange(true)) ++probe.overlaps;
@@ -29,10 +29,10 @@ bool CaptureProbe::Take(std::span<const std::byte> buffer) {
     if (own != audio::Peaks{}) ++probe.nonSilent;
     {
         std::lock_guard lock(probe.mutex);
-        probe.levels.push_back(reported);
+        probe.keptLevels.push_back(reported);
         if (probe.keep) {
-            probe.samples.insert(probe.samples.end(), block.begin(), block.end());
-            probe.blockLengths.push_back(length);
+            probe.keptSamples.insert(probe.keptSamples.end(), block.begin(), block.end());
+            probe.keptBlockLengths.push_back(length);
         }
     }
     if (probe.dwell.count() > 0) std::this_thread::sleep_for(probe.dwell);
@@ -41,19 +41,19 @@ bool CaptureProbe::Take(std::span<const std::byte> buffer) {
     return goOn;
 }
 
-std::vector<std::int16_t> CaptureProbe::Samples() {
+std::vector<std::int16_t> CaptureProbe::samples() {
     std::lock_guard lock(mutex);
-    return samples;
+    return keptSamples;
 }
 
-std::vector<audio::Peaks> CaptureProbe::Levels() {
+std::vector<audio::Peaks> CaptureProbe::levels() {
     std::lock_guard lock(mutex);
-    return levels;
+    return keptLevels;
 }
 
-std::vector<std::uint32_t> CaptureProbe::BlockLengths() {
+std::vector<std::uint32_t> CaptureProbe::blockLengths() {
     std::lock_guard lock(mutex);
-    return blockLengths;
+    return keptBlockLengths;
 }
 
 bool WaitUntil(const std::function<bool()>& pred, double seconds) {

@@ -14,13 +14,13 @@ namespace vantrel::test {
 // A capture sink that watches the layer's guarantees: it counts calls,
 // notices overlapping calls and calls made while forbidden (after a stop or a
 // pause returned), compares peaks() with the block's own peaks, and keeps
-// what it received. Pass Sink() to start().
+// what it received. Pass sink() to start().
 struct CaptureProbe {
     explicit CaptureProbe(audio::AudioCapture& capture, int channels = 2)
         : capture(&capture), channels(channels) {}
 
-    audio::BlockSink Sink();
-    bool Take(std::span<const std::byte> block);
+    audio::BlockSink sink();
+    bool take(std::span<const std::byte> block);
 
     audio::AudioCapture* capture;
     int channels;
@@ -38,13 +38,14 @@ struct CaptureProbe {
     std::atomic<int> oddLengths{0};       // a block of no whole frames
 
     std::mutex mutex;
-    std::vector<std::int16_t> samples;
-    std::vector<std::uint32_t> blockLengths;
-    std::vector<audio::Peaks> levels;  // peaks() inside each call
+    std::vector<std::int16_t> keptSamples;
+    std::vector<std::uint32_t> keptBlockLengths;
+    std::vector<audio::Peaks> keptLevels;  // peaks() inside each call
 
-    std::vector<std::int16_t> Samples();
-    std::vector<audio::Peaks> Levels();
-    std::vector<std::uint32_t> BlockLengths();
+    // Copies of what was kept, taken under the mutex.
+    std::vector<std::int16_t> samples();
+    std::vector<audio::Peaks> levels();
+    std::vector<std::uint32_t> blockLengths();
 };
 
 // Waits until pred() holds; false when the time ran out. Only a guard

@@ -2,12 +2,12 @@
 
 namespace vantrel::test {
 
-std::vector<std::uint8_t> CaptureTap::Captured() const {
+std::vector<std::uint8_t> CaptureTap::captured() const {
     std::lock_guard lock(mutex_);
     return captured_;
 }
 
-void CaptureTap::ClearCaptured() {
+void CaptureTap::clearCaptured() {
     std::lock_guard lock(mutex_);
     captured_.clear();
 }
@@ -25,11 +25,11 @@ bool CaptureTap::start(std::uint32_t sampleRate, int channels, audio::BlockSink 
         return took;
     };
     if (!inner_.start(sampleRate, channels, tap)) return false;
-    if (AfterStart) AfterStart();
+    if (afterStart) afterStart();
     return true;
 }
 
-std::thread::id CaptureTap::SinkThread() const {
+std::thread::id CaptureTap::sinkThread() const {
     std::lock_guard lock(mutex_);
     return thread_;
 }

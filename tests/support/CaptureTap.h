@@ -17,15 +17,15 @@ class CaptureTap : public ForwardingCapture {
 public:
     explicit CaptureTap(audio::AudioCapture& inner) : ForwardingCapture(inner) {}
 
-    std::vector<std::uint8_t> Captured() const;
+    std::vector<std::uint8_t> captured() const;
     // The channels of the last start().
-    int StartChannels() const { return channels_; }
-    void ClearCaptured();
+    int startChannels() const { return channels_; }
+    void clearCaptured();
     // The thread the last sink call ran on.
-    std::thread::id SinkThread() const;
+    std::thread::id sinkThread() const;
     // Runs right after a successful start(), before it returns to the
     // caller: blocks delivered here reach a recording that is not ready yet.
-    std::function<void()> AfterStart;
+    std::function<void()> afterStart;
 
     bool start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) override;
 

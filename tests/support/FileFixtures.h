@@ -16,9 +16,9 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& Path() const { return path_; }
-    // Path + "/" + name.
-    std::string File(const std::string& name) const;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name.
+    std::string file(const std::string& name) const;
 
 private:
     std::string path_;

@@ -65,77 +65,77 @@ bool RunProgram(const std::vector<std::string>& args, std::string* out) {
     return pid > 0 && WaitExit(pid) == 0;
 }
 
-PulseServer::~PulseServer() { Stop(); }
+PulseServer::~PulseServer() { stop(); }
 
-bool PulseServer::Start() {
-    Stop();
+bool PulseServer::start() {
+    stop();
     const char* base = std::getenv("VANTREL_TEST_DIR");
     std::string pattern = std::string(base ? base : "/tmp") + "/pulse.XXXXXX";
     if (!mkdtemp(pattern.data())) return false;
     dir_ = pattern;
     std::string said;
     if (!RunProgram({"bash", Script(), "start", dir_}, &said)) return false;
-    setenv("PULSE_SERVER", Address().c_str(), 1);
+    setenv("PULSE_SERVER", address().c_str(), 1);
     return true;
 }
 
-void PulseServer::Stop() {
-    StopTones();
+void PulseServer::stop() {
+    stopTones();
     if (dir_.empty()) return;
     RunProgram({"bash", Script(), "stop", dir_});
 }
 
-bool PulseServer::Restart() {
-    StopTones();
+bool PulseServer::restart() {
+    stopTones();
     if (dir_.empty()) return false;
     RunProgram({"bash", Script(), "stop", dir_});
     std::string said;
     return RunProgram({"bash", Script(), "start", dir_}, &said);
 }
 
-void PulseServer::Signal(int signal) {
+void PulseServer::signal(int number) {
     std::ifstream in(dir_ + "/pid");
     pid_t pid = 0;
-    if (in >> pid && pid > 0) kill(pid, signal);
+    if (in >> pid && pid > 0) ::kill(pid, number);
 }
 
-void PulseServer::Kill() {
+void PulseServer::kill() {
     std::ifstream in(dir_ + "/pid");
     pid_t pid = 0;
     if (!(in >> pid) || pid <= 0) return;
-    kill(pid, SIGKILL);
+    ::kill(pid, SIGKILL);
     // Not our child: wait (bounded) until it is gone.
-    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-bool PulseServer::Pactl(const std::vector<std::string>& args, std::string* out) const {
-    std::vector<std::string> all{"pactl", "--server=" + Address()};
+bool PulseServer::pactl(const std::vector<std::string>& args, std::string* out) const {
+    std::vector<std::string> all{"pactl", "--server=" + address()};
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram(all, out);
 }
 
-bool PulseServer::RemoveSource(const std::string& source) const {
+bool PulseServer::removeSource(const std::string& source) const {
     // "Name: NAME" is followed a few lines on by "Owner Module: N".
     std::string list;
-    if (!Pactl({"list", "sources"}, &list)) return false;
+    if (!pactl({"list", "sources"}, &list)) return false;
     const std::size_t at = list.find("Name: " + source + "\n");
     if (at == std::string::npos) return false;
     const std::string key = "Owner Module: ";
     const std::size_t owner = list.find(key, at);
     if (owner == std::string::npos) return false;
     const std::size_t begin = owner + key.size();
-    return Pactl({"unload-module", list.substr(begin, list.find('\n', begin) - begin)});
+    return pactl({"unload-module", list.substr(begin, list.find('\n', begin) - begin)});
 }
 
-bool PulseServer::PlayTone(const std::string& sink, double frequency, double amplitude,
+bool PulseServer::playTone(const std::string& sink, double frequency, double amplitude,
                            double seconds, std::uint32_t sampleRate, int channels) {
     const std::string wav = dir_ + "/tone" + std::to_string(players_.size()) + ".wav";
     const auto frames = static_cast<std::size_t>(seconds * sampleRate);
     if (!WriteWav16(wav, MakeTone(frequency, amplitude, sampleRate, channels, frames), sampleRate,
                     channels))
         return false;
-    const pid_t pid = Spawn({"pacat", "--server=" + Address(), "--latency-msec=20", "-d", sink,
+    const pid_t pid = Spawn({"pacat", "--server=" + address(), "--latency-msec=20", "-d", sink,
                              "--file-format=wav", wav},
                             -1);
     if (pid <= 0) return false;
@@ -143,9 +143,9 @@ bool PulseServer::PlayTone(const std::string& sink, double frequency, double amp
     return true;
 }
 
-void PulseServer::StopTones() {
+void PulseServer::stopTones() {
     for (pid_t pid : players_) {
-        kill(pid, SIGTERM);
+        ::kill(pid, SIGTERM);
         WaitExit(pid);
     }
     players_.clear();

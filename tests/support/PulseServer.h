@@ -13,7 +13,7 @@ namespace vantrel::test {
 // (pipewire-server.sh): sinks "vantrel_out" (default) and
 // "vantrel_mic_feed", sources "vantrel_mic" (default, a microphone fed by
 // vantrel_mic_feed) and "vantrel_tone" (a steady 997 Hz sine), all at
-// 48000 Hz. Start() points this process's clients at it through PULSE_SERVER.
+// 48000 Hz. start() points this process's clients at it through PULSE_SERVER.
 class PulseServer {
 public:
     PulseServer() = default;
@@ -21,32 +21,32 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    bool Start();
+    bool start();
     // Stops the tones and the server.
-    void Stop();
+    void stop();
     // The server dies at once, as when it crashes.
-    void Kill();
+    void kill();
     // Stops the server and starts it again on the same socket, as an update
     // or a restart of the user's sound service does.
-    bool Restart();
+    bool restart();
     // Sends the server a signal (SIGSTOP and SIGCONT to freeze it for a while).
-    void Signal(int signal);
+    void signal(int number);
 
-    const std::string& Dir() const { return dir_; }
-    std::string Address() const { return "unix:" + dir_ + "/native"; }
+    const std::string& dir() const { return dir_; }
+    std::string address() const { return "unix:" + dir_ + "/native"; }
 
     // pactl against this server; its standard output goes to *out.
-    bool Pactl(const std::vector<std::string>& args, std::string* out = nullptr) const;
+    bool pactl(const std::vector<std::string>& args, std::string* out = nullptr) const;
 
     // Plays a sine (amplitude as a fraction of full scale) into a sink, in
-    // the background, until StopTones or the tone's end. The sink's monitor
+    // the background, until stopTones or the tone's end. The sink's monitor
     // delivers in bursts: never take arrival for elapsed time.
-    bool PlayTone(const std::string& sink, double frequency, double amplitude,
+    bool playTone(const std::string& sink, double frequency, double amplitude,
                   double seconds = 60.0, std::uint32_t sampleRate = 48000, int channels = 2);
-    void StopTones();
+    void stopTones();
 
     // Unloads the module that made a source, as when a device is unplugged.
-    bool RemoveSource(const std::string& source) const;
+    bool removeSource(const std::string& source) const;
 
 private:
     std::string dir_;

@@ -4,19 +4,19 @@
 
 namespace vantrel::test {
 
-std::vector<RecordingEventLog::Event> RecordingEventLog::Events() const {
+std::vector<RecordingEventLog::Event> RecordingEventLog::events() const {
     std::lock_guard lock(mutex_);
     return events_;
 }
 
-std::vector<RecordingEventLog::Event> RecordingEventLog::Events(Kind kind, std::uint64_t id) const {
+std::vector<RecordingEventLog::Event> RecordingEventLog::events(Kind kind, std::uint64_t id) const {
     std::vector<Event> found;
-    for (const Event& e : Events())
+    for (const Event& e : events())
         if (e.kind == kind && e.id == id) found.push_back(e);
     return found;
 }
 
-bool RecordingEventLog::WaitFor(Kind kind, std::chrono::seconds limit) {
+bool RecordingEventLog::waitFor(Kind kind, std::chrono::seconds limit) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] {
         return std::any_of(events_.begin(), events_.end(),
@@ -24,7 +24,7 @@ bool RecordingEventLog::WaitFor(Kind kind, std::chrono::seconds limit) {
     });
 }
 
-void RecordingEventLog::Add(const Event& event) {
+void RecordingEventLog::add(const Event& event) {
     {
         std::lock_guard lock(mutex_);
         events_.push_back(event);

@@ -21,24 +21,24 @@ public:
         double seconds = 0;
     };
 
-    void LevelIconChanged(std::uint64_t id, int icon) override { Add({Kind::Level, id, icon}); }
-    void EncodingFailed(std::uint64_t id) override { Add({Kind::EncodingFailed, id, -1}); }
-    void CaptureEnded(std::uint64_t id) override { Add({Kind::CaptureEnded, id, -1}); }
-    void DiskFellBehind(std::uint64_t id) override { Add({Kind::DiskFellBehind, id, -1}); }
+    void LevelIconChanged(std::uint64_t id, int icon) override { add({Kind::Level, id, icon}); }
+    void EncodingFailed(std::uint64_t id) override { add({Kind::EncodingFailed, id, -1}); }
+    void CaptureEnded(std::uint64_t id) override { add({Kind::CaptureEnded, id, -1}); }
+    void DiskFellBehind(std::uint64_t id) override { add({Kind::DiskFellBehind, id, -1}); }
     void SoundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
-        Add({Kind::SoundDropped, id, int(milliseconds)});
+        add({Kind::SoundDropped, id, int(milliseconds)});
     }
     void LevelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
-        Add({Kind::Alert, id, static_cast<int>(alert), seconds});
+        add({Kind::Alert, id, static_cast<int>(alert), seconds});
     }
 
-    std::vector<Event> Events() const;
-    std::vector<Event> Events(Kind kind, std::uint64_t id) const;
+    std::vector<Event> events() const;
+    std::vector<Event> events(Kind kind, std::uint64_t id) const;
     // Waits until an event of that kind arrived; false after the limit (a hang guard).
-    bool WaitFor(Kind kind, std::chrono::seconds limit = std::chrono::seconds(30));
+    bool waitFor(Kind kind, std::chrono::seconds limit = std::chrono::seconds(30));
 
 private:
-    void Add(const Event& event);
+    void add(const Event& event);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

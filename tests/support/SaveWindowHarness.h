@@ -32,7 +32,7 @@ inline void WriteAll(const QString& path, const QByteArray& data) {
 // music folder of the test's own, with the prompt history cleared.
 class SaveWindowHarness {
 protected:
-    void OpenForm(const QByteArray& recording) {
+    void openForm(const QByteArray& recording) {
         app::PrepareTempFolder();
         record_ = QString::fromStdString(app::TempFolder()) + QStringLiteral("/tmpfile1.mp3");
         WriteAll(record_, recording);
@@ -49,12 +49,12 @@ protected:
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
 
-    void CloseForm() {
+    void closeForm() {
         form_.reset();
         notices_.reset();
     }
 
-    QString Music(const QString& name) const { return music_ + QLatin1Char('/') + name; }
+    QString music(const QString& name) const { return music_ + QLatin1Char('/') + name; }
 
     QString music_;
     QString record_;

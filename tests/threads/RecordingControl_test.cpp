@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "audio/SimulatedSoundCard.h"
 #include "recording/PresetTable.h"
+#include "support/CaptureProbe.h"
 #include "support/CaptureTap.h"
 #include "support/Ffprobe.h"
 #include "support/FileFixtures.h"
@@ -116,13 +118,13 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     const WholeCase c = GetParam();
     // A mono capture mixes both channels: give them the same tone.
     if (!c.stereo) card_.options().inputs.at(ToneInput).signal.frequencyRight = 440;
-    tap_.AfterStart = [&] {
+    tap_.afterStart = [&] {
         card_.pump(c.earlyBlocks);
         EXPECT_EQ(control_.encoder(), nullptr);  // the state is not there yet
     };
     ASSERT_EQ(control_.start(Options(c.preset, c.stereo, c.vbr)), StartResult::Started);
-    tap_.AfterStart = nullptr;
-    EXPECT_EQ(tap_.Captured().empty(), c.earlyBlocks == 0);
+    tap_.afterStart = nullptr;
+    EXPECT_EQ(tap_.captured().empty(), c.earlyBlocks == 0);
     const std::uint64_t id = control_.currentId();
     const encoder::Mp3Settings settings = control_.encoder()->settings();
     const std::string path = control_.recordFileName();
@@ -134,7 +136,7 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     EXPECT_EQ(control_.recordFileName(), path);  // kept for the save dialog
 
     const auto file = test::ReadFileBytes(path);
-    EXPECT_TRUE(file == PlainEncode(settings, tap_.Captured()))
+    EXPECT_TRUE(file == PlainEncode(settings, tap_.captured()))
         << "file differs from a plain encode";
     const test::DecodedMp3 mp3 = test::DecodeMp3Bytes(file);
     ASSERT_TRUE(mp3.ok);
@@ -146,10 +148,10 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     }
 
     // A steady tone: one icon, posted once.
-    const auto levels = events_.Events(Kind::Level, id);
+    const auto levels = events_.events(Kind::Level, id);
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0].icon, ToneIcon);
-    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
+    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
     for (int round = 0; round < 2; ++round) {
-        tap_.ClearCaptured();
+        tap_.clearCaptured();
         ASSERT_EQ(control_.start(Options()), StartResult::Started);
         EXPECT_EQ(control_.carryBytes(), 0u);
         const std::uint64_t id = control_.currentId();
@@ -177,10 +179,10 @@ TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
         const std::string path = control_.recordFileName();
         ASSERT_TRUE(control_.stop().ok);
         control_.clearRecordFileName();
-        EXPECT_TRUE(test::ReadFileBytes(path) == PlainEncode(settings, tap_.Captured()))
+        EXPECT_TRUE(test::ReadFileBytes(path) == PlainEncode(settings, tap_.captured()))
             << "round " << round;
         // The icon memory starts afresh with every recording.
-        EXPECT_EQ(events_.Events(Kind::Level, id).size(), 1u) << "round " << round;
+        EXPECT_EQ(events_.events(Kind::Level, id).size(), 1u) << "round " << round;
     }
 }
 
@@ -247,7 +249,7 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
                   c.stereo ? encoder::Channels::Stereo : encoder::Channels::Mono);
         EXPECT_EQ(card_.sampleRate(), static_cast<std::uint32_t>(c.rate));
         EXPECT_EQ(card_.channels(), c.channels);
-        EXPECT_EQ(tap_.StartChannels(), c.stereo ? 2 : 1);
+        EXPECT_EQ(tap_.startChannels(), c.stereo ? 2 : 1);
         for (const audio::Input& input : card_.inputs())
             EXPECT_EQ(card_.isInputOn(input.index), input.index == c.input) << input.name;
         EXPECT_EQ(card_.inputLevel(c.input), c.level);
@@ -286,7 +288,7 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
         c.arrange(options);
         const std::size_t before = FolderEntries();
         // Blocks may already arrive while the start is being refused.
-        tap_.AfterStart = [&] { card_.pump(2); };
+        tap_.afterStart = [&] { card_.pump(2); };
         EXPECT_EQ(control_.start(options), c.expected);
         EXPECT_FALSE(control_.hasRecording());
         EXPECT_TRUE(control_.recordFileName().empty());
@@ -297,7 +299,7 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
         // Put things right: the next start works.
         card_.options().failStart = false;
         control_.openEncoder = openEncoder;
-        tap_.AfterStart = nullptr;
+        tap_.afterStart = nullptr;
         ASSERT_EQ(control_.start(Options()), StartResult::Started);
         EXPECT_TRUE(control_.stop().ok);
     }
@@ -313,10 +315,8 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         id = control_.currentId();
         path = control_.recordFileName();
         Capture(10.0);  // ends early: the callback gave up
-        ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
-        for (int i = 0; i < 10000 && card_.activity() != audio::Activity::Stopped; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
+        ASSERT_TRUE(events_.waitFor(Kind::EncodingFailed));
+        EXPECT_TRUE(test::WaitUntil([&] { return card_.activity() == audio::Activity::Stopped; }));
         const int callbacks = card_.sinkCalls();
         card_.pump(3);
         EXPECT_EQ(card_.sinkCalls(), callbacks);
@@ -325,7 +325,7 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         EXPECT_TRUE(stopped.ok) << stopped.error;
         EXPECT_TRUE(stopped.holdsSound);
     }
-    EXPECT_EQ(events_.Events(Kind::EncodingFailed, id).size(), 1u);
+    EXPECT_EQ(events_.events(Kind::EncodingFailed, id).size(), 1u);
     // Cut back to the last whole frame.
     EXPECT_LE(fs::file_size(path), Limit);
     EXPECT_GT(fs::file_size(path), Limit - 1441);
@@ -348,7 +348,7 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
                 test::FileSizeLimit full(limit);
                 ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
                 Capture(1.0);
-                ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
+                ASSERT_TRUE(events_.waitFor(Kind::EncodingFailed));
                 stopped = control_.stop();
             }
             EXPECT_FALSE(stopped.holdsSound);
@@ -365,12 +365,20 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
     for (bool vbr : {false, true}) {
         SCOPED_TRACE(vbr ? "VBR" : "CBR");
         const std::size_t openFiles = OpenFileCount();
+        std::atomic<int> syncs{0};
+        const recording::DiskCalls system = recording::DiskCalls::system();
+        control_.disk.sync = [&syncs, system](int fd) {
+            ++syncs;
+            return system.sync(fd);
+        };
         ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
         const std::string path = control_.recordFileName();
         Capture(1.0);
-        // The writer has written all it holds (what is left of a batch
-        // waits a second): only the stop's own writes meet the full disk.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The writer has written all it holds: what is left of a batch goes
+        // to the disk a second after the sound stops, and is synced (less
+        // than the two seconds that sync by themselves). Only the stop's own
+        // writes meet the full disk.
+        ASSERT_TRUE(test::WaitUntil([&] { return syncs > 0; }));
         const auto written = fs::file_size(path);
         ASSERT_GT(written, 0u);
         recording::StopResult stopped;
@@ -396,13 +404,13 @@ TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
     const std::uint64_t id = control_.currentId();
     Capture(0.5);
     card_.endCapture();
-    ASSERT_TRUE(events_.WaitFor(Kind::CaptureEnded));
-    EXPECT_EQ(events_.Events(Kind::CaptureEnded, id).size(), 1u);
+    ASSERT_TRUE(events_.waitFor(Kind::CaptureEnded));
+    EXPECT_EQ(events_.events(Kind::CaptureEnded, id).size(), 1u);
     EXPECT_TRUE(control_.hasRecording());  // still to be stopped and saved
     const std::string path = control_.recordFileName();
     EXPECT_TRUE(control_.stop().ok);
     EXPECT_NEAR(test::DecodeMp3File(path).seconds(), 0.5, 0.2);
-    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
+    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
 }
 
 TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
@@ -411,7 +419,7 @@ TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
     const std::string path = control_.recordFileName();
     Capture(6.0);
     ASSERT_TRUE(control_.stop().ok);
-    const double encoded = double(tap_.Captured().size() / chunk * chunk) / (44100 * 4);
+    const double encoded = double(tap_.captured().size() / chunk * chunk) / (44100 * 4);
     EXPECT_NEAR(test::ProbeDuration(path).value_or(-1), encoded, 0.06);
 }
 

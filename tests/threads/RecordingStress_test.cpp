@@ -73,7 +73,7 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         options.preset = (i * 7) % 20;
         options.stereo = i % 3 != 0;
         options.vbr = i % 5 == 0;
-        options.tempFolder = folder_.Path();
+        options.tempFolder = folder_.path();
         ASSERT_EQ(control_.start(options), recording::StartResult::Started);
         const std::string path = control_.recordFileName();
 
@@ -114,8 +114,8 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
             threads = Entries("/proc/self/task");
         }
     }
-    for (const auto& event : events_.Events()) EXPECT_NE(event.kind, Kind::EncodingFailed);
-    EXPECT_EQ(Entries(folder_.Path().c_str()), 0u);
+    for (const auto& event : events_.events()) EXPECT_NE(event.kind, Kind::EncodingFailed);
+    EXPECT_EQ(Entries(folder_.path().c_str()), 0u);
     EXPECT_EQ(Entries("/proc/self/fd"), fds);
     EXPECT_EQ(Entries("/proc/self/task"), threads);
 }

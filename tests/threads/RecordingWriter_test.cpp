@@ -77,10 +77,19 @@ public:
                                  [&] { return std::any_of(log_.begin(), log_.end(), pred); });
     }
 
+    // Waits until a call waits on the stalled disk; false after the limit.
+    bool WaitForHeldCall(std::chrono::seconds limit = 10s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return held_ > 0; });
+    }
+
 private:
     void WaitWhileStalled() {
         std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return !stalled_; });
+        --held_;
     }
     void Note(Call call, long offset, std::uint64_t added) {
         std::lock_guard lock(mutex_);
@@ -92,6 +101,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool stalled_ = false;
+    int held_ = 0;  // calls waiting while stalled
     std::uint64_t appended_ = 0;
     std::vector<Entry> log_;
 };
@@ -128,7 +138,7 @@ protected:
                                                  0,
                                                  0,
                                                  0,
-                                                 WriteSteppedLevels(folder_.File("levels.wav"))};
+                                                 WriteSteppedLevels(folder_.file("levels.wav"))};
         return options;
     }
 
@@ -138,7 +148,7 @@ protected:
         options.level = 100;
         options.preset = preset;
         options.vbr = vbr;
-        options.tempFolder = folder_.Path();
+        options.tempFolder = folder_.path();
         return options;
     }
 
@@ -158,7 +168,7 @@ protected:
         const std::string path = control_.recordFileName();
         const recording::StopResult stopped = control_.stop();
         ASSERT_TRUE(stopped.ok) << stopped.error;
-        const test::EncodeResult plain = test::EncodeMp3(settings, tap_.Captured());
+        const test::EncodeResult plain = test::EncodeMp3(settings, tap_.captured());
         ASSERT_TRUE(plain.ok);
         EXPECT_TRUE(test::ReadFileBytes(path) == plain.mp3) << "file differs from a plain encode";
     }
@@ -187,7 +197,7 @@ TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
     // Each pump returns once the callback did: the callback never waits for the disk.
     Capture(5.0);
     EXPECT_EQ(card_.activity(), audio::Activity::Recording);
-    EXPECT_GE(events_.Events(Kind::Level, id).size(), 45u);  // the meter moved all along
+    EXPECT_GE(events_.events(Kind::Level, id).size(), 45u);  // the meter moved all along
     ASSERT_TRUE(card_.pause());
     ASSERT_TRUE(card_.resume());
     Capture(1.0);
@@ -195,8 +205,8 @@ TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
 
     disk_.Stall(false);
     StopAndExpectPlainEncode();
-    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
-    EXPECT_TRUE(events_.Events(Kind::DiskFellBehind, id).empty());
+    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
+    EXPECT_TRUE(events_.events(Kind::DiskFellBehind, id).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordingWriter, StalledDisk,
@@ -211,16 +221,17 @@ TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTake
     const std::uint64_t id = control_.currentId();
     Capture(30.0);  // ends early: the buffer is full
     EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
-    const std::size_t taken = tap_.Captured().size();
+    const std::size_t taken = tap_.captured().size();
     EXPECT_GE(taken, 10 * BytesPerSecond());
     EXPECT_LT(taken, 30 * BytesPerSecond());
-    // Told once the disk took it all, so that the stop that follows is quick.
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(events_.Events(Kind::DiskFellBehind, id).empty());
+    // Told once the disk took it all, so that the stop that follows is quick:
+    // not while the writer waits in its first write.
+    ASSERT_TRUE(disk_.WaitForHeldCall());
+    EXPECT_TRUE(events_.events(Kind::DiskFellBehind, id).empty());
     disk_.Stall(false);
-    ASSERT_TRUE(events_.WaitFor(Kind::DiskFellBehind));
-    EXPECT_EQ(events_.Events(Kind::DiskFellBehind, id).size(), 1u);
-    EXPECT_TRUE(events_.Events(Kind::EncodingFailed, id).empty());
+    ASSERT_TRUE(events_.waitFor(Kind::DiskFellBehind));
+    EXPECT_EQ(events_.events(Kind::DiskFellBehind, id).size(), 1u);
+    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
     StopAndExpectPlainEncode();
 }
 
@@ -231,7 +242,7 @@ TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtSto
     ASSERT_EQ(control_.start(Options(s.preset, s.vbr)), StartResult::Started);
     const int maxBitrate = control_.encoder()->settings().maxBitrate;
     Capture(10.0);
-    const std::thread::id captureThread = tap_.SinkThread();
+    const std::thread::id captureThread = tap_.sinkThread();
     StopAndExpectPlainEncode();
 
     const auto log = disk_.Log();
@@ -291,7 +302,7 @@ TEST_F(RecordingWriter, MeterFollowsTheSoundTenTimesASecond) {
     ASSERT_EQ(control_.start(Options()), StartResult::Started);  // 20 ms blocks
     const std::uint64_t id = control_.currentId();
     Capture(5.0);
-    const auto levels = events_.Events(Kind::Level, id);
+    const auto levels = events_.events(Kind::Level, id);
     // Every block has a new icon; one in each tenth of a second gets through.
     EXPECT_GE(levels.size(), 49u);
     EXPECT_LE(levels.size(), 51u);

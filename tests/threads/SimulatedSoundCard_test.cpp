@@ -50,15 +50,15 @@ TEST_P(CounterBlocks, CountingPatternRunsOnAcrossBlocksCutToWholeFrames) {
     SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::Fast, c.blockBytes));
     CaptureProbe probe(card, c.channels);
     ASSERT_TRUE(card.open());
-    ASSERT_TRUE(card.start(11025, c.channels, probe.Sink()));
+    ASSERT_TRUE(card.start(11025, c.channels, probe.sink()));
     // Past a wrap of the 16-bit counter.
-    ASSERT_TRUE(WaitUntil([&] { return probe.Samples().size() > 70000; }));
+    ASSERT_TRUE(WaitUntil([&] { return probe.samples().size() > 70000; }));
     card.stop();
 
-    const auto samples = probe.Samples();
+    const auto samples = probe.samples();
     EXPECT_EQ(samples.front(), 0);
     EXPECT_EQ(CounterBreaks(samples), 0);
-    const auto lengths = probe.BlockLengths();
+    const auto lengths = probe.blockLengths();
     for (std::size_t i = 0; i < lengths.size(); ++i)
         ASSERT_EQ(lengths[i], c.expected[i % c.expected.size()]) << "block " << i;
     EXPECT_EQ(card.bytesDelivered(), samples.size() * 2);
@@ -83,7 +83,7 @@ TEST(SimulatedSoundCard, PumpDeliversExactlyTheAskedBlocksOnTheCardsThread) {
         return true;
     };
     ASSERT_TRUE(card.open());
-    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(card.start(44100, 2, probe.sink()));
     EXPECT_EQ(probe.calls, 0);
     card.pump(3);
     EXPECT_EQ(probe.calls, 3);
@@ -98,8 +98,8 @@ TEST(SimulatedSoundCard, PumpDeliversExactlyTheAskedBlocksOnTheCardsThread) {
     ASSERT_TRUE(card.resume());
     ASSERT_TRUE(WaitUntil([&] { return probe.calls == 6; }));
     card.stop();
-    EXPECT_EQ(CounterBreaks(probe.Samples()), 0);  // nothing lost across the pause
-    EXPECT_EQ(probe.Samples().size(), 6u * 200);
+    EXPECT_EQ(CounterBreaks(probe.samples()), 0);  // nothing lost across the pause
+    EXPECT_EQ(probe.samples().size(), 6u * 200);
 }
 
 TEST(SimulatedSoundCard, FailureSwitches) {
@@ -120,7 +120,7 @@ TEST(SimulatedSoundCard, FailureSwitches) {
         SimulatedSoundCard card(o);
         CaptureProbe probe(card);
         EXPECT_EQ(card.open(), c.open);
-        EXPECT_EQ(card.start(44100, 2, probe.Sink()), c.start);
+        EXPECT_EQ(card.start(44100, 2, probe.sink()), c.start);
         EXPECT_EQ(card.activity(), c.start ? Activity::Recording : Activity::Stopped);
     }
 }
@@ -135,7 +135,7 @@ TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
         ++told;
     });
     ASSERT_TRUE(card.open());
-    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(card.start(44100, 2, probe.sink()));
     card.pump(2);
     card.pause();  // ends also while paused
     card.endCapture();
@@ -149,7 +149,7 @@ TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
     EXPECT_EQ(probe.calls, 2);
 
     // The card can capture again afterwards.
-    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(card.start(44100, 2, probe.sink()));
     card.pump();
     EXPECT_EQ(probe.calls, 3);
     card.stop();
@@ -169,17 +169,17 @@ TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
     });
     ASSERT_TRUE(card.open());
     card.setInput(0, true, 100);
-    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(card.start(44100, 2, probe.sink()));
     card.pump(2);
     card.loseSound(100);
     card.pump(2);
     card.stop();
     EXPECT_EQ(told, 100u);
     EXPECT_NE(toldOn.load(), std::this_thread::get_id());
-    const auto lengths = probe.BlockLengths();
+    const auto lengths = probe.blockLengths();
     ASSERT_EQ(lengths.size(), 4u);
     EXPECT_EQ(lengths[2], 4410u * 4);
-    const auto samples = probe.Samples();
+    const auto samples = probe.samples();
     const std::size_t before = 2 * 400 / 2, silent = 4410 * 2;
     for (std::size_t i = before; i < before + silent; ++i) ASSERT_EQ(samples[i], 0) << i;
     // The counter ran on through the lost stretch.
@@ -195,10 +195,10 @@ TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
     std::atomic<int> told{0};
     card.setEndedHandler([&] { ++told; });
     ASSERT_TRUE(card.open());
-    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(card.start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
     EXPECT_EQ(card.activity(), Activity::Stopped);
-    EXPECT_EQ(probe.BlockLengths(), (std::vector<std::uint32_t>{1000, 1000, 500}));
+    EXPECT_EQ(probe.blockLengths(), (std::vector<std::uint32_t>{1000, 1000, 500}));
     EXPECT_EQ(card.bytesDelivered(), 2500u);
     card.stop();
     EXPECT_EQ(told, 1);
@@ -232,13 +232,13 @@ TEST(SimulatedSoundCard, InputSwitchesAndWhichInputIsCaptured) {
 
     // Nothing switched on: the first input is captured.
     CaptureProbe probe(card, 1);
-    ASSERT_TRUE(card.start(8000, 1, probe.Sink()));
+    ASSERT_TRUE(card.start(8000, 1, probe.sink()));
     EXPECT_EQ(card.sampleRate(), 8000u);
     EXPECT_EQ(card.channels(), 1);
     card.pump(2);
     card.stop();
-    EXPECT_EQ(CounterBreaks(probe.Samples()), 0);
-    EXPECT_EQ(probe.Samples().back(), std::int16_t(probe.Samples().size() - 1));
+    EXPECT_EQ(CounterBreaks(probe.samples()), 0);
+    EXPECT_EQ(probe.samples().back(), std::int16_t(probe.samples().size() - 1));
 }
 
 // Listed again, an input keeps its place and new ones follow, whatever order
@@ -276,7 +276,7 @@ TEST(SimulatedSoundCard, ListedAgainInputsKeepTheirPlaces) {
     ASSERT_TRUE(card.setInput(1, true));
     card.options().inputs.erase(card.options().inputs.begin() + 1);
     CaptureProbe probe(card);
-    EXPECT_FALSE(card.start(8000, 2, probe.Sink()));
+    EXPECT_FALSE(card.start(8000, 2, probe.sink()));
 }
 
 TEST(SimulatedSoundCard, SineLevelsPerChannelAndGain) {
@@ -293,7 +293,7 @@ TEST(SimulatedSoundCard, SineLevelsPerChannelAndGain) {
         SCOPED_TRACE(c.level);
         CaptureProbe probe(card);
         card.setInput(0, true, c.level);
-        ASSERT_TRUE(card.start(48000, 2, probe.Sink()));
+        ASSERT_TRUE(card.start(48000, 2, probe.sink()));
         card.pump(3);
         EXPECT_EQ(card.peaks(), (Peaks{c.left, c.right}));
         card.stop();
@@ -317,14 +317,14 @@ TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
     ASSERT_TRUE(card.open());
     CaptureProbe probe(card);
     card.setInput(0, true);
-    ASSERT_TRUE(card.start(8000, 2, probe.Sink()));
+    ASSERT_TRUE(card.start(8000, 2, probe.sink()));
     card.pump(1);  // 7 stereo frames
     card.stop();
-    EXPECT_EQ(probe.Samples(), (std::vector<std::int16_t>{100, 100, -200, -200, 300, 300, -400,
+    EXPECT_EQ(probe.samples(), (std::vector<std::int16_t>{100, 100, -200, -200, 300, 300, -400,
                                                           -400, 500, 500, 100, 100, -200, -200}));
 
     card.setInput(1, true);
-    EXPECT_FALSE(card.start(8000, 2, probe.Sink()));
+    EXPECT_FALSE(card.start(8000, 2, probe.sink()));
     EXPECT_EQ(card.activity(), Activity::Stopped);
 }
 
@@ -332,11 +332,11 @@ TEST(SimulatedSoundCard, RealTimePaceDeliversTwentyMillisecondBlocks) {
     SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::RealTime));
     CaptureProbe probe(card);
     ASSERT_TRUE(card.open());
-    ASSERT_TRUE(card.start(44100, 2, probe.Sink()));
+    ASSERT_TRUE(card.start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls >= 3; }));
     card.stop();
-    for (std::uint32_t len : probe.BlockLengths()) EXPECT_EQ(len, 882u * 4);
-    EXPECT_EQ(CounterBreaks(probe.Samples()), 0);
+    for (std::uint32_t len : probe.blockLengths()) EXPECT_EQ(len, 882u * 4);
+    EXPECT_EQ(CounterBreaks(probe.samples()), 0);
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ public:
     explicit SaveDialogWatch(std::vector<Act> acts) : acts_(std::move(acts)) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            ui::SaveWindow* dialog = OpenSaveWindow();
-            if (!dialog || dialog == last_.data() || !Waiting()) return;
+            ui::SaveWindow* dialog = openSaveWindow();
+            if (!dialog || dialog == last_.data() || !waiting()) return;
             last_ = dialog;
             acts_[seen_++](*dialog);
         });
@@ -138,11 +138,11 @@ public:
     ~SaveDialogWatch() {
         if (active() == this) active() = nullptr;
     }
-    int Seen() const { return seen_; }
-    bool Waiting() const { return seen_ < int(acts_.size()); }
+    int seen() const { return seen_; }
+    bool waiting() const { return seen_ < int(acts_.size()); }
 
     // The save window showing now, if any.
-    static ui::SaveWindow* OpenSaveWindow() {
+    static ui::SaveWindow* openSaveWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<ui::SaveWindow*>(w); dialog && dialog->isVisible())
                 return dialog;
@@ -214,7 +214,7 @@ public:
     void settle() {
         QElapsedTimer waited;
         waited.start();
-        while (SaveDialogWatch::active() && SaveDialogWatch::active()->Waiting() &&
+        while (SaveDialogWatch::active() && SaveDialogWatch::active()->waiting() &&
                tray().saveWindow() && waited.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();

@@ -1,18 +1,16 @@
 // A recording from the tray click to the saved MP3 through the simulated card,
-// and every way a start or a recording can fail.
+// a refused start's error box, and the two errors that used to let a tray
+// click meddle with a recording being saved. What the recorder offers and
+// tells in each case is its own test (tests/core/Recorder_test.cpp).
 
 #include <QComboBox>
 #include <QSlider>
 #include <QtTest>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "AppFixture.h"
 #include "recording/LevelIcon.h"
-#include "support/FileFixtures.h"
 #include "support/Mp3Decode.h"
 #include "ui/Program.h"
 #include "ui/TrayIcon.h"
@@ -26,11 +24,6 @@ audio::SimulatedOptions ToneCard(double frequency) {
     audio::SimulatedOptions options = test::ManualToneCard(frequency);
     options.blockBytes = {1000, 3333, 7001};
     return options;
-}
-
-void SetTone(audio::SimulatedSoundCard& card, double frequency) {
-    for (audio::SimulatedInput& input : card.options().inputs)
-        input.signal.frequencyLeft = input.signal.frequencyRight = frequency;
 }
 
 std::string SavedDir() {
@@ -54,8 +47,6 @@ void CheckRecording(const std::string& path, double frequency, std::uint64_t cap
     QVERIFY2(std::abs(difference) < 3 * 1152, qPrintable(QString::number(difference)));
 }
 
-using test::FileSizeLimit;
-
 }  // namespace
 
 class ProgramRecording : public QObject {
@@ -63,7 +54,7 @@ class ProgramRecording : public QObject {
 private slots:
     void init() { test::ResetWorld(); }
 
-    void recordSaveAndRecordAgain() {
+    void recordAndSave() {
         audio::SimulatedSoundCard card(ToneCard(1000));
         test::App form(card);
         form.level->setValue(100);
@@ -82,7 +73,7 @@ private slots:
         test::SaveDialogWatch watch(
             [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(first)); });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QVERIFY(test::PromptTexts().isEmpty());
         CheckRecording(first, 1000, firstFrames);
         QVERIFY(!QFile::exists(temp));
@@ -90,271 +81,33 @@ private slots:
         QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, SavedDir());
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.recorder().pipeline().recordFileName().empty());
-
-        // A second recording carries nothing over from the first.
-        SetTone(card, 2000);
-        form.click();
-        card.pump(77);
-        const std::uint64_t secondFrames = card.bytesDelivered() / 4;  // counted per capture
-        const std::string second = SavedDir() + "second.mp3";
-        test::SaveDialogWatch save2(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(second)); });
-        form.click();
-        CheckRecording(second, 2000, secondFrames);
         QVERIFY(test::fs::is_empty(app::TempFolder()));
     }
 
-    void clickWhilePausedStopsAndSaves() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
-        test::App form(card);
-        form.level->setValue(100);
-        form.click();
-        card.pump(60);
-        form.tray().togglePause();
-        QCOMPARE(card.activity(), audio::Activity::Paused);
-        const std::uint64_t frames = card.bytesDelivered() / 4;
-
-        const std::string path = SavedDir() + "paused.mp3";
-        test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
-        form.click();
-        QCOMPARE(watch.Seen(), 1);
-        QCOMPARE(card.activity(), audio::Activity::Stopped);
-        CheckRecording(path, 1000, frames);
-    }
-
-    void startRefused_data() {
-        QTest::addColumn<int>("cause");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("icon");
-        QTest::newRow("no input selected")
-            << 0 << QStringLiteral("Recording Channel not specified.") << recording::IconIdle;
-        QTest::newRow("capture cannot start")
-            << 1 << QStringLiteral("Unable to start recording.") << recording::IconIdle;
-        QTest::newRow("temporary folder unusable")
-            << 2 << QStringLiteral("Unable to create MP3 file.") << recording::IconIdle;
-        // The sound server is gone and cannot be reached again.
-        QTest::newRow("device cannot be opened again")
-            << 3 << QStringLiteral("Unable to start recording.") << recording::IconIdle;
-        // Unplugged: another input in its place is not recorded instead.
-        QTest::newRow("the chosen input went away")
-            << 4 << QStringLiteral("Unable to start recording.") << recording::IconIdle;
-    }
-    void startRefused() {
-        QFETCH(int, cause);
-        QFETCH(QString, message);
-        QFETCH(int, icon);
+    // A start the recorder refuses shows its reason in an error box (why each
+    // start is refused is the recorder's own test); the input is the one the
+    // settings window has chosen, none here.
+    void refusedStartShowsAnError() {
         audio::SimulatedSoundCard card(ToneCard(1000));
         test::App form(card);
         form.window->present();
-        if (cause == 0) form.inputs->setCurrentIndex(-1);
-        if (cause == 1) card.options().failStart = true;
-        if (cause == 3) card.options().failOpen = true;
-        const std::vector<audio::SimulatedInput> inputs = card.options().inputs;
-        if (cause == 4)
-            card.options().inputs.erase(card.options().inputs.begin() +
-                                        form.inputs->currentIndex());
-        if (cause == 2) {
-            test::fs::remove_all(app::TempFolder());
-            test::WriteTextFile(app::TempFolder(), "a file where the folder belongs");
-        }
+        form.inputs->setCurrentIndex(-1);
 
         form.click();
 
-        QCOMPARE(test::PromptTexts(), QStringList{message});
+        QCOMPARE(test::PromptTexts(),
+                 QStringList{QStringLiteral("Recording Channel not specified.")});
         QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.window->isVisible());
         QCOMPARE(card.activity(), audio::Activity::Stopped);
-        QVERIFY(!form.recorder().pipeline().hasRecording());
-        QCOMPARE(form.trayIcon().iconIndex(), icon);
-        if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
-        // Nothing was left half started: the next click works once the cause is gone.
-        card.options().failStart = false;
-        card.options().failOpen = false;
-        card.options().inputs = inputs;
-        if (cause == 0) form.inputs->setCurrentIndex(0);
-        if (cause == 2) {
-            test::fs::remove(app::TempFolder());
-            test::fs::create_directories(app::TempFolder());
-        }
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
+        // An input chosen again in the window: the next click records.
+        form.inputs->setCurrentIndex(0);
         form.click();
         QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
     }
 
-    void captureEndsByItself_data() {
-        QTest::addColumn<bool>("clickFirst");
-        QTest::newRow("notice then save dialog") << false;
-        // A click that comes before the news: it stops and saves, starts nothing.
-        QTest::newRow("click before the news") << true;
-    }
-    void captureEndsByItself() {
-        QFETCH(bool, clickFirst);
-        audio::SimulatedSoundCard card(ToneCard(1000));
-        test::App form(card);
-        form.level->setValue(100);
-        form.click();
-        card.pump(60);
-        const std::uint64_t frames = card.bytesDelivered() / 4;
-        card.endCapture();
-        QCOMPARE(card.activity(), audio::Activity::Stopped);
-
-        const std::string path = SavedDir() + "ended.mp3";
-        QStringList noticesDuringDialog;
-        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.notices);
-            test::SaveAs(dialog, QString::fromStdString(path));
-        });
-        if (clickFirst) form.click();
-        QTRY_COMPARE(watch.Seen(), 1);
-        QTest::qWait(50);  // a late notice of the stopped recording must start nothing
-        QCOMPARE(watch.Seen(), 1);
-        QCOMPARE(card.activity(), audio::Activity::Stopped);
-        QCOMPARE(noticesDuringDialog.contains(
-                     QStringLiteral("Recording stopped: the sound input went away.")),
-                 !clickFirst);
-        CheckRecording(path, 1000, frames);
-        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
-    }
-
-    // Sound the server dropped: a notice while recording, and silence of that
-    // length where it was, so the file keeps its timing.
-    void droppedSoundIsToldAndKeptAsSilence() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
-        test::App form(card);
-        form.level->setValue(100);
-        form.click();
-        card.pump(60);
-        card.loseSound(1500);
-        card.pump(61);
-        const std::uint64_t frames = card.bytesDelivered() / 4;
-        QTRY_VERIFY(test::NoticeTexts(*form.notices)
-                        .contains(test::Shown(QStringLiteral(
-                            "The sound server dropped 1.5 s\rof the recording: silence is in\r"
-                            "its place."))));
-
-        const std::string path = SavedDir() + "dropped.mp3";
-        test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
-        form.click();
-        QTRY_COMPARE(watch.Seen(), 1);
-        const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
-        QVERIFY(mp3.ok);
-        QVERIFY(std::abs(double(mp3.frames()) - double(frames)) < 3 * 1152);
-        std::size_t run = 0, longest = 0;
-        for (std::size_t f = 0; f < mp3.frames(); ++f) {
-            run = std::abs(int(mp3.samples[2 * f])) < 300 ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-        QVERIFY2(std::abs(double(longest) / 44100 - 1.5) < 0.03,
-                 qPrintable(QString::number(longest)));
-        test::CloseNotices(*form.notices);
-    }
-
-    void diskFullKeepsWhatWasWritten() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
-        test::App form(card);
-        form.level->setValue(100);
-        const std::string path = SavedDir() + "full.mp3";
-        QStringList noticesDuringDialog;
-        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.notices);
-            test::SaveAs(dialog, QString::fromStdString(path));
-        });
-        {
-            // About two seconds of 128 kbps fit.
-            FileSizeLimit limit(32 * 1024);
-            form.click();
-            card.pump(250);  // five seconds: the disk fills on the way
-            QTRY_COMPARE(watch.Seen(), 1);
-        }
-        QVERIFY(noticesDuringDialog.contains(
-            QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space.")));
-        QCOMPARE(card.activity(), audio::Activity::Stopped);
-        const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
-        QVERIFY(mp3.ok);
-        QVERIFY(mp3.seconds() > 1.0 && mp3.seconds() < 2.5);
-        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
-    }
-
-    // The disk stalls until the buffer is full: capture ends, and once the
-    // disk took everything captured the notice shows and all of it is offered.
-    void diskFallingBehindEndsWithANoticeAndKeepsAll() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
-        test::App form(card);
-        form.level->setValue(100);
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool stalled = true;
-        const recording::DiskCalls system = recording::DiskCalls::system();
-        form.recorder().pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
-                                                    long at) {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !stalled; });
-            return system.write(fd, data, size, at);
-        };
-        const std::string path = SavedDir() + "behind.mp3";
-        QStringList noticesDuringDialog;
-        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.notices);
-            test::SaveAs(dialog, QString::fromStdString(path));
-        });
-        form.click();
-        while (card.activity() == audio::Activity::Recording) card.pump(50);
-        const std::uint64_t frames = card.bytesDelivered() / 4;
-        QVERIFY(frames > 10 * 44100);
-        QTest::qWait(100);
-        QCOMPARE(watch.Seen(), 0);  // the disk has not taken it yet
-        {
-            std::lock_guard lock(mutex);
-            stalled = false;
-        }
-        changed.notify_all();
-        QTRY_COMPARE(watch.Seen(), 1);
-        QVERIFY(noticesDuringDialog.contains(
-            QStringLiteral("Recording stopped: the disk could not keep up. What was recorded "
-                           "until then is kept.")));
-        // All but the block that found the buffer full (at most 7001 bytes).
-        CheckRecording(path, 1000, frames);
-        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
-    }
-
-    // The disk fills at the very end: the error is shown and the recording is
-    // still offered for saving, short of what the flush held back and of a
-    // frame the encoder had begun.
-    void finalWriteFailsStillOffersTheRecording() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
-        test::App form(card);
-        form.level->setValue(100);
-        const std::string path = SavedDir() + "flush.mp3";
-        test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
-        form.click();
-        card.pump(100);
-        // The writer writes the last part batch a second after the sound
-        // stops coming: then only the flush is left for the stop.
-        QTest::qWait(1500);
-        const std::string temp = app::TempFolder() + "/tmpfile1.mp3";
-        const auto written = test::fs::file_size(temp);
-        {
-            FileSizeLimit limit(written);
-            form.click();
-            QTRY_COMPARE(watch.Seen(), 1);
-        }
-        QCOMPARE(ui::Prompt::history().size(), std::size_t(1));
-        QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
-        // Cut back to its last whole frame.
-        QVERIFY(test::fs::file_size(path) <= written);
-        QVERIFY(test::fs::file_size(path) + 1441 > written);
-        const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
-        QVERIFY(mp3.ok);
-        QVERIFY(mp3.seconds() > 1.0);
-        QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
-    }
     // The final write fails and its error shows while the recording is
     // already being saved: a click on the tray meanwhile starts nothing, and
     // the save window offers the stopped recording, whose Cancel deletes only it.
@@ -394,7 +147,7 @@ private slots:
 
         QCOMPARE(errorsShown, 1);
         QCOMPARE(stateDuringError, recording::RecorderState::Saving);
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(offered, first);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().hasRecording());
@@ -429,7 +182,7 @@ private slots:
                 test::SaveAs(dialog, QString::fromStdString(firstSaved));
             });
             form.click();
-            QCOMPARE(watch.Seen(), 1);
+            QCOMPARE(watch.seen(), 1);
         }
         QVERIFY(test::fs::exists(firstSaved));
         QVERIFY(!second.isEmpty());
@@ -446,7 +199,7 @@ private slots:
             test::SaveAs(dialog, QString::fromStdString(secondSaved));
         });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(offered, second);
         CheckRecording(secondSaved, 1000, frames);
         // Only the settings file's error again, nothing about a missing recording.

@@ -19,8 +19,8 @@ namespace {
 // The source the one record stream of the server reads from.
 QString RecordedSource(const test::PulseServer& server) {
     std::string streams, sources;
-    server.Pactl({"list", "short", "source-outputs"}, &streams);
-    server.Pactl({"list", "short", "sources"}, &sources);
+    server.pactl({"list", "short", "source-outputs"}, &streams);
+    server.pactl({"list", "short", "sources"}, &sources);
     for (const QString& stream : QString::fromStdString(streams).split(QLatin1Char('\n'))) {
         const QStringList f = stream.split(QLatin1Char('\t'));
         if (f.size() < 4 || !f[3].contains(QStringLiteral("protocol-native"))) continue;
@@ -39,15 +39,15 @@ class ProgramServerInputs : public QObject {
 private slots:
     void init() {
         test::ResetWorld();
-        QVERIFY(server_.Start());
+        QVERIFY(server_.start());
     }
-    void cleanup() { server_.Stop(); }
+    void cleanup() { server_.stop(); }
 
     void namedInputRecordedAfterTheDefaultChanged() {
         test::WriteTextFile(test::SettingsPath(),
                             "[Recorder]\nChannel=1\nChannelName=vantrel_tone\n");
         // Another default source leads the list: place 1 is now the microphone.
-        QVERIFY(server_.Pactl({"set-default-source", "vantrel_tone"}));
+        QVERIFY(server_.pactl({"set-default-source", "vantrel_tone"}));
         audio::PulseCapture capture;
         test::App form(capture);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
@@ -62,9 +62,9 @@ private slots:
         test::App form(capture);
         const int before = form.inputs->count();
         form.inputs->setCurrentIndex(form.inputs->findText(QStringLiteral("Test_Tone")));
-        QVERIFY(server_.Pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
+        QVERIFY(server_.pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
                                "sink_properties=device.description=USB"}));
-        QVERIFY(server_.Pactl({"set-default-source", "vantrel_usb.monitor"}));
+        QVERIFY(server_.pactl({"set-default-source", "vantrel_usb.monitor"}));
         QCOMPARE(form.inputs->count(), before);  // not while it is hidden
 
         form.window->present();
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
         form.window->hide();
 
-        QVERIFY(server_.Pactl({"unload-module", "module-virtual-source"}));
+        QVERIFY(server_.pactl({"unload-module", "module-virtual-source"}));
         form.window->present();
         QCOMPARE(form.inputs->count(), before);
         QCOMPARE(form.inputs->findText(QStringLiteral("Microphone")), -1);

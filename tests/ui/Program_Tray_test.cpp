@@ -122,7 +122,7 @@ private slots:
                 Discard(dialog);
             });
             form.click();
-            QCOMPARE(watch.Seen(), 1);
+            QCOMPARE(watch.seen(), 1);
             seen << look(form);  // idle again
             // A failed start stays idle, and so does the menu.
             card.options().failStart = true;
@@ -179,7 +179,7 @@ private slots:
         test::SaveDialogWatch watch(Discard);
         form.menuStop->trigger();
         form.settle();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true},
                 "idle after pause");
         QVERIFY(form.menuHelp->isEnabled());
@@ -207,6 +207,8 @@ private slots:
             emit form.trayIcon().doubleClicked();
             form.trayIcon().activate(QSystemTrayIcon::DoubleClick);
             form.trayIcon().activate(QSystemTrayIcon::Trigger);
+            // Past the double-click interval (1 ms): a click held back to
+            // tell it from a double-click would have acted by now.
             QTest::qWait(20);
             seen.windowShown = form.window->isVisible();
             seen.notice = !test::NoticeTexts(*form.notices).isEmpty();
@@ -214,7 +216,7 @@ private slots:
             Discard(dialog);
         });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(seen.icon, recording::IconSaving);
         QVERIFY(!seen.autoPopup);
         QVERIFY(!seen.menu);
@@ -242,6 +244,8 @@ private slots:
         form.trayIcon().activate(QSystemTrayIcon::Trigger);
         form.trayIcon().activate(QSystemTrayIcon::Trigger);  // a host's double-click
         QVERIFY(form.window->isVisible());
+        // Past the double-click interval (20 ms): neither click of the pair
+        // may act as a single click once it is over.
         QTest::qWait(60);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().hasRecording());
@@ -299,7 +303,7 @@ private slots:
         form.menuExit->trigger();
         form.settle();
 
-        QCOMPARE(watch.Seen(), state > 0 ? 1 : 0);
+        QCOMPARE(watch.seen(), state > 0 ? 1 : 0);
         if (state > 0) QCOMPARE(closedWhileDialog, 0);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!form.trayIcon().enabled());

@@ -115,7 +115,7 @@ private slots:
         });
         form.window->close();
         form.settle();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!card.isOpen());
     }

@@ -59,7 +59,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
     void Save() { form_->savePanel->saveButton()->click(); }
 
     void VerifySaved(const QString& fileName) {
-        const QString target = Music(fileName);
+        const QString target = music(fileName);
         QCOMPARE(Entries(music_), QStringList{fileName});
         QCOMPARE(ReadAll(target), recording_);
         QVERIFY(!QFile::exists(record_));
@@ -84,8 +84,8 @@ private slots:
         LinkOpener::SetHandler([](const QString&) {});
     }
 
-    void init() { OpenForm(recording_); }
-    void cleanup() { CloseForm(); }
+    void init() { openForm(recording_); }
+    void cleanup() { closeForm(); }
 
     void savedExactlySo_data() {
         QTest::addColumn<QString>("name");
@@ -248,7 +248,7 @@ private slots:
         // A folder the panel has not listed yet: files added to one it has
         // listed show only once the file watcher reports them, which a busy
         // machine may not do in time.
-        const QString folder = Music(QStringLiteral("wild"));
+        const QString folder = music(QStringLiteral("wild"));
         QVERIFY(QDir().mkpath(folder));
         for (const char* name : {"take1.wav", "other.mp3", "my take 2.mp3"})
             WriteAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
@@ -278,7 +278,7 @@ private slots:
             Shown(),
             QStringList{
                 QStringLiteral("E:Vantrel:Unable to save the file as \"%1\".\rFile name too long.")
-                    .arg(Music(tooLong + QStringLiteral(".mp3")))});
+                    .arg(music(tooLong + QStringLiteral(".mp3")))});
         QCOMPARE(Entries(music_), QStringList{});
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
         VerifyKeptOpen();

@@ -99,11 +99,11 @@ private slots:
 
     void init() {
         opened_.clear();
-        OpenForm(recording_);
-        WriteAll(Music(QStringLiteral("plainfile")), "not a folder");
+        openForm(recording_);
+        WriteAll(music(QStringLiteral("plainfile")), "not a folder");
     }
 
-    void cleanup() { CloseForm(); }
+    void cleanup() { closeForm(); }
 
     void layoutAndSettings() {
         QCOMPARE(form_->windowTitle(), QStringLiteral("Save as"));
@@ -219,7 +219,7 @@ private slots:
         QFETCH(QString, savedAs);
         QFETCH(bool, recordKept);
 
-        const QString old = Music(QStringLiteral("old.mp3"));
+        const QString old = music(QStringLiteral("old.mp3"));
         if (existing == QLatin1String("file")) WriteAll(old, "earlier save");
         if (existing == QLatin1String("folder")) QVERIFY(QDir().mkpath(old));
         Prompt::setNextAnswers(Answers(answers));
@@ -233,11 +233,11 @@ private slots:
             QTest::keyClick(form_->commentEdit, Qt::Key_Escape);
         if (action == QLatin1String("close")) form_->close();
 
-        const QString target = savedAs.isEmpty() ? QString() : Music(savedAs);
+        const QString target = savedAs.isEmpty() ? QString() : music(savedAs);
         QStringList expected = prompts;
         expected.replaceInStrings(
             QStringLiteral("%T"),
-            Music(typed.endsWith(QLatin1String(".mp3")) ? typed : typed + QStringLiteral(".mp3")));
+            music(typed.endsWith(QLatin1String(".mp3")) ? typed : typed + QStringLiteral(".mp3")));
         QCOMPARE(Shown(), expected);
         QCOMPARE(form_->isVisible(), !closed);
         QCOMPARE(QFile::exists(record_), recordKept);
@@ -258,7 +258,7 @@ private slots:
             QCOMPARE(ReadAll(old), QByteArray("earlier save"));
         if (existing == QLatin1String("folder")) QVERIFY(QFileInfo(old).isDir());
         const bool saveEvent = action == QLatin1String("save");
-        QCOMPARE(lastSaveDir_, saveEvent ? QFileInfo(Music(typed)).path() + QLatin1Char('/')
+        QCOMPARE(lastSaveDir_, saveEvent ? QFileInfo(music(typed)).path() + QLatin1Char('/')
                                          : QStringLiteral("unchanged"));
         QVERIFY(opened_.isEmpty());
     }
@@ -272,8 +272,8 @@ private slots:
         QCOMPARE(Shown(), QStringList{Unspecified});
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
 
-        QVERIFY(QDir().mkpath(Music(QStringLiteral("sub"))));
-        form_->savePanel->setInitialDir(Music(QStringLiteral("sub")));
+        QVERIFY(QDir().mkpath(music(QStringLiteral("sub"))));
+        form_->savePanel->setInitialDir(music(QStringLiteral("sub")));
         form_->titleEdit->setText(QStringLiteral("  Second take  "));
         form_->artistEdit->setText(QStringLiteral("Band"));
         form_->albumEdit->setText(QStringLiteral("Live"));
@@ -282,11 +282,11 @@ private slots:
         form_->genreCombo->setCurrentIndex(17);
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         QCOMPARE(Shown(), (QStringList{Unspecified, Unspecified}));
-        QCOMPARE(lastSaveDir_, Music(QStringLiteral("sub/")));
+        QCOMPARE(lastSaveDir_, music(QStringLiteral("sub/")));
 
         Type(QStringLiteral("tagged"));
         form_->savePanel->clickSave();
-        const QString saved = Music(QStringLiteral("sub/tagged.mp3"));
+        const QString saved = music(QStringLiteral("sub/tagged.mp3"));
         QVERIFY(!form_->isVisible());
         const QByteArray data = ReadAll(saved);
         QCOMPARE(data.size(), recording_.size() + 128);
@@ -315,10 +315,10 @@ private slots:
         form_->titleEdit->setText(QStringLiteral("t"));
         Type(QStringLiteral("genre"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
-        const QByteArray data = ReadAll(Music(QStringLiteral("genre.mp3")));
+        const QByteArray data = ReadAll(music(QStringLiteral("genre.mp3")));
         QCOMPARE(data.size(), recording_.size() + 128);
         QCOMPARE(quint8(data.back()), quint8(148));
-        QCOMPARE(ReadTag(Music(QStringLiteral("genre.mp3"))).value(QStringLiteral("Genre")),
+        QCOMPARE(ReadTag(music(QStringLiteral("genre.mp3"))).value(QStringLiteral("Genre")),
                  QStringLiteral("Unknown (148)"));
     }
 
@@ -332,17 +332,17 @@ private slots:
         form_->savePanel->clickSave();  // the save event closes, nothing saved
         QCOMPARE(Shown(), (QStringList{NoRecord, NoRecord}));
         QVERIFY(!form_->isVisible());
-        QVERIFY(!QFile::exists(Music(QStringLiteral("x.mp3"))));
+        QVERIFY(!QFile::exists(music(QStringLiteral("x.mp3"))));
     }
 
     void panelHandlesItsOwnInputs() {
         // The files are there before the panel lists the folder.
         SavePanel* panel = form_->savePanel;
-        music_ = Music(QStringLiteral("listing"));
-        QVERIFY(QDir().mkpath(Music(QStringLiteral("sub/deeper"))));
-        WriteAll(Music(QStringLiteral("a.mp3")), "a");
-        WriteAll(Music(QStringLiteral("b.MP3")), "b");
-        WriteAll(Music(QStringLiteral("c.wav")), "c");
+        music_ = music(QStringLiteral("listing"));
+        QVERIFY(QDir().mkpath(music(QStringLiteral("sub/deeper"))));
+        WriteAll(music(QStringLiteral("a.mp3")), "a");
+        WriteAll(music(QStringLiteral("b.MP3")), "b");
+        WriteAll(music(QStringLiteral("c.wav")), "c");
         panel->setInitialDir(music_);
         QTRY_COMPARE(
             panel->listedNames(),
@@ -356,9 +356,9 @@ private slots:
         const Row rows[] = {
             {QString(), music_, QString()},
             {QStringLiteral("."), music_, QString()},
-            {QStringLiteral("sub"), Music(QStringLiteral("sub")), QString()},
-            {QStringLiteral("deeper"), Music(QStringLiteral("sub/deeper")), QString()},
-            {QStringLiteral(".."), Music(QStringLiteral("sub")), QString()},
+            {QStringLiteral("sub"), music(QStringLiteral("sub")), QString()},
+            {QStringLiteral("deeper"), music(QStringLiteral("sub/deeper")), QString()},
+            {QStringLiteral(".."), music(QStringLiteral("sub")), QString()},
             {QStringLiteral(".."), music_, QString()},
             {QStringLiteral("*.wav"), music_, QStringLiteral("*.wav")},
             {QStringLiteral("/"), QStringLiteral("/"), QString()},
@@ -380,7 +380,7 @@ private slots:
         // "S&ave" on a folder name: the tag goes in, the folder opens.
         Type(QStringLiteral("sub"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
-        QCOMPARE(panel->currentFolder(), Music(QStringLiteral("sub")));
+        QCOMPARE(panel->currentFolder(), music(QStringLiteral("sub")));
         QCOMPARE(ReadAll(record_).size(), recording_.size() + 128);
         QVERIFY(form_->isVisible());
     }
@@ -415,7 +415,7 @@ private slots:
                                      : form_->titleEdit;
         QTest::keyClick(where, Qt::Key_Return);
         QVERIFY(!form_->isVisible());
-        QCOMPARE(ReadAll(Music(QStringLiteral("entered.mp3"))), recording_);
+        QCOMPARE(ReadAll(music(QStringLiteral("entered.mp3"))), recording_);
     }
 
     void modalLoopEndsOnlyThroughThePanel() {
@@ -433,7 +433,7 @@ private slots:
     // The questions wait for their answer without an event loop of their own:
     // the click returns with the box showing, and the answer closes the window.
     void questionsWaitWithoutAnEventLoop() {
-        const QString target = Music(QStringLiteral("taken.mp3"));
+        const QString target = music(QStringLiteral("taken.mp3"));
         WriteAll(target, "an older file");
         QSignalSpy finished(form_.get(), &QDialog::finished);
         Prompt::setScripted(false);
@@ -470,7 +470,7 @@ private slots:
         auto* notice = qobject_cast<NoticeWindow*>(notices_->openWindows()[0]);
         QTRY_VERIFY(notice->fullyOut());
         QTest::mouseClick(notice, Qt::LeftButton, {}, notice->textBounds().center());
-        QCOMPARE(opened_, QStringList{Music(QStringLiteral("play me.mp3"))});
+        QCOMPARE(opened_, QStringList{music(QStringLiteral("play me.mp3"))});
     }
 };
 
