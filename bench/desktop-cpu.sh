@@ -2,9 +2,9 @@
 # The real program's cost while it records, on a private desktop (virtual
 # display, tray host, sound server), using the end-to-end fixture:
 #   bench/desktop-cpu.sh [--quick] [--host xembed|xfce] VANTREL_EXE
-# Four spans of 60 s (--quick: 15 s) on the same server, with a tone whose
-# level steps every 150 ms playing into the input Vantrel records (a level
-# meter that keeps changing):
+# Four spans of 60 s (--quick: 15 s) on the same server, with stereo sound
+# whose level steps every 150 ms playing into the input Vantrel records (a
+# level meter that keeps changing):
 #   idle       Vantrel idle in the tray: the tray host's CPU
 #   recording  Vantrel recording preset 12: its CPU and the tray host's
 #   anchor     parecord | lame on the same input, Vantrel idle: their CPU
@@ -59,17 +59,26 @@ bus_pids=()
 [[ -f $session/bus/session.pid ]] && bus_pids+=("$(cat "$session/bus/session.pid")")
 ((${#host_pids[@]})) || fail "no tray host process"
 
-# A tone into the default output, whose monitor the default input is. Its
-# level steps through the meter's bands every 150 ms, as speech would move it.
+# Stereo sound into the default output, whose monitor the default input is:
+# two tones mixed differently on each side, with a little noise, as the
+# encoding bench's sound. Its level steps through the meter's bands every
+# 150 ms, as speech would move it. (The same tone on both sides would cost
+# lame's joint stereo next to nothing for the second channel, while our
+# presets encode both: the anchor would do less work than the recording.)
 wav=$E2E_WORK/stepped.wav
 python3 - "$wav" <<'PY'
-import math, struct, sys, wave
+import math, random, struct, sys, wave
 rate, peaks = 48000, [0.05, 0.3, 0.15, 0.6, 0.4, 0.85, 0.2, 0.7]
+random.seed(12345)
 frames = bytearray()
 for i in range(rate * 6):
-    a = peaks[(i * 1000 // rate // 150) % len(peaks)] * 32767
-    s = int(a * math.sin(2 * math.pi * 440 * i / rate))
-    frames += struct.pack('<hh', s, s)
+    level = peaks[(i * 1000 // rate // 150) % len(peaks)] * 32767 / 1.2
+    t = i / rate
+    a = math.sin(2 * math.pi * 220 * t)
+    b = math.sin(2 * math.pi * 1375 * t)
+    left = level * (0.6 * a + 0.4 * b + random.uniform(-0.02, 0.02))
+    right = level * (0.6 * b + 0.4 * a + random.uniform(-0.02, 0.02))
+    frames += struct.pack('<hh', int(left), int(right))
 with wave.open(sys.argv[1], 'wb') as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate); w.writeframes(frames)
 PY
