@@ -44,13 +44,17 @@ void Recorder::close() {
     }
 }
 
-void Recorder::lendDevice() {
+std::unique_ptr<LevelProbe> Recorder::lendDevice() {
+    if (lent_ || state_ != RecorderState::Idle) return nullptr;
     close();
     lent_ = true;
     emit deviceLentChanged(true);
+    return std::make_unique<LevelProbe>(capture_);
 }
 
-bool Recorder::takeDeviceBack() {
+bool Recorder::takeDeviceBack(std::unique_ptr<LevelProbe> probe) {
+    // The probe closes the device as it goes.
+    probe.reset();
     lent_ = false;
     const bool opened = open();
     emit deviceLentChanged(false);
@@ -66,10 +70,7 @@ bool Recorder::recordingInProgress() const {
 std::vector<InputChoice> Recorder::inputs() {
     // Inputs that came or went since the list was last read.
     if (!recordingInProgress() && !lent_) capture_.open();
-    std::vector<InputChoice> list;
-    for (const audio::Input& input : capture_.inputs())
-        list.push_back({QString::fromStdString(input.name), input.id});
-    return list;
+    return inputChoices(capture_.inputs());
 }
 
 std::string Recorder::defaultInputId() {

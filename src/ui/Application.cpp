@@ -8,6 +8,7 @@
 #include "app/AppIcon.h"
 #include "app/InstanceGuard.h"
 #include "app/RunMode.h"
+#include "recording/LevelProbe.h"
 #include "recording/Recorder.h"
 #include "ui/ControlWindow.h"
 #include "ui/LevelOptimizerRun.h"
@@ -40,7 +41,10 @@ int RunVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
 
     const std::unique_ptr<audio::AudioCapture> capture = createCapture();
     if (!capture) return 1;
-    if (mode == app::RunMode::WizardOnly) return RunWizardOnly(*capture);
+    if (mode == app::RunMode::WizardOnly) {
+        recording::LevelProbe probe(*capture);
+        return RunWizardOnly(probe);
+    }
 
     // Without a tray the control window is the program's face: never run on
     // invisible.

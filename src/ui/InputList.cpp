@@ -4,11 +4,11 @@
 
 namespace vantrel::ui {
 
-void FillInputList(QComboBox& list, const std::vector<audio::Input>& inputs,
+void FillInputList(QComboBox& list, const std::vector<recording::InputChoice>& inputs,
                    const std::string& selectId) {
     list.clear();
-    for (const audio::Input& input : inputs)
-        list.addItem(QString::fromStdString(input.name), QString::fromStdString(input.id));
+    for (const recording::InputChoice& input : inputs)
+        list.addItem(input.name, QString::fromStdString(input.id));
     list.setCurrentIndex(selectId.empty() ? -1 : list.findData(QString::fromStdString(selectId)));
 }
 

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/DefaultInput.h"
 #include "app/Look.h"
 #include "app/Product.h"
 #include "ui/InputList.h"
@@ -25,10 +24,7 @@ namespace vantrel::ui {
 
 namespace {
 
-constexpr int PeakThreshold = 120;
-constexpr int StartLevel = LevelMax;
-constexpr int LowestLevel = 1;
-constexpr std::uint32_t ListenRate = 44100;
+constexpr int StartLevel = recording::LevelProbe::StartLevel;
 constexpr int BannerWidth = 140;
 
 const QString ListenCaption = QLatin1String(ProductTitle);
@@ -162,8 +158,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, QStyle::StandardPi
 
 }  // namespace
 
-LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
-    : QDialog(parent), capture_(capture) {
+LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent)
+    : QDialog(parent), probe_(probe) {
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -278,25 +274,26 @@ LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
     connect(nextButton, &QPushButton::clicked, this, [this] { nextClicked(); });
     connect(backButton, &QPushButton::clicked, this, [this] { backClicked(); });
     connect(finishButton, &QPushButton::clicked, this, [this] { finishClicked(); });
+    connect(&probe_, &recording::LevelProbe::peaksHeard, this, [this](int left, int right) {
+        leftGauge->setValue(left);
+        rightGauge->setValue(right);
+    });
+    connect(&probe_, &recording::LevelProbe::levelChanged, optimizerGauge, &QProgressBar::setValue);
 
     setupFailed_ = !openDevice();
     if (!setupFailed_) pages->start();
 }
 
-LevelWizard::~LevelWizard() {
-    // The callback holds a pointer to this window: no block may arrive after it is gone.
-    if (listening_.exchange(0) != 0) capture_.stop();
-}
+LevelWizard::~LevelWizard() { probe_.stop(); }
 
 bool LevelWizard::openDevice() {
-    if (!capture_.open()) {
-        capture_.close();
+    if (!probe_.open()) {
         Prompt::ask(parentWidget(), SetupCaption,
                     QStringLiteral("Can't start default recording device"), Prompt::Icon::Error,
                     Prompt::Buttons::Ok);
         return false;
     }
-    FillInputList(*inputCombo, capture_.inputs(), {});
+    FillInputList(*inputCombo, probe_.inputs(), {});
     return true;
 }
 
@@ -305,55 +302,16 @@ int LevelWizard::optimizerLevel() const { return optimizerGauge->value(); }
 void LevelWizard::inputChanged() {
     leftGauge->setValue(0);
     rightGauge->setValue(0);
-    // Steps still on their way belong to the listening that ends here.
-    listening_ = 0;
-    capture_.close();
-    if (!capture_.open()) {
+    if (!probe_.open()) {
         Prompt::ask(this, ListenCaption,
                     QStringLiteral("Unable to start the default recording device."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
         return;
     }
-    // Listed afresh (every input off): the picked input is found by its
-    // identity; one that went away is not replaced by whatever took its place.
-    const std::string picked = SelectedInputId(*inputCombo);
-    listenInput_ = app::FindInputById(capture_.inputs(), picked);
-    if (!picked.empty() && listenInput_ < 0) {
+    // Listed afresh (every input off): the picked input is found by its identity.
+    if (probe_.listen(SelectedInputId(*inputCombo)) != recording::LevelProbe::Listening::Started)
         Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
-        return;
-    }
-    capture_.setInput(listenInput_, true, StartLevel);
-    // Before the capture starts, so that the first block finds the level at 100.
-    optimizerGauge->setValue(StartLevel);
-    listening_ = ++listeningCount_;
-    if (!capture_.start(ListenRate, 2, [this](std::span<const std::byte>) { return onBlock(); })) {
-        listening_ = 0;
-        Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
-                    Prompt::Icon::Error, Prompt::Buttons::Ok);
-    }
-}
-
-// Capture thread: only the peaks cross over; the step itself runs on the
-// user-interface thread, one at a time and in order.
-bool LevelWizard::onBlock() {
-    const std::uint64_t listening = listening_.load();
-    if (listening == 0) return true;
-    const audio::Peaks peaks = capture_.peaks();
-    QMetaObject::invokeMethod(
-        this, [this, listening, peaks] { optimizerStep(listening, peaks.left, peaks.right); },
-        Qt::QueuedConnection);
-    return true;
-}
-
-void LevelWizard::optimizerStep(std::uint64_t listening, int left, int right) {
-    if (listening == 0 || listening != listening_.load()) return;
-    leftGauge->setValue(left);
-    rightGauge->setValue(right);
-    if (left <= PeakThreshold) return;
-    const int level = std::max(LowestLevel, optimizerLevel() - 1);
-    optimizerGauge->setValue(level);
-    capture_.setInput(listenInput_, true, level);
 }
 
 void LevelWizard::welcomePageShown() {
@@ -372,10 +330,7 @@ void LevelWizard::optimizePageShown() {
     inputChanged();
 }
 
-void LevelWizard::optimizePageLeft() {
-    listening_ = 0;
-    capture_.stop();
-}
+void LevelWizard::optimizePageLeft() { probe_.stop(); }
 
 void LevelWizard::decidePageShown() {
     levelSlider->setValue(optimizerLevel());

@@ -19,6 +19,7 @@
 #include "app/Look.h"
 #include "app/Product.h"
 #include "app/SettingsText.h"
+#include "ui/InputList.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
@@ -252,18 +253,11 @@ void SettingsWindow::load(const app::RecorderSettings& settings) {
 
 void SettingsWindow::fillInputs(const std::string& selectId) {
     const QSignalBlocker quiet(inputs_);
-    inputs_->clear();
-    for (const recording::InputChoice& input : recorder_.inputs())
-        inputs_->addItem(input.name, QString::fromStdString(input.id));
-    inputs_->setCurrentIndex(
-        selectId.empty() ? -1 : inputs_->findData(QString::fromStdString(selectId)));
+    FillInputList(*inputs_, recorder_.inputs(), selectId);
     publishSetup();
 }
 
-std::string SettingsWindow::selectedInputId() const {
-    return inputs_->currentIndex() < 0 ? std::string()
-                                       : inputs_->currentData().toString().toStdString();
-}
+std::string SettingsWindow::selectedInputId() const { return SelectedInputId(*inputs_); }
 
 void SettingsWindow::publishSetup() {
     recording::RecordingSetup setup;
@@ -406,15 +400,15 @@ void SettingsWindow::levelChanged() {
 }
 
 void SettingsWindow::optimizeLevel() {
-    if (recorder_.state() != recording::RecorderState::Idle) return;
     // The wizard holds the capture device while it runs: the recorder
     // refuses to record meanwhile.
-    recorder_.lendDevice();
+    std::unique_ptr<recording::LevelProbe> probe = recorder_.lendDevice();
+    if (!probe) return;
     const OptimizerResult result =
-        RunLevelOptimizer(recorder_.device(), this, selectedInputId(), hideWizardWelcome_);
+        RunLevelOptimizer(*probe, this, selectedInputId(), hideWizardWelcome_);
     // The wizard could not open the device and said so.
     if (result.ended) return emit deviceLost();
-    if (!recorder_.takeDeviceBack()) {
+    if (!recorder_.takeDeviceBack(std::move(probe))) {
         Prompt::error(this, QStringLiteral("Can not re-initiate defualt recording device."));
         emit deviceLost();
         return;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -113,10 +114,15 @@ TEST_F(RecorderTest, StartRefusals) {
     RecordingSetup first;
     first.inputId = recorder.inputs().at(0).id;
     recorder.setSetup(first);
-    recorder.lendDevice();
+    std::unique_ptr<LevelProbe> probe = recorder.lendDevice();
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(recorder.deviceLent());
+    EXPECT_FALSE(recorder.lendDevice());  // one probe at a time
     recorder.toggle();
     EXPECT_EQ(card.activity(), audio::Activity::Stopped);
-    EXPECT_TRUE(recorder.takeDeviceBack());
+    EXPECT_TRUE(recorder.takeDeviceBack(std::move(probe)));
+    EXPECT_FALSE(recorder.deviceLent());
+    EXPECT_TRUE(card.isOpen());
 }
 
 // The final write fails: the recorder is Saving before it says so, so that a

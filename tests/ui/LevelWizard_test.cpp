@@ -13,78 +13,38 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 #include "app/AppFolder.h"
 #include "app/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
+#include "recording/LevelProbe.h"
 #include "support/CaptureTap.h"
+#include "support/ToneCard.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
 
 using namespace vantrel;
-using audio::SignalSpec;
-using audio::SimulatedInput;
-using audio::SimulatedOptions;
 using audio::SimulatedSoundCard;
 using ui::LevelWizard;
 using ui::Prompt;
 
 namespace {
 
-// The inputs of the test card. A tone at a quarter of the sample rate puts a
-// crest on every fourth sample, so a block's peak is the tone's amplitude
-// times the input's level / 100.
-enum Input { LoudLeft, LoudRight, Peak120, Peak121, Quiet };
-constexpr double QuarterRate = 44100.0 / 4;
+using enum test::ToneInput;
 
-// An amplitude whose crest falls in the middle of the samples that show as this peak.
-double PeakAmplitude(int peak) { return (peak * 256 + 128) / 32767.0; }
-
-SimulatedInput Tone(const char* name, double left, double right) {
-    SignalSpec signal;
-    signal.kind = SignalSpec::Kind::Sine;
-    signal.frequencyLeft = signal.frequencyRight = QuarterRate;
-    signal.amplitudeLeft = left;
-    signal.amplitudeRight = right;
-    return {name, audio::InputType::Line, signal};
-}
-
-SimulatedOptions TestCard() {
-    SimulatedOptions options;
-    options.pace = SimulatedOptions::Pace::Manual;
-    options.inputs = {Tone("Loud left", 1.0, 0.1), Tone("Loud right", 0.1, 1.0),
-                      Tone("Peak 120", PeakAmplitude(120), 0.0),
-                      Tone("Peak 121", PeakAmplitude(121), 0.0), Tone("Quiet", 0.1, 0.1)};
-    return options;
-}
-
-// The test card seen through a probe: it may report fixed peaks, records the
-// input settings the wizard makes and may throw from start().
-class ProbeCapture : public test::CaptureTap {
+// The test card, whose start() may throw.
+class ThrowingCapture : public test::CaptureTap {
 public:
     using CaptureTap::CaptureTap;
 
-    struct Setting {
-        int input;
-        bool on;
-        std::optional<int> level;
-    };
-    std::optional<audio::Peaks> fixedPeaks;
-    std::vector<Setting> settings;
     bool throwOnStart = false;
 
-    bool setInput(int input, bool on, std::optional<int> level) override {
-        settings.push_back({input, on, level});
-        return CaptureTap::setInput(input, on, level);
-    }
     bool start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) override {
         if (throwOnStart) throw std::runtime_error("capture went wrong");
         return CaptureTap::start(sampleRate, channels, std::move(sink));
     }
-    audio::Peaks peaks() const override { return fixedPeaks ? *fixedPeaks : CaptureTap::peaks(); }
 };
 
 // The last box shown, as "caption|text|icon".
@@ -117,13 +77,14 @@ class TFormWizardTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimulatedSoundCard> card_;
+    std::unique_ptr<recording::LevelProbe> probe_;
     std::unique_ptr<LevelWizard> wizard_;
 
-    LevelWizard& Open(audio::AudioCapture& capture) {
-        wizard_ = std::make_unique<LevelWizard>(capture);
+    LevelWizard& Open() {
+        probe_ = std::make_unique<recording::LevelProbe>(*card_);
+        wizard_ = std::make_unique<LevelWizard>(*probe_);
         return *wizard_;
     }
-    LevelWizard& Open() { return Open(*card_); }
 
     // Picks the input on page 1 and starts the wizard: listening begins.
     void Listen(LevelWizard& wizard, int input) {
@@ -153,13 +114,14 @@ private slots:
     void initTestCase() { Prompt::setScripted(true); }
 
     void init() {
-        card_ = std::make_unique<SimulatedSoundCard>(TestCard());
+        card_ = std::make_unique<SimulatedSoundCard>(test::ToneCard());
         Prompt::clearHistory();
         Prompt::setNextAnswers({});
     }
 
     void cleanup() {
         wizard_.reset();
+        probe_.reset();
         card_.reset();
     }
 
@@ -212,91 +174,37 @@ private slots:
         QCOMPARE(wizard.nextButton->x(), nextLeft);
     }
 
-    // Per block the bar falls by one exactly when the left peak shown is above 120.
-    void LevelFollowsTheLeftPeak_data() {
+    // The gauges show the peaks the probe hears and the level it sets.
+    void GaugesShowWhatIsHeard_data() {
         QTest::addColumn<int>("input");
-        QTest::addColumn<int>("firstPeak");
-        QTest::addColumn<int>("finalLevel");
-        QTest::newRow("loud left") << int(LoudLeft) << 128 << 94;
-        QTest::newRow("loud right only") << int(LoudRight) << 12 << 100;
-        QTest::newRow("left exactly 120") << int(Peak120) << 120 << 100;
-        QTest::newRow("left 121") << int(Peak121) << 121 << 99;
-        QTest::newRow("quiet") << int(Quiet) << 12 << 100;
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("level");
+        QTest::newRow("loud left") << int(LoudLeft) << 120 << 12 << 94;
+        QTest::newRow("loud right") << int(LoudRight) << 12 << 128 << 100;
     }
-    void LevelFollowsTheLeftPeak() {
+    void GaugesShowWhatIsHeard() {
         QFETCH(int, input);
-        QFETCH(int, firstPeak);
-        QFETCH(int, finalLevel);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        QFETCH(int, level);
         LevelWizard& wizard = Open();
         Listen(wizard, input);
         QVERIFY(Listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
-        QCOMPARE(card_->inputLevel(input), 100);
-        for (int block = 0; block < 10; ++block) {
-            const int before = wizard.optimizerLevel();
-            Blocks(1);
-            const int peak = wizard.leftGauge->value();
-            if (block == 0) QCOMPARE(peak, firstPeak);
-            QCOMPARE(wizard.optimizerLevel(), peak > 120 ? before - 1 : before);
-            QCOMPARE(card_->inputLevel(input), wizard.optimizerLevel());
-        }
-        QCOMPARE(wizard.optimizerLevel(), finalLevel);
-        QCOMPARE(wizard.optimizerGauge->text(), QStringLiteral("%1%").arg(finalLevel));
-        if (input == LoudRight) QCOMPARE(wizard.rightGauge->value(), 128);
-    }
-
-    // Every block whose left peak is above 120 sets the input, also once the level is at 1.
-    void SetInputForEveryLoudBlock() {
-        ProbeCapture probe(*card_);
-        const auto wizardFirst = qScopeGuard([this] { wizard_.reset(); });  // it uses the probe
-        probe.fixedPeaks = audio::Peaks{121, 0};
-        LevelWizard& wizard = Open(probe);
-        Listen(wizard, LoudRight);
-        probe.settings.clear();
-        const int blocks = 105;
-        Blocks(blocks);
-        QCOMPARE(int(probe.settings.size()), blocks);
-        for (int n = 0; n < blocks; ++n) {
-            const int level = std::max(1, 99 - n);
-            QCOMPARE(probe.settings[n].input, int(LoudRight));
-            QVERIFY(probe.settings[n].on);
-            QCOMPARE(probe.settings[n].level, std::optional(level));
-        }
-        QCOMPARE(wizard.optimizerLevel(), 1);
-    }
-
-    // A step still on its way when listening stops or restarts changes nothing.
-    void LateStepsAreDropped_data() {
-        QTest::addColumn<bool>("restart");
-        QTest::newRow("page 2 left") << false;
-        QTest::newRow("another input picked") << true;
-    }
-    void LateStepsAreDropped() {
-        QFETCH(bool, restart);
-        LevelWizard& wizard = Open();
-        Listen(wizard, LoudLeft);
+        Blocks(10);
+        QCOMPARE(wizard.leftGauge->value(), left);
+        QCOMPARE(wizard.rightGauge->value(), right);
+        QCOMPARE(wizard.optimizerLevel(), level);
+        QCOMPARE(wizard.optimizerGauge->text(), QStringLiteral("%1%").arg(level));
+        QCOMPARE(card_->inputLevel(input), level);
+        // Leaving the page ends listening before a step still on its way arrives.
         card_->pump(1);
-        // The capture thread only passed the peaks on: nothing changed yet.
-        QCOMPARE(wizard.leftGauge->value(), 0);
-        QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        if (restart) {
-            wizard.inputCombo->setCurrentIndex(Quiet);
-            wizard.inputChanged();
-        } else {
-            wizard.nextButton->click();
-        }
+        wizard.nextButton->click();
         QCoreApplication::processEvents();
-        QCOMPARE(wizard.optimizerLevel(), 100);
-        QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        QCOMPARE(wizard.leftGauge->value(), 0);
-        QCOMPARE(Listening(), restart);
-        if (restart) {
-            QVERIFY(!card_->isInputOn(LoudLeft));
-            QVERIFY(card_->isInputOn(Quiet));
-            QCOMPARE(card_->inputLevel(Quiet), 100);
-        } else {
-            QCOMPARE(wizard.levelSlider->value(), 100);
-        }
+        QVERIFY(!Listening());
+        QCOMPARE(wizard.levelSlider->value(), level);
+        QCOMPARE(wizard.optimizerLevel(), level);
     }
 
     void FineTuneAndBack() {
@@ -375,8 +283,9 @@ private slots:
         card_->options().failOpen = true;
         if (modal) {
             QWidget main;
+            recording::LevelProbe probe(*card_);
             const ui::OptimizerResult result =
-                ui::RunLevelOptimizer(*card_, &main, InputId(2), false);
+                ui::RunLevelOptimizer(probe, &main, InputId(2), false);
             QVERIFY(result.ended);
         } else {
             QVERIFY(Open().setupFailed());
@@ -442,8 +351,9 @@ private slots:
             }
             acted = true;
         });
+        recording::LevelProbe probe(*card_);
         const ui::OptimizerResult result =
-            ui::RunLevelOptimizer(*card_, &main, InputId(LoudLeft), hideWelcome);
+            ui::RunLevelOptimizer(probe, &main, InputId(LoudLeft), hideWelcome);
         QVERIFY(acted);
         QVERIFY(!result.ended);
         QCOMPARE(result.inputId, InputId(input));
@@ -457,8 +367,9 @@ private slots:
 
     // An error escaping the run is reported after the values came back.
     void ErrorEscapingTheRun() {
-        ProbeCapture probe(*card_);
-        probe.throwOnStart = true;
+        ThrowingCapture capture(*card_);
+        capture.throwOnStart = true;
+        recording::LevelProbe probe(capture);
         QWidget main;
         const ui::OptimizerResult result =
             ui::RunLevelOptimizer(probe, &main, InputId(Peak120), true);
@@ -502,7 +413,8 @@ private slots:
             QCOMPARE(wizard->optimizerLevel(), 100);
             looked = true;
         });
-        QCOMPARE(ui::RunWizardOnly(*card_), 0);
+        recording::LevelProbe probe(*card_);
+        QCOMPARE(ui::RunWizardOnly(probe), 0);
         QVERIFY(looked);
         QCOMPARE(ReadAll(settings), stored);
         QCOMPARE(QDir(QString::fromStdString(app::AppFolder())).entryList(), before);
@@ -511,7 +423,8 @@ private slots:
 
     void WizardOnlyWithoutDevices() {
         card_->options().failOpen = true;
-        QCOMPARE(ui::RunWizardOnly(*card_), 1);
+        recording::LevelProbe probe(*card_);
+        QCOMPARE(ui::RunWizardOnly(probe), 1);
         QCOMPARE(LastBox(), QStringLiteral("Error|Can't start default recording device|error"));
     }
 };
