@@ -16,6 +16,7 @@
 
 #include "app/Look.h"
 #include "app/Product.h"
+#include "ui/DeviceOpening.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
@@ -287,12 +288,12 @@ LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent)
 LevelWizard::~LevelWizard() { probe_.stop(); }
 
 bool LevelWizard::openDevice() {
-    if (!probe_.open()) {
-        Prompt::ask(parentWidget(), SetupCaption,
-                    QStringLiteral("Can't start default recording device"), Prompt::Icon::Error,
-                    Prompt::Buttons::Ok);
+    if (!openDeviceOrExplain([this] { return probe_.open(); },
+                             {.parent = parentWidget(),
+                              .caption = SetupCaption,
+                              .text = QStringLiteral("Can't start default recording device"),
+                              .wait = true}))
         return false;
-    }
     FillInputList(*inputCombo, probe_.inputs(), {});
     return true;
 }
@@ -302,12 +303,13 @@ int LevelWizard::optimizerLevel() const { return optimizerGauge->value(); }
 void LevelWizard::inputChanged() {
     leftGauge->setValue(0);
     rightGauge->setValue(0);
-    if (!probe_.open()) {
-        Prompt::ask(this, ListenCaption,
-                    QStringLiteral("Unable to start the default recording device."),
-                    Prompt::Icon::Error, Prompt::Buttons::Ok);
+    if (!openDeviceOrExplain(
+            [this] { return probe_.open(); },
+            {.parent = this,
+             .caption = ListenCaption,
+             .text = QStringLiteral("Unable to start the default recording device."),
+             .wait = true}))
         return;
-    }
     // Listed afresh (every input off): the picked input is found by its identity.
     if (probe_.listen(SelectedInputId(*inputCombo)) != recording::LevelProbe::Listening::Started)
         Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),

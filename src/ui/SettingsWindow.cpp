@@ -19,6 +19,7 @@
 #include "app/Look.h"
 #include "app/Product.h"
 #include "app/SettingsText.h"
+#include "ui/DeviceOpening.h"
 #include "ui/InputList.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
@@ -408,11 +409,12 @@ void SettingsWindow::optimizeLevel() {
         RunLevelOptimizer(*probe, this, selectedInputId(), hideWizardWelcome_);
     // The wizard could not open the device and said so.
     if (result.ended) return emit deviceLost();
-    if (!recorder_.takeDeviceBack(std::move(probe))) {
-        Prompt::error(this, QStringLiteral("Can not re-initiate defualt recording device."));
-        emit deviceLost();
-        return;
-    }
+    if (!openDeviceOrExplain(
+            [&] { return recorder_.takeDeviceBack(std::move(probe)); },
+            {.parent = this,
+             .caption = MessageCaption,
+             .text = QStringLiteral("Can not re-initiate defualt recording device.")}))
+        return emit deviceLost();
     fillInputs(result.inputId);
     level_->setValue(result.level);
     hideWizardWelcome_ = result.hideWizardWelcome;
