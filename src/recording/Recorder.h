@@ -106,12 +106,12 @@ signals:
     void deviceLentChanged(bool lent);
 
 private:
-    void LevelIconChanged(std::uint64_t recordingId, int iconIndex) override;
-    void EncodingFailed(std::uint64_t recordingId) override;
-    void CaptureEnded(std::uint64_t recordingId) override;
-    void DiskFellBehind(std::uint64_t recordingId) override;
-    void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
-    void LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) override;
+    void levelIconChanged(std::uint64_t recordingId, int iconIndex) override;
+    void encodingFailed(std::uint64_t recordingId) override;
+    void captureEnded(std::uint64_t recordingId) override;
+    void diskFellBehind(std::uint64_t recordingId) override;
+    void soundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
+    void levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) override;
     // Runs fn on this object's thread if recordingId is still the current
     // recording then.
     template <class Fn>

@@ -66,7 +66,7 @@ namespace {
 // A short write is retried; false (errno set) when the file takes no more.
 bool WriteAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size_t size,
               long offset = -1) {
-    return app::WriteFully(
+    return app::writeFully(
         [&](const void* p, std::size_t n, long at) { return disk.write(fd, p, n, at); }, data, size,
         offset);
 }
@@ -103,10 +103,10 @@ struct RecordingControl::State {
         const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
         delivered.store(total, std::memory_order_relaxed);
         const int icon = LevelIcon(peaks.left, peaks.right);
-        if (icons.Offer(icon, total)) events.LevelIconChanged(id, icon);
+        if (icons.Offer(icon, total)) events.levelIconChanged(id, icon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
         for (const LevelAlert alert : watch.feed(peaks.left, peaks.right, seconds))
-            events.LevelAlerted(id, alert, watch.recorded());
+            events.levelAlerted(id, alert, watch.recorded());
         return true;
     }
 
@@ -176,7 +176,7 @@ struct RecordingControl::State {
             if (last && !failed && !Flush(false)) Fail();  // stop() syncs after its own writes
             if (overflow) {
                 overflowTold = true;
-                events.DiskFellBehind(id);
+                events.diskFellBehind(id);
             }
             lock.lock();
             if (waitForRoom || awaitingRoom) room.notify_all();
@@ -202,7 +202,7 @@ struct RecordingControl::State {
     }
 
     bool Encode(const void* pcm, std::size_t length) {
-        return cutter->Feed(pcm, length, [this](const std::int16_t* chunk) {
+        return cutter->feed(pcm, length, [this](const std::int16_t* chunk) {
             const auto mp3 = encoder->encode({chunk, encoder->chunkSamples()});
             if (!mp3) return false;
             batch.insert(batch.end(), mp3->begin(), mp3->end());
@@ -231,7 +231,7 @@ struct RecordingControl::State {
         if (finalDrain)
             stopError = error;
         else
-            events.EncodingFailed(id);
+            events.encodingFailed(id);
     }
 
     // After failed is set: a callback waiting for room gives up.
@@ -293,17 +293,17 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     const Preset& preset =
         PresetTable[static_cast<std::size_t>(std::clamp(options.preset, PresetFirst, PresetLast))];
 
-    audio::UseOnlyInput(capture_, options.inputIndex, options.level);
+    audio::useOnlyInput(capture_, options.inputIndex, options.level);
 
     const std::uint32_t channels = options.stereo ? 2 : 1;
     auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
                                          disk, waitForRoom, options.watch);
     activeId_ = state->id;
     capture_.setEndedHandler([this] {
-        if (const std::uint64_t id = activeId_.load()) events_.CaptureEnded(id);
+        if (const std::uint64_t id = activeId_.load()) events_.captureEnded(id);
     });
     capture_.setDroppedHandler([this](std::uint32_t milliseconds) {
-        if (const std::uint64_t id = activeId_.load()) events_.SoundDropped(id, milliseconds);
+        if (const std::uint64_t id = activeId_.load()) events_.soundDropped(id, milliseconds);
     });
     const auto sink = [taker = state.get()](std::span<const std::byte> block) {
         return taker->Capture(block.data(), block.size());
@@ -381,7 +381,7 @@ StopResult RecordingControl::stop() {
     if (::close(state->fd) != 0) fail(errno);
     // A failed write leaves a torn frame and a header counting frames the
     // file lacks.
-    result.holdsSound = HoldsSound(recordFileName_, state->failed || !result.ok);
+    result.holdsSound = holdsSound(recordFileName_, state->failed || !result.ok);
     return result;
 }
 
@@ -399,7 +399,7 @@ const encoder::Mp3Encoder* RecordingControl::encoder() const {
 
 std::size_t RecordingControl::carryBytes() const {
     if (!state_) return 0;
-    return state_->delivered.load(std::memory_order_relaxed) % state_->cutter->ChunkBytes();
+    return state_->delivered.load(std::memory_order_relaxed) % state_->cutter->chunkBytes();
 }
 
 std::string NextTempFileName(const std::string& folder) {

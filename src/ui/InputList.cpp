@@ -4,7 +4,7 @@
 
 namespace vantrel::ui {
 
-void FillInputList(QComboBox& list, const std::vector<recording::InputChoice>& inputs,
+void fillInputList(QComboBox& list, const std::vector<recording::InputChoice>& inputs,
                    const std::string& selectId) {
     list.clear();
     for (const recording::InputChoice& input : inputs)
@@ -12,7 +12,7 @@ void FillInputList(QComboBox& list, const std::vector<recording::InputChoice>& i
     list.setCurrentIndex(selectId.empty() ? -1 : list.findData(QString::fromStdString(selectId)));
 }
 
-std::string SelectedInputId(const QComboBox& list) {
+std::string selectedInputId(const QComboBox& list) {
     return list.currentIndex() < 0 ? std::string() : list.currentData().toString().toStdString();
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr int HandedInLevel = LevelMax;
 }  // namespace
 
-OptimizerResult RunLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
+OptimizerResult runLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
                                   const std::string& inputId, bool hideWizardWelcome) {
     OptimizerResult result{inputId, HandedInLevel, hideWizardWelcome, false};
     auto wizard = std::make_unique<LevelWizard>(probe, parent);
@@ -46,7 +46,7 @@ OptimizerResult RunLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
     }
 
     result.level = wizard->levelSlider->value();
-    result.inputId = SelectedInputId(*wizard->inputCombo);
+    result.inputId = selectedInputId(*wizard->inputCombo);
     result.hideWizardWelcome = wizard->skipWelcomeCheck->isChecked();
     probe.close();
     wizard.reset();
@@ -54,7 +54,7 @@ OptimizerResult RunLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
     return result;
 }
 
-int RunWizardOnly(recording::LevelProbe& probe) {
+int runWizardOnly(recording::LevelProbe& probe) {
     LevelWizard wizard(probe);
     if (wizard.setupFailed()) return 1;
     QObject::connect(&wizard, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });

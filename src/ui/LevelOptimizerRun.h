@@ -21,11 +21,11 @@ struct OptimizerResult {
 // modally with the input (by its identity) and the welcome-page flag handed
 // in, and takes back the input, the level and the flag. The device is closed
 // again when it returns.
-OptimizerResult RunLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
+OptimizerResult runLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
                                   const std::string& inputId, bool hideWizardWelcome);
 
 // The wizard as the program's only window; returns the exit code once it is
 // closed (1 without showing anything when its set-up failed).
-int RunWizardOnly(recording::LevelProbe& probe);
+int runWizardOnly(recording::LevelProbe& probe);
 
 }  // namespace vantrel::ui

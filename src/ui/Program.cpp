@@ -19,13 +19,13 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
                               .wait = true}))
         return nullptr;
     program->controller_ = std::make_unique<TrayController>(program->recorder_);
-    program->controller_->start(app::ReadSettings(app::SettingsFilePath()));
+    program->controller_->start(app::readSettings(app::settingsFilePath()));
     return program;
 }
 
 void Program::offerLeftoversLater() {
-    if (!app::AcquireTempFolderOwnership(app::TempFolder())) return;
-    QTimer::singleShot(0, &recorder_, [this] { recorder_.offerLeftovers(app::TempFolder()); });
+    if (!app::acquireTempFolderOwnership(app::tempFolder())) return;
+    QTimer::singleShot(0, &recorder_, [this] { recorder_.offerLeftovers(app::tempFolder()); });
 }
 
 }  // namespace vantrel::ui

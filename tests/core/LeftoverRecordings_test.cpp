@@ -10,7 +10,7 @@
 
 #include "support/FileFixtures.h"
 
-using vantrel::app::FindLeftoverRecordings;
+using vantrel::app::findLeftoverRecordings;
 using vantrel::test::TempFolder;
 using vantrel::test::WriteFileText;
 
@@ -38,9 +38,9 @@ TEST(LeftoverRecordings, OnlyRegularRecordingsByNumber) {
     const std::vector<std::string> want = {
         file("tmpfile1.mp3"), file("tmpfile2.mp3"),  file("tmpfile3.mp3"),
         file("tmpfile9.mp3"), file("tmpfile10.mp3"), file("tmpfile12345678901234567890123.mp3")};
-    EXPECT_EQ(FindLeftoverRecordings(folder.Path()), want);
+    EXPECT_EQ(findLeftoverRecordings(folder.Path()), want);
     // A trailing separator makes no double one.
-    EXPECT_EQ(FindLeftoverRecordings(folder.Path() + "/"), want);
+    EXPECT_EQ(findLeftoverRecordings(folder.Path() + "/"), want);
 }
 
 TEST(LeftoverRecordings, NoFolderGivesNone) {
@@ -51,10 +51,10 @@ TEST(LeftoverRecordings, NoFolderGivesNone) {
     std::filesystem::create_symlink(folder.Path(), folder.File("link"));
     // The folder itself reached through a link is still read: only entries
     // are not followed.
-    EXPECT_EQ(FindLeftoverRecordings(folder.File("link")).size(), 1u);
+    EXPECT_EQ(findLeftoverRecordings(folder.File("link")).size(), 1u);
     for (const std::string& path : {folder.File("missing"), folder.File("tmp"),
                                     folder.File("tmp/sub"), folder.File("empty"), std::string()})
-        EXPECT_TRUE(FindLeftoverRecordings(path).empty()) << path;
+        EXPECT_TRUE(findLeftoverRecordings(path).empty()) << path;
 }
 
 }  // namespace

@@ -59,10 +59,10 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    std::string inputId(int input) { return app::InputIdAt(card.inputs(), input); }
+    std::string inputId(int input) { return app::inputIdAt(card.inputs(), input); }
     bool listening() const { return card.activity() != audio::Activity::Stopped; }
 
-    audio::SimulatedSoundCard card{test::ToneCard()};
+    audio::SimulatedSoundCard card{test::toneCard()};
     SettingsLog log{card};
     LevelProbe probe{log};
     std::vector<audio::Peaks> heard;

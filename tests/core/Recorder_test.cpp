@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-audio::SimulatedOptions ToneCard() {
+audio::SimulatedOptions toneCard() {
     audio::SimulatedOptions options;
     for (audio::SimulatedInput& input : options.inputs) {
         input.signal.kind = audio::SignalSpec::Kind::Sine;
@@ -38,7 +38,7 @@ audio::SimulatedOptions ToneCard() {
     return options;
 }
 
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -46,8 +46,8 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::remove_all(app::TempFolder());
-        app::PrepareTempFolder();
+        fs::remove_all(app::tempFolder());
+        app::prepareTempFolder();
         ASSERT_TRUE(recorder.open());
         RecordingSetup setup;
         setup.inputId = recorder.inputs().at(0).id;
@@ -64,7 +64,7 @@ protected:
                          [this](const QString& text, const QString&) { notices.push_back(text); });
     }
 
-    audio::SimulatedSoundCard card{ToneCard()};
+    audio::SimulatedSoundCard card{toneCard()};
     Recorder recorder{card};
     std::vector<RecorderState> states;
     std::vector<QString> offers;
@@ -171,13 +171,13 @@ TEST_F(RecorderTest, EffectsOfAStoppedRecordingAreDropped) {
 // Leftovers of a killed run are offered one after the other; the folder is
 // emptied only once the last one is dealt with.
 TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
-    const std::string tmp = app::TempFolder();
+    const std::string tmp = app::tempFolder();
     encoder::Mp3Settings settings;
     const auto mp3 = test::EncodeMp3(settings, test::MakeNoise(0.3, 2, 44100)).mp3;
-    WriteFile(tmp + "/tmpfile1.mp3", mp3);
-    WriteFile(tmp + "/tmpfile2.mp3", {});
-    WriteFile(tmp + "/tmpfile3.mp3", mp3);
-    WriteFile(tmp + "/other", {1, 2, 3});
+    writeFile(tmp + "/tmpfile1.mp3", mp3);
+    writeFile(tmp + "/tmpfile2.mp3", {});
+    writeFile(tmp + "/tmpfile3.mp3", mp3);
+    writeFile(tmp + "/other", {1, 2, 3});
 
     recorder.offerLeftovers(tmp);
     ASSERT_EQ(offers.size(), 1u);

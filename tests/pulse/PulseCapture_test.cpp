@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override { capture_.close(); }
 
-    std::string Pactl(const std::vector<std::string>& args) {
+    std::string pactl(const std::vector<std::string>& args) {
         std::string out;
         EXPECT_TRUE(server_.Pactl(args, &out));
         return out;
@@ -60,8 +60,8 @@ TEST_F(PulseCaptureTest, SourcesInAStableOrderWithTypes) {
     EXPECT_EQ(capture_.inputs(), expected);
 
     // Another default output and source change the leaders at the next listing.
-    Pactl({"set-default-sink", "vantrel_mic_feed"});
-    Pactl({"set-default-source", "vantrel_tone"});
+    pactl({"set-default-sink", "vantrel_mic_feed"});
+    pactl({"set-default-source", "vantrel_tone"});
     PulseCapture again;
     ASSERT_TRUE(again.open());
     const std::vector<Input> listed = again.inputs();
@@ -84,14 +84,14 @@ TEST_F(PulseCaptureTest, LevelSetsTheSourceVolumeLinearlyAndOffNeverMutes) {
         SCOPED_TRACE(c.level);
         ASSERT_TRUE(capture_.setInput(mic, true, c.level));
         // The server applies requests in order: the answer below comes after.
-        EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find(c.decibels), std::string::npos);
+        EXPECT_NE(pactl({"get-source-volume", "vantrel_mic"}).find(c.decibels), std::string::npos);
     }
     capture_.setInput(mic, true, 50);
     for (const Input& input : capture_.inputs()) capture_.setInput(input.index, false);
-    EXPECT_NE(Pactl({"get-source-mute", "vantrel_mic"}).find("no"), std::string::npos);
+    EXPECT_NE(pactl({"get-source-mute", "vantrel_mic"}).find("no"), std::string::npos);
     // The user's volume comes back when the capture layer lets the source go.
     capture_.close();
-    EXPECT_NE(Pactl({"get-source-volume", "vantrel_mic"}).find("0.00 dB"), std::string::npos);
+    EXPECT_NE(pactl({"get-source-volume", "vantrel_mic"}).find("0.00 dB"), std::string::npos);
 }
 
 // How a capture ends, and whether the user moved the volume meanwhile.
@@ -112,7 +112,7 @@ TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
     for (const RestoreCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(capture_.open());
-        Pactl({"set-source-volume", "vantrel_tone", "70%"});
+        pactl({"set-source-volume", "vantrel_tone", "70%"});
         const int tone = FindInput(capture_, "Test_Tone");
         ASSERT_TRUE(capture_.setInput(tone, true, 25));
         std::atomic<bool> refuse{false};
@@ -121,20 +121,20 @@ TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
         probe.onBlock = [&refuse](CaptureProbe&) { return !refuse.load(); };
         ASSERT_TRUE(capture_.start(44100, 2, probe.Sink()));
         ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
-        EXPECT_NE(Pactl({"get-source-volume", "vantrel_tone"}).find("-12.04 dB"),
+        EXPECT_NE(pactl({"get-source-volume", "vantrel_tone"}).find("-12.04 dB"),
                   std::string::npos);
-        if (c.changedElsewhere) Pactl({"set-source-volume", "vantrel_tone", "55%"});
+        if (c.changedElsewhere) pactl({"set-source-volume", "vantrel_tone", "55%"});
         c.end(capture_, refuse);
         const char* expected = c.changedElsewhere ? " 55% " : " 70% ";
         EXPECT_TRUE(WaitUntil([&] {
-            return Pactl({"get-source-volume", "vantrel_tone"}).find(expected) != std::string::npos;
-        })) << Pactl({"get-source-volume", "vantrel_tone"});
+            return pactl({"get-source-volume", "vantrel_tone"}).find(expected) != std::string::npos;
+        })) << pactl({"get-source-volume", "vantrel_tone"});
         capture_.stop();
     }
 }
 
 // Record streams of clients (the server's own modules have theirs).
-int ClientStreams(const std::string& listing) {
+int clientStreams(const std::string& listing) {
     int count = 0;
     for (std::size_t at = 0; (at = listing.find("protocol-native", at)) != std::string::npos; ++at)
         ++count;
@@ -154,10 +154,10 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return ClientStreams(Pactl({"list", "short", "source-outputs"})) == 0;
+            return clientStreams(pactl({"list", "short", "source-outputs"})) == 0;
         },
         5.0))
-        << Pactl({"list", "short", "source-outputs"});
+        << pactl({"list", "short", "source-outputs"});
     EXPECT_EQ(probe.calls, 0);
 
     // The connection is still good.
@@ -167,7 +167,7 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
     capture_.stop();
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return ClientStreams(Pactl({"list", "short", "source-outputs"})) == 0;
+            return clientStreams(pactl({"list", "short", "source-outputs"})) == 0;
         },
         5.0));
 }
@@ -197,15 +197,15 @@ TEST_F(PulseCaptureTest, ListedAgainInputsKeepTheirPlaces) {
         return listed;
     };
     const std::vector<std::string> before = ids();
-    Pactl({"set-default-source", "vantrel_tone"});
-    Pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
+    pactl({"set-default-source", "vantrel_tone"});
+    pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
            "sink_properties=device.description=USB"});
     ASSERT_TRUE(capture_.open());
     std::vector<std::string> expected = before;
     expected.push_back("vantrel_usb.monitor");
     EXPECT_EQ(ids(), expected);
 
-    Pactl({"unload-module", "module-virtual-source"});
+    pactl({"unload-module", "module-virtual-source"});
     ASSERT_TRUE(capture_.open());
     expected.erase(std::find(expected.begin(), expected.end(), "vantrel_mic"));
     EXPECT_EQ(ids(), expected);
@@ -291,10 +291,10 @@ TEST(PulseCaptureWithoutServer, ConnectFailsWhenNobodyAnswers) {
 
 TEST(AudioBackendChoice, EnvironmentPicksTheSimulatedCard) {
     setenv("VANTREL_AUDIO", "simulated", 1);
-    auto simulated = CreateAudioBackend();
+    auto simulated = createAudioBackend();
     EXPECT_NE(dynamic_cast<SimulatedSoundCard*>(simulated.get()), nullptr);
     unsetenv("VANTREL_AUDIO");
-    auto server = CreateAudioBackend();
+    auto server = createAudioBackend();
     EXPECT_NE(dynamic_cast<PulseCapture*>(server.get()), nullptr);
 }
 

@@ -21,14 +21,14 @@ public:
         double seconds = 0;
     };
 
-    void LevelIconChanged(std::uint64_t id, int icon) override { Add({Kind::Level, id, icon}); }
-    void EncodingFailed(std::uint64_t id) override { Add({Kind::EncodingFailed, id, -1}); }
-    void CaptureEnded(std::uint64_t id) override { Add({Kind::CaptureEnded, id, -1}); }
-    void DiskFellBehind(std::uint64_t id) override { Add({Kind::DiskFellBehind, id, -1}); }
-    void SoundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
+    void levelIconChanged(std::uint64_t id, int icon) override { Add({Kind::Level, id, icon}); }
+    void encodingFailed(std::uint64_t id) override { Add({Kind::EncodingFailed, id, -1}); }
+    void captureEnded(std::uint64_t id) override { Add({Kind::CaptureEnded, id, -1}); }
+    void diskFellBehind(std::uint64_t id) override { Add({Kind::DiskFellBehind, id, -1}); }
+    void soundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
         Add({Kind::SoundDropped, id, int(milliseconds)});
     }
-    void LevelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
+    void levelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
         Add({Kind::Alert, id, static_cast<int>(alert), seconds});
     }
 

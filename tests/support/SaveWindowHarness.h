@@ -33,8 +33,8 @@ inline void WriteAll(const QString& path, const QByteArray& data) {
 class SaveWindowHarness {
 protected:
     void OpenForm(const QByteArray& recording) {
-        app::PrepareTempFolder();
-        record_ = QString::fromStdString(app::TempFolder()) + QStringLiteral("/tmpfile1.mp3");
+        app::prepareTempFolder();
+        record_ = QString::fromStdString(app::tempFolder()) + QStringLiteral("/tmpfile1.mp3");
         WriteAll(record_, recording);
         music_ = QString::fromLocal8Bit(qgetenv("VANTREL_TEST_DIR")) + QStringLiteral("/music");
         QDir(music_).removeRecursively();

@@ -9,7 +9,7 @@ namespace vantrel::test {
 // the tone's amplitude times the input's level / 100.
 enum ToneInput { LoudLeft, LoudRight, Peak120, Peak121, Quiet };
 
-inline audio::SimulatedOptions ToneCard() {
+inline audio::SimulatedOptions toneCard() {
     // An amplitude whose crest falls in the middle of the samples that show as this peak.
     const auto peakAmplitude = [](int peak) { return (peak * 256 + 128) / 32767.0; };
     const auto tone = [](const char* name, double left, double right) {

@@ -34,7 +34,7 @@ namespace {
 constexpr int ToneInput = 1;  // left 440 Hz, right 1000 Hz, half of full scale
 constexpr int ToneIcon = 21;  // both peaks 64: band 3 each
 
-audio::SimulatedOptions CardOptions() {
+audio::SimulatedOptions cardOptions() {
     audio::SimulatedOptions options;
     options.pace = audio::SimulatedOptions::Pace::Manual;
     // None is a multiple of an encoder chunk.
@@ -50,28 +50,28 @@ audio::SimulatedOptions CardOptions() {
 
 // The plain encode the file must equal: a fresh encoder with the same
 // settings, fed the captured stream cut at the last whole chunk.
-std::vector<std::uint8_t> PlainEncode(const encoder::Mp3Settings& settings,
+std::vector<std::uint8_t> plainEncode(const encoder::Mp3Settings& settings,
                                       const std::vector<std::uint8_t>& pcm) {
     const test::EncodeResult plain = test::EncodeMp3(settings, pcm);
     EXPECT_TRUE(plain.ok);
     return plain.mp3;
 }
 
-std::size_t OpenFileCount() {
+std::size_t openFileCount() {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 class RecordingControlTest : public ::testing::Test {
 protected:
-    RecordingControlTest() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
+    RecordingControlTest() : card_(cardOptions()), tap_(card_), control_(tap_, events_) {
         std::string pattern = (fs::temp_directory_path() / "vantrel-rec-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data());
         card_.open();
     }
     ~RecordingControlTest() override { fs::remove_all(folder_); }
 
-    RecordingOptions Options(int preset = 12, bool stereo = true, bool vbr = false) const {
+    RecordingOptions recordingOptions(int preset = 12, bool stereo = true, bool vbr = false) const {
         RecordingOptions options;
         options.inputIndex = ToneInput;
         options.level = 100;
@@ -83,14 +83,14 @@ protected:
     }
 
     // Delivers blocks until at least `seconds` of sound were captured.
-    void Capture(double seconds) {
+    void capture(double seconds) {
         const double until =
             double(card_.bytesDelivered()) + seconds * card_.sampleRate() * card_.channels() * 2;
         while (card_.bytesDelivered() < until && card_.activity() != audio::Activity::Stopped)
             card_.pump(1);
     }
 
-    std::size_t FolderEntries() const {
+    std::size_t folderEntries() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
@@ -120,21 +120,21 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
         card_.pump(c.earlyBlocks);
         EXPECT_EQ(control_.encoder(), nullptr);  // the state is not there yet
     };
-    ASSERT_EQ(control_.start(Options(c.preset, c.stereo, c.vbr)), StartResult::Started);
+    ASSERT_EQ(control_.start(recordingOptions(c.preset, c.stereo, c.vbr)), StartResult::Started);
     tap_.AfterStart = nullptr;
     EXPECT_EQ(tap_.Captured().empty(), c.earlyBlocks == 0);
     const std::uint64_t id = control_.currentId();
     const encoder::Mp3Settings settings = control_.encoder()->settings();
     const std::string path = control_.recordFileName();
 
-    Capture(2.0);
+    capture(2.0);
     const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
     EXPECT_FALSE(control_.hasRecording());
     EXPECT_EQ(control_.recordFileName(), path);  // kept for the save dialog
 
     const auto file = test::ReadFileBytes(path);
-    EXPECT_TRUE(file == PlainEncode(settings, tap_.Captured()))
+    EXPECT_TRUE(file == plainEncode(settings, tap_.Captured()))
         << "file differs from a plain encode";
     const test::DecodedMp3 mp3 = test::DecodeMp3Bytes(file);
     ASSERT_TRUE(mp3.ok);
@@ -167,17 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
     for (int round = 0; round < 2; ++round) {
         tap_.ClearCaptured();
-        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
         EXPECT_EQ(control_.carryBytes(), 0u);
         const std::uint64_t id = control_.currentId();
         const encoder::Mp3Settings settings = control_.encoder()->settings();
-        Capture(0.5);
+        capture(0.5);
         if (control_.carryBytes() == 0) card_.pump(1);
         EXPECT_GT(control_.carryBytes(), 0u);  // something is left over to be dropped
         const std::string path = control_.recordFileName();
         ASSERT_TRUE(control_.stop().ok);
         control_.clearRecordFileName();
-        EXPECT_TRUE(test::ReadFileBytes(path) == PlainEncode(settings, tap_.Captured()))
+        EXPECT_TRUE(test::ReadFileBytes(path) == plainEncode(settings, tap_.Captured()))
             << "round " << round;
         // The icon memory starts afresh with every recording.
         EXPECT_EQ(events_.Events(Kind::Level, id).size(), 1u) << "round " << round;
@@ -209,7 +209,7 @@ TEST_F(RecordingControlTest, TempFileNameSkipsWhatIsInTheWay) {
             if (kind == Entry::Folder) fs::create_directory(p);
             if (kind == Entry::DanglingLink) fs::create_symlink(folder_ / "nowhere", p);
         }
-        ASSERT_EQ(control_.start(Options()), StartResult::Started) << c.expected;
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started) << c.expected;
         EXPECT_EQ(control_.recordFileName(), (folder_ / c.expected).string());
         EXPECT_TRUE(fs::is_regular_file(folder_ / c.expected));
         EXPECT_TRUE(control_.stop().ok);
@@ -234,7 +234,7 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         SCOPED_TRACE(c.preset);
         // Left on from before: every input but the chosen one goes off.
         for (const audio::Input& input : card_.inputs()) card_.setInput(input.index, true);
-        RecordingOptions options = Options(c.preset, c.stereo, c.vbr);
+        RecordingOptions options = recordingOptions(c.preset, c.stereo, c.vbr);
         options.inputIndex = c.input;
         options.level = c.level;
         ASSERT_EQ(control_.start(options), StartResult::Started);
@@ -282,23 +282,23 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
-        RecordingOptions options = Options();
+        RecordingOptions options = recordingOptions();
         c.arrange(options);
-        const std::size_t before = FolderEntries();
+        const std::size_t before = folderEntries();
         // Blocks may already arrive while the start is being refused.
         tap_.AfterStart = [&] { card_.pump(2); };
         EXPECT_EQ(control_.start(options), c.expected);
         EXPECT_FALSE(control_.hasRecording());
         EXPECT_TRUE(control_.recordFileName().empty());
         EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
-        EXPECT_EQ(FolderEntries(), before);  // no temporary file left
+        EXPECT_EQ(folderEntries(), before);  // no temporary file left
         EXPECT_TRUE(control_.stop().ok);     // nothing to stop
 
         // Put things right: the next start works.
         card_.options().failStart = false;
         control_.openEncoder = openEncoder;
         tap_.AfterStart = nullptr;
-        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
         EXPECT_TRUE(control_.stop().ok);
     }
 }
@@ -309,10 +309,10 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
     std::uint64_t id = 0;
     {
         test::FileSizeLimit full(Limit);
-        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
         id = control_.currentId();
         path = control_.recordFileName();
-        Capture(10.0);  // ends early: the callback gave up
+        capture(10.0);  // ends early: the callback gave up
         ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
         for (int i = 0; i < 10000 && card_.activity() != audio::Activity::Stopped; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -346,8 +346,8 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
             recording::StopResult stopped;
             {
                 test::FileSizeLimit full(limit);
-                ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
-                Capture(1.0);
+                ASSERT_EQ(control_.start(recordingOptions(12, true, vbr)), StartResult::Started);
+                capture(1.0);
                 ASSERT_TRUE(events_.WaitFor(Kind::EncodingFailed));
                 stopped = control_.stop();
             }
@@ -356,18 +356,18 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
         }
     }
     // A short recording that did reach the disk holds sound.
-    ASSERT_EQ(control_.start(Options(12, true, true)), StartResult::Started);
-    Capture(0.2);
+    ASSERT_EQ(control_.start(recordingOptions(12, true, true)), StartResult::Started);
+    capture(0.2);
     EXPECT_TRUE(control_.stop().holdsSound);
 }
 
 TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed) {
     for (bool vbr : {false, true}) {
         SCOPED_TRACE(vbr ? "VBR" : "CBR");
-        const std::size_t openFiles = OpenFileCount();
-        ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
+        const std::size_t openFiles = openFileCount();
+        ASSERT_EQ(control_.start(recordingOptions(12, true, vbr)), StartResult::Started);
         const std::string path = control_.recordFileName();
-        Capture(1.0);
+        capture(1.0);
         // The writer has written all it holds (what is left of a batch
         // waits a second): only the stop's own writes meet the full disk.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -383,7 +383,7 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         // What was written, cut back to its last whole frame.
         EXPECT_LE(fs::file_size(path), written);
         EXPECT_GT(fs::file_size(path) + 1441, written);
-        EXPECT_EQ(OpenFileCount(), openFiles);
+        EXPECT_EQ(openFileCount(), openFiles);
         EXPECT_TRUE(test::DecodeMp3File(path).ok);
         // The VBR header counts the frames the file holds, not those encoded.
         EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
@@ -392,9 +392,9 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
 }
 
 TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
-    ASSERT_EQ(control_.start(Options()), StartResult::Started);
+    ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
     const std::uint64_t id = control_.currentId();
-    Capture(0.5);
+    capture(0.5);
     card_.endCapture();
     ASSERT_TRUE(events_.WaitFor(Kind::CaptureEnded));
     EXPECT_EQ(events_.Events(Kind::CaptureEnded, id).size(), 1u);
@@ -406,10 +406,10 @@ TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
 }
 
 TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
-    ASSERT_EQ(control_.start(Options(12, true, true)), StartResult::Started);
+    ASSERT_EQ(control_.start(recordingOptions(12, true, true)), StartResult::Started);
     const std::size_t chunk = 2 * control_.encoder()->chunkSamples();
     const std::string path = control_.recordFileName();
-    Capture(6.0);
+    capture(6.0);
     ASSERT_TRUE(control_.stop().ok);
     const double encoded = double(tap_.Captured().size() / chunk * chunk) / (44100 * 4);
     EXPECT_NEAR(test::ProbeDuration(path).value_or(-1), encoded, 0.06);

@@ -48,7 +48,7 @@ public:
 };
 
 // The last box shown, as "caption|text|icon".
-QString LastBox() {
+QString lastBox() {
     if (Prompt::history().empty()) return QStringLiteral("(none)");
     const Prompt::Shown& shown = Prompt::history().back();
     return QStringLiteral("%1|%2|%3")
@@ -57,55 +57,55 @@ QString LastBox() {
 }
 
 // The close box of the modal wizard, also after a failed check.
-void CloseModal() {
+void closeModal() {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
 }
 
-void CloseWizardOnly() {
+void closeWizardOnly() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<LevelWizard*>(w)) w->close();
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
 
-class TFormWizardTest : public QObject {
+class LevelWizardTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimulatedSoundCard> card_;
     std::unique_ptr<recording::LevelProbe> probe_;
     std::unique_ptr<LevelWizard> wizard_;
 
-    LevelWizard& Open() {
+    LevelWizard& open() {
         probe_ = std::make_unique<recording::LevelProbe>(*card_);
         wizard_ = std::make_unique<LevelWizard>(*probe_);
         return *wizard_;
     }
 
     // Picks the input on page 1 and starts the wizard: listening begins.
-    void Listen(LevelWizard& wizard, int input) {
+    void listen(LevelWizard& wizard, int input) {
         wizard.inputCombo->setCurrentIndex(input);
         wizard.startButton->click();
     }
 
     // One captured block and the step it brings to the window.
-    void Blocks(int n) {
+    void blocks(int n) {
         for (int i = 0; i < n; ++i) {
             card_->pump(1);
             QCoreApplication::processEvents();
         }
     }
 
-    bool Listening() const { return card_->activity() != audio::Activity::Stopped; }
+    bool listening() const { return card_->activity() != audio::Activity::Stopped; }
     // The identity of an input, as the settings window hands it to the run.
-    std::string InputId(int input) {
+    std::string inputId(int input) {
         const bool wasOpen = card_->isOpen();
         if (!wasOpen) card_->open();
-        const std::string id = app::InputIdAt(card_->inputs(), input);
+        const std::string id = app::inputIdAt(card_->inputs(), input);
         if (!wasOpen) card_->close();
         return id;
     }
@@ -114,7 +114,7 @@ private slots:
     void initTestCase() { Prompt::setScripted(true); }
 
     void init() {
-        card_ = std::make_unique<SimulatedSoundCard>(test::ToneCard());
+        card_ = std::make_unique<SimulatedSoundCard>(test::toneCard());
         Prompt::clearHistory();
         Prompt::setNextAnswers({});
     }
@@ -125,8 +125,8 @@ private slots:
         card_.reset();
     }
 
-    void WindowAfterSetUp() {
-        LevelWizard& wizard = Open();
+    void windowAfterSetUp() {
+        LevelWizard& wizard = open();
         QCOMPARE(wizard.windowTitle(), QStringLiteral("Vantrel"));
         QCOMPARE(wizard.size(), QSize(445, 307));
         QCOMPARE(wizard.pos(), QPoint(200, 105));
@@ -142,12 +142,12 @@ private slots:
         QCOMPARE(wizard.leftGauge->maximum(), 128);
         QCOMPARE(wizard.optimizerGauge->maximum(), 100);
         QVERIFY(!wizard.skipWelcomeCheck->isChecked());
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QVERIFY(Prompt::history().empty());
     }
 
     // Which of the form's own controls each page shows, and where.
-    void ButtonsPerPage_data() {
+    void buttonsPerPage_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("shown");  // b back, n next, f finish, c skipWelcomeCheck
         QTest::addColumn<int>("backLeft");
@@ -156,12 +156,12 @@ private slots:
         QTest::newRow("listening") << 1 << QStringLiteral("n") << 179 << 356;
         QTest::newRow("fine-tune") << 2 << QStringLiteral("bf") << 271 << 356;
     }
-    void ButtonsPerPage() {
+    void buttonsPerPage() {
         QFETCH(int, page);
         QFETCH(QString, shown);
         QFETCH(int, backLeft);
         QFETCH(int, nextLeft);
-        LevelWizard& wizard = Open();
+        LevelWizard& wizard = open();
         wizard.inputCombo->setCurrentIndex(Quiet);
         for (int n = 0; n < page; ++n) wizard.pages->nextPage();
         QString visible;
@@ -175,7 +175,7 @@ private slots:
     }
 
     // The gauges show the peaks the probe hears and the level it sets.
-    void GaugesShowWhatIsHeard_data() {
+    void gaugesShowWhatIsHeard_data() {
         QTest::addColumn<int>("input");
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("right");
@@ -183,16 +183,16 @@ private slots:
         QTest::newRow("loud left") << int(LoudLeft) << 120 << 12 << 94;
         QTest::newRow("loud right") << int(LoudRight) << 12 << 128 << 100;
     }
-    void GaugesShowWhatIsHeard() {
+    void gaugesShowWhatIsHeard() {
         QFETCH(int, input);
         QFETCH(int, left);
         QFETCH(int, right);
         QFETCH(int, level);
-        LevelWizard& wizard = Open();
-        Listen(wizard, input);
-        QVERIFY(Listening());
+        LevelWizard& wizard = open();
+        listen(wizard, input);
+        QVERIFY(listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
-        Blocks(10);
+        blocks(10);
         QCOMPARE(wizard.leftGauge->value(), left);
         QCOMPARE(wizard.rightGauge->value(), right);
         QCOMPARE(wizard.optimizerLevel(), level);
@@ -202,19 +202,19 @@ private slots:
         card_->pump(1);
         wizard.nextButton->click();
         QCoreApplication::processEvents();
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QCOMPARE(wizard.levelSlider->value(), level);
         QCOMPARE(wizard.optimizerLevel(), level);
     }
 
-    void FineTuneAndBack() {
-        LevelWizard& wizard = Open();
-        Listen(wizard, LoudLeft);
-        Blocks(8);
+    void fineTuneAndBack() {
+        LevelWizard& wizard = open();
+        listen(wizard, LoudLeft);
+        blocks(8);
         QCOMPARE(wizard.optimizerLevel(), 94);
         wizard.nextButton->click();
         QCOMPARE(wizard.pages->activePage(), 2);
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QCOMPARE(wizard.levelSlider->value(), 94);
         QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use: 94%"));
         wizard.levelSlider->setValue(87);
@@ -223,48 +223,48 @@ private slots:
 
         wizard.backButton->click();
         QCOMPARE(wizard.pages->activePage(), 1);
-        QVERIFY(Listening());
+        QVERIFY(listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        Blocks(1);
+        blocks(1);
         QCOMPARE(wizard.optimizerLevel(), 99);
         QCOMPARE(wizard.levelSlider->value(), 87);
     }
 
     // The device cannot be opened when listening would start: the level bar
     // still shows 100, and Next and Finish hand back 100.
-    void FailedFirstListeningHandsBack100() {
-        LevelWizard& wizard = Open();
+    void failedFirstListeningHandsBack100() {
+        LevelWizard& wizard = open();
         QCOMPARE(wizard.optimizerLevel(), 100);
         card_->options().failOpen = true;
-        Listen(wizard, LoudLeft);
-        QVERIFY(!Listening());
+        listen(wizard, LoudLeft);
+        QVERIFY(!listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
         card_->options().failOpen = false;
         wizard.nextButton->click();
         QCOMPARE(wizard.levelSlider->value(), 100);
     }
 
-    void ListeningFailures() {
-        LevelWizard& wizard = Open();
-        Listen(wizard, LoudLeft);
-        Blocks(3);
+    void listeningFailures() {
+        LevelWizard& wizard = open();
+        listen(wizard, LoudLeft);
+        blocks(3);
         QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = true;
         wizard.inputChanged();
-        QCOMPARE(LastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
+        QCOMPARE(lastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
                                            "device.|error"));
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QCOMPARE(wizard.leftGauge->value(), 0);
         QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = false;
         card_->options().failStart = true;
         wizard.inputChanged();
-        QCOMPARE(LastBox(),
+        QCOMPARE(lastBox(),
                  QStringLiteral("Vantrel 2004|Unable to start the selected channel.|error"));
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QVERIFY(card_->isInputOn(LoudLeft));
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
         QCOMPARE(wizard.optimizerLevel(), 100);
@@ -272,12 +272,12 @@ private slots:
     }
 
     // Set-up failures end the program, whichever way the wizard was opened.
-    void SetUpFailures_data() {
+    void setUpFailures_data() {
         QTest::addColumn<bool>("modal");
         QTest::newRow("own window") << false;
         QTest::newRow("from the main window") << true;
     }
-    void SetUpFailures() {
+    void setUpFailures() {
         QFETCH(bool, modal);
         const QString box = QStringLiteral("Error|Can't start default recording device|error");
         card_->options().failOpen = true;
@@ -285,18 +285,18 @@ private slots:
             QWidget main;
             recording::LevelProbe probe(*card_);
             const ui::OptimizerResult result =
-                ui::RunLevelOptimizer(probe, &main, InputId(2), false);
+                ui::runLevelOptimizer(probe, &main, inputId(2), false);
             QVERIFY(result.ended);
         } else {
-            QVERIFY(Open().setupFailed());
+            QVERIFY(open().setupFailed());
         }
-        QCOMPARE(LastBox(), box);
+        QCOMPARE(lastBox(), box);
         QCOMPARE(int(Prompt::history().size()), 1);
         QVERIFY(!card_->isOpen());
     }
 
     // What the main window gets back from a modal run.
-    void HandBack_data() {
+    void handBack_data() {
         QTest::addColumn<bool>("hideWelcome");
         QTest::addColumn<QString>(
             "moves");  // s start, b blocks, n next, v slider to 90, k back, p pick input 3
@@ -311,7 +311,7 @@ private slots:
         QTest::newRow("another input picked") << false << QStringLiteral("spb") << 3 << 100;
         QTest::newRow("welcome hidden") << true << QStringLiteral("b") << 0 << 100;
     }
-    void HandBack() {
+    void handBack() {
         QFETCH(bool, hideWelcome);
         QFETCH(QString, moves);
         QFETCH(int, input);
@@ -320,11 +320,11 @@ private slots:
         bool acted = false;
         QTimer::singleShot(0, [&] {
             auto* wizard = main.findChild<LevelWizard*>();
-            const auto closeBox = qScopeGuard([] { CloseModal(); });
+            const auto closeBox = qScopeGuard([] { closeModal(); });
             QVERIFY(wizard && wizard->isVisible());
             QCOMPARE(wizard->inputCombo->currentIndex(), int(LoudLeft));
             QCOMPARE(wizard->pages->activePage(), hideWelcome ? 1 : 0);
-            QCOMPARE(Listening(), hideWelcome);
+            QCOMPARE(listening(), hideWelcome);
             QVERIFY(!wizard->skipWelcomeCheck->isVisible() || !hideWelcome);
             for (QChar move : moves) {
                 switch (move.toLatin1()) {
@@ -332,7 +332,7 @@ private slots:
                         wizard->startButton->click();
                         break;
                     case 'b':
-                        Blocks(8);
+                        blocks(8);
                         break;
                     case 'n':
                         wizard->nextButton->click();
@@ -353,48 +353,48 @@ private slots:
         });
         recording::LevelProbe probe(*card_);
         const ui::OptimizerResult result =
-            ui::RunLevelOptimizer(probe, &main, InputId(LoudLeft), hideWelcome);
+            ui::runLevelOptimizer(probe, &main, inputId(LoudLeft), hideWelcome);
         QVERIFY(acted);
         QVERIFY(!result.ended);
-        QCOMPARE(result.inputId, InputId(input));
+        QCOMPARE(result.inputId, inputId(input));
         QCOMPARE(result.level, level);
         QCOMPARE(result.hideWizardWelcome, hideWelcome);
         QVERIFY(main.findChild<LevelWizard*>() == nullptr);
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QVERIFY(!card_->isOpen());  // handed back closed
         QVERIFY(Prompt::history().empty());
     }
 
     // An error escaping the run is reported after the values came back.
-    void ErrorEscapingTheRun() {
+    void errorEscapingTheRun() {
         ThrowingCapture capture(*card_);
         capture.throwOnStart = true;
         recording::LevelProbe probe(capture);
         QWidget main;
         const ui::OptimizerResult result =
-            ui::RunLevelOptimizer(probe, &main, InputId(Peak120), true);
+            ui::runLevelOptimizer(probe, &main, inputId(Peak120), true);
         QVERIFY(!result.ended);
-        QCOMPARE(result.inputId, InputId(Peak120));
+        QCOMPARE(result.inputId, inputId(Peak120));
         QCOMPARE(result.level, 100);
         QVERIFY(result.hideWizardWelcome);
-        QCOMPARE(LastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
+        QCOMPARE(lastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
         QVERIFY(main.findChild<LevelWizard*>() == nullptr);
         QVERIFY(!card_->isOpen());
     }
 
-    void WizardOnly() {
+    void wizardOnly() {
         const QString settings =
-            QString::fromStdString(app::AppFolder()) + QStringLiteral("vantrel.ini");
+            QString::fromStdString(app::appFolder()) + QStringLiteral("vantrel.ini");
         const QByteArray stored = "[Recorder]\nChannel=2\nVolume=40\nHideWiz1=1\n";
         {
             QFile file(settings);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(stored);
         }
-        const QStringList before = QDir(QString::fromStdString(app::AppFolder())).entryList();
+        const QStringList before = QDir(QString::fromStdString(app::appFolder())).entryList();
         bool looked = false;
         QTimer::singleShot(0, [&] {
-            const auto closeBox = qScopeGuard([] { CloseWizardOnly(); });
+            const auto closeBox = qScopeGuard([] { closeWizardOnly(); });
             LevelWizard* wizard = nullptr;
             int visible = 0;
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -409,25 +409,25 @@ private slots:
             QCOMPARE(wizard->levelSlider->value(), 1);
             wizard->startButton->click();
             QCOMPARE(wizard->inputCombo->currentIndex(), -1);
-            QVERIFY(Listening());  // with no input picked
+            QVERIFY(listening());  // with no input picked
             QCOMPARE(wizard->optimizerLevel(), 100);
             looked = true;
         });
         recording::LevelProbe probe(*card_);
-        QCOMPARE(ui::RunWizardOnly(probe), 0);
+        QCOMPARE(ui::runWizardOnly(probe), 0);
         QVERIFY(looked);
-        QCOMPARE(ReadAll(settings), stored);
-        QCOMPARE(QDir(QString::fromStdString(app::AppFolder())).entryList(), before);
+        QCOMPARE(readAll(settings), stored);
+        QCOMPARE(QDir(QString::fromStdString(app::appFolder())).entryList(), before);
         QVERIFY(!card_->isOpen());
     }
 
-    void WizardOnlyWithoutDevices() {
+    void wizardOnlyWithoutDevices() {
         card_->options().failOpen = true;
         recording::LevelProbe probe(*card_);
-        QCOMPARE(ui::RunWizardOnly(probe), 1);
-        QCOMPARE(LastBox(), QStringLiteral("Error|Can't start default recording device|error"));
+        QCOMPARE(ui::runWizardOnly(probe), 1);
+        QCOMPARE(lastBox(), QStringLiteral("Error|Can't start default recording device|error"));
     }
 };
 
-QTEST_MAIN(TFormWizardTest)
+QTEST_MAIN(LevelWizardTest)
 #include "LevelWizard_test.moc"

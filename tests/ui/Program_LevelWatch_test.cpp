@@ -22,8 +22,8 @@ namespace {
 
 constexpr int BlocksPerSecond = 50;  // the card's 20 ms blocks
 
-audio::SimulatedOptions Card(audio::SignalSpec::Kind kind, double amplitude) {
-    audio::SimulatedOptions options = test::ManualToneCard(1000);
+audio::SimulatedOptions cardOptions(audio::SignalSpec::Kind kind, double amplitude) {
+    audio::SimulatedOptions options = test::manualToneCard(1000);
     for (audio::SimulatedInput& input : options.inputs) {
         input.signal.kind = kind;
         input.signal.amplitudeLeft = input.signal.amplitudeRight = amplitude;
@@ -32,21 +32,21 @@ audio::SimulatedOptions Card(audio::SignalSpec::Kind kind, double amplitude) {
 }
 
 // How many notices with that text opened since the recording started.
-int Told(const QStringList& told, const QString& text) {
-    return static_cast<int>(told.count(test::Shown(text)));
+int timesTold(const QStringList& told, const QString& text) {
+    return static_cast<int>(told.count(test::shown(text)));
 }
 
 // Pumps seconds of sound, collecting the notices that open meanwhile.
-void Record(audio::SimulatedSoundCard& card, test::App& form, double seconds, QStringList& told) {
+void record(audio::SimulatedSoundCard& card, test::App& form, double seconds, QStringList& told) {
     for (int i = 0; i < seconds * BlocksPerSecond; ++i) {
         card.pump(1);
         if (i % BlocksPerSecond == 0) QCoreApplication::processEvents();
-        for (const QString& text : test::NoticeTexts(*form.notices)) {
+        for (const QString& text : test::noticeTexts(*form.notices)) {
             if (!told.contains(text)) told << text;
         }
     }
     QTest::qWait(50);
-    for (const QString& text : test::NoticeTexts(*form.notices))
+    for (const QString& text : test::noticeTexts(*form.notices))
         if (!told.contains(text)) told << text;
 }
 
@@ -56,7 +56,7 @@ class ProgramLevelWatch : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        test::ResetWorld();
+        test::resetWorld();
         ui::NoticePopup::setTiming(600000, 1);  // notices stay for counting
     }
 
@@ -82,7 +82,7 @@ private slots:
         QFETCH(double, seconds);
         QFETCH(QString, notice);
         QFETCH(double, notBefore);
-        audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind(kind), amplitude));
+        audio::SimulatedSoundCard card(cardOptions(audio::SignalSpec::Kind(kind), amplitude));
         test::App form(card);
         form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         form.level->setValue(100);
@@ -90,11 +90,11 @@ private slots:
 
         QStringList told;
         if (notBefore > 0) {
-            Record(card, form, notBefore, told);
+            record(card, form, notBefore, told);
             QCOMPARE(told, QStringList{});
         }
-        Record(card, form, seconds - notBefore, told);
-        QCOMPARE(told, notice.isEmpty() ? QStringList{} : QStringList{test::Shown(notice)});
+        record(card, form, seconds - notBefore, told);
+        QCOMPARE(told, notice.isEmpty() ? QStringList{} : QStringList{test::shown(notice)});
         QVERIFY(form.recorder().pipeline().hasRecording());  // told, never stopped
         QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
@@ -104,9 +104,9 @@ private slots:
     // silence one after the minutes set, and with a stop limit set the
     // recording stops and is offered with its silent tail.
     void silence() {
-        test::WriteTextFile(test::SettingsPath(),
+        test::writeTextFile(test::settingsPath(),
                             "[Recorder]\nVolume=100\nSilenceNotice=1\nSilenceStop=2\n");
-        audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
+        audio::SimulatedSoundCard card(cardOptions(audio::SignalSpec::Kind::Silence, 0));
         test::App form(card);
         form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         const QString input = form.inputs->currentText();
@@ -114,26 +114,27 @@ private slots:
         form.click();
 
         QStringList told;
-        Record(card, form, 4.5, told);
+        record(card, form, 4.5, told);
         QCOMPARE(told, QStringList{});
-        Record(card, form, 1, told);
+        record(card, form, 1, told);
         QCOMPARE(told, QStringList{wrongInput});
-        Record(card, form, 60, told);
-        QCOMPARE(
-            Told(told, QStringLiteral("Only silence for 1 minute.\rThe recording is 1:00 long.")),
-            1);
-
-        const std::string path = test::TestAppDir() + "silent.mp3";
-        test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
-        Record(card, form, 54, told);
-        QVERIFY(form.recorder().pipeline().hasRecording());
-        Record(card, form, 5, told);
-        QTRY_COMPARE(watch.Seen(), 1);
-        QCOMPARE(Told(told, wrongInput), 1);
-        QCOMPARE(Told(told, QStringLiteral("Only silence for 2 minutes: recording stopped.\rThe "
-                                           "silence is kept in the file.")),
+        record(card, form, 60, told);
+        QCOMPARE(timesTold(told, QStringLiteral(
+                                     "Only silence for 1 minute.\rThe recording is 1:00 long.")),
                  1);
+
+        const std::string path = test::testAppDir() + "silent.mp3";
+        test::SaveDialogWatch watch(
+            [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(path)); });
+        record(card, form, 54, told);
+        QVERIFY(form.recorder().pipeline().hasRecording());
+        record(card, form, 5, told);
+        QTRY_COMPARE(watch.seen(), 1);
+        QCOMPARE(timesTold(told, wrongInput), 1);
+        QCOMPARE(
+            timesTold(told, QStringLiteral("Only silence for 2 minutes: recording stopped.\rThe "
+                                           "silence is kept in the file.")),
+            1);
         QTRY_COMPARE(form.recorder().state(), recording::RecorderState::Idle);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
@@ -146,13 +147,13 @@ private slots:
     // Sound that stops: after 3 s of a tone, only silence. No wrong-input
     // notice; the long-silence one once the minute set has passed.
     void soundThatStops() {
-        test::WriteTextFile(test::SettingsPath(), "[Recorder]\nVolume=100\nSilenceNotice=1\n");
-        const std::string wav = test::TestAppDir() + "stops.wav";
+        test::writeTextFile(test::settingsPath(), "[Recorder]\nVolume=100\nSilenceNotice=1\n");
+        const std::string wav = test::testAppDir() + "stops.wav";
         std::vector<std::int16_t> samples(44100 * 70, 0);
         for (std::size_t i = 0; i < 44100 * 3; ++i)
             samples[i] = static_cast<std::int16_t>(12000 * std::sin(i * 2 * M_PI * 440 / 44100));
         QVERIFY(test::WriteWav16(wav, samples, 44100, 1));
-        audio::SimulatedOptions options = Card(audio::SignalSpec::Kind::WavFile, 0);
+        audio::SimulatedOptions options = cardOptions(audio::SignalSpec::Kind::WavFile, 0);
         for (audio::SimulatedInput& input : options.inputs) input.signal.wavPath = wav;
         audio::SimulatedSoundCard card(options);
         test::App form(card);
@@ -160,10 +161,10 @@ private slots:
         form.click();
 
         QStringList told;
-        Record(card, form, 62.5, told);
+        record(card, form, 62.5, told);
         QCOMPARE(told, QStringList{});
-        Record(card, form, 1, told);
-        QCOMPARE(told, QStringList{test::Shown(QStringLiteral(
+        record(card, form, 1, told);
+        QCOMPARE(told, QStringList{test::shown(QStringLiteral(
                            "Only silence for 1 minute.\rThe recording is 1:03 long."))});
         QVERIFY(form.recorder().pipeline().hasRecording());
         form.discard();
@@ -172,27 +173,27 @@ private slots:
     // The wrong-input notice's link opens the settings once the recording is
     // saved, not in the middle of it.
     void wrongInputLinkOpensSettingsAfterTheRecording() {
-        audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
+        audio::SimulatedSoundCard card(cardOptions(audio::SignalSpec::Kind::Silence, 0));
         test::App form(card);
         form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         form.click();
         QStringList told;
-        Record(card, form, 6, told);
+        record(card, form, 6, told);
         QCOMPARE(told.size(), 1);
         auto* notice = qobject_cast<ui::NoticeWindow*>(form.notices->openWindows().front());
         QVERIFY(notice);
-        ui::LinkOpener::Open(notice->link());
+        ui::LinkOpener::open(notice->link());
         QVERIFY(!form.window->isVisible());
 
         test::SaveDialogWatch watch([](ui::SaveWindow& dialog) {
-            test::SaveAs(dialog, QString::fromStdString(test::TestAppDir() + "wrong.mp3"));
+            test::saveAs(dialog, QString::fromStdString(test::testAppDir() + "wrong.mp3"));
         });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QTRY_VERIFY(form.window->isVisible());
         // In Idle the link opens the window at once.
         form.window->hide();
-        ui::LinkOpener::Open(notice->link());
+        ui::LinkOpener::open(notice->link());
         QVERIFY(form.window->isVisible());
     }
 };

@@ -22,25 +22,25 @@ using namespace vantrel;
 namespace {
 
 // Block sizes that are no multiple of an encoder chunk.
-audio::SimulatedOptions ToneCard(double frequency) {
-    audio::SimulatedOptions options = test::ManualToneCard(frequency);
+audio::SimulatedOptions toneCard(double frequency) {
+    audio::SimulatedOptions options = test::manualToneCard(frequency);
     options.blockBytes = {1000, 3333, 7001};
     return options;
 }
 
-void SetTone(audio::SimulatedSoundCard& card, double frequency) {
+void setTone(audio::SimulatedSoundCard& card, double frequency) {
     for (audio::SimulatedInput& input : card.options().inputs)
         input.signal.frequencyLeft = input.signal.frequencyRight = frequency;
 }
 
-std::string SavedDir() {
-    const std::string dir = test::TestAppDir() + "saved/";
+std::string savedDir() {
+    const std::string dir = test::testAppDir() + "saved/";
     test::fs::create_directories(dir);
     return dir;
 }
 
 // Checks a saved recording: preset 12 stereo, the tone, about the length captured.
-void CheckRecording(const std::string& path, double frequency, std::uint64_t capturedFrames) {
+void checkRecording(const std::string& path, double frequency, std::uint64_t capturedFrames) {
     QVERIFY2(test::fs::exists(path), path.c_str());
     const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
     QVERIFY(mp3.ok);
@@ -61,10 +61,10 @@ using test::FileSizeLimit;
 class ProgramRecording : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void recordSaveAndRecordAgain() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
 
@@ -72,40 +72,40 @@ private slots:
         QCOMPARE(card.activity(), audio::Activity::Recording);
         QCOMPARE(form.trayIcon().iconIndex(), 0);
         const QString temp = QString::fromStdString(form.recorder().pipeline().recordFileName());
-        QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
+        QVERIFY(temp.startsWith(QString::fromStdString(app::tempFolder())));
         card.pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
         QTRY_COMPARE(form.trayIcon().iconIndex(), 6 * 3 + 3);
         const std::uint64_t firstFrames = card.bytesDelivered() / 4;
 
-        const std::string first = SavedDir() + "first.mp3";
+        const std::string first = savedDir() + "first.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(first)); });
+            [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(first)); });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
-        QVERIFY(test::PromptTexts().isEmpty());
-        CheckRecording(first, 1000, firstFrames);
+        QCOMPARE(watch.seen(), 1);
+        QVERIFY(test::promptTexts().isEmpty());
+        checkRecording(first, 1000, firstFrames);
         QVERIFY(!QFile::exists(temp));
         // The save folder reaches the settings file once the dialog has closed.
-        QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, SavedDir());
+        QCOMPARE(app::readSettings(test::settingsPath()).lastDir, savedDir());
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.recorder().pipeline().recordFileName().empty());
 
         // A second recording carries nothing over from the first.
-        SetTone(card, 2000);
+        setTone(card, 2000);
         form.click();
         card.pump(77);
         const std::uint64_t secondFrames = card.bytesDelivered() / 4;  // counted per capture
-        const std::string second = SavedDir() + "second.mp3";
+        const std::string second = savedDir() + "second.mp3";
         test::SaveDialogWatch save2(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(second)); });
+            [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(second)); });
         form.click();
-        CheckRecording(second, 2000, secondFrames);
-        QVERIFY(test::fs::is_empty(app::TempFolder()));
+        checkRecording(second, 2000, secondFrames);
+        QVERIFY(test::fs::is_empty(app::tempFolder()));
     }
 
     void clickWhilePausedStopsAndSaves() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         form.click();
@@ -114,13 +114,13 @@ private slots:
         QCOMPARE(card.activity(), audio::Activity::Paused);
         const std::uint64_t frames = card.bytesDelivered() / 4;
 
-        const std::string path = SavedDir() + "paused.mp3";
+        const std::string path = savedDir() + "paused.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+            [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(path)); });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
-        CheckRecording(path, 1000, frames);
+        checkRecording(path, 1000, frames);
     }
 
     void startRefused_data() {
@@ -144,7 +144,7 @@ private slots:
         QFETCH(int, cause);
         QFETCH(QString, message);
         QFETCH(int, icon);
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.window->present();
         if (cause == 0) form.inputs->setCurrentIndex(-1);
@@ -155,27 +155,27 @@ private slots:
             card.options().inputs.erase(card.options().inputs.begin() +
                                         form.inputs->currentIndex());
         if (cause == 2) {
-            test::fs::remove_all(app::TempFolder());
-            test::WriteTextFile(app::TempFolder(), "a file where the folder belongs");
+            test::fs::remove_all(app::tempFolder());
+            test::writeTextFile(app::tempFolder(), "a file where the folder belongs");
         }
 
         form.click();
 
-        QCOMPARE(test::PromptTexts(), QStringList{message});
+        QCOMPARE(test::promptTexts(), QStringList{message});
         QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.window->isVisible());
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().hasRecording());
         QCOMPARE(form.trayIcon().iconIndex(), icon);
-        if (cause != 2) QVERIFY(test::fs::is_empty(app::TempFolder()));
+        if (cause != 2) QVERIFY(test::fs::is_empty(app::tempFolder()));
         // Nothing was left half started: the next click works once the cause is gone.
         card.options().failStart = false;
         card.options().failOpen = false;
         card.options().inputs = inputs;
         if (cause == 0) form.inputs->setCurrentIndex(0);
         if (cause == 2) {
-            test::fs::remove(app::TempFolder());
-            test::fs::create_directories(app::TempFolder());
+            test::fs::remove(app::tempFolder());
+            test::fs::create_directories(app::tempFolder());
         }
         form.click();
         QCOMPARE(card.activity(), audio::Activity::Recording);
@@ -190,7 +190,7 @@ private slots:
     }
     void captureEndsByItself() {
         QFETCH(bool, clickFirst);
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         form.click();
@@ -199,29 +199,29 @@ private slots:
         card.endCapture();
         QCOMPARE(card.activity(), audio::Activity::Stopped);
 
-        const std::string path = SavedDir() + "ended.mp3";
+        const std::string path = savedDir() + "ended.mp3";
         QStringList noticesDuringDialog;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.notices);
-            test::SaveAs(dialog, QString::fromStdString(path));
+            noticesDuringDialog = test::noticeTexts(*form.notices);
+            test::saveAs(dialog, QString::fromStdString(path));
         });
         if (clickFirst) form.click();
-        QTRY_COMPARE(watch.Seen(), 1);
+        QTRY_COMPARE(watch.seen(), 1);
         QTest::qWait(50);  // a late notice of the stopped recording must start nothing
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QCOMPARE(noticesDuringDialog.contains(
                      QStringLiteral("Recording stopped: the sound input went away.")),
                  !clickFirst);
-        CheckRecording(path, 1000, frames);
+        checkRecording(path, 1000, frames);
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
     }
 
     // Sound the server dropped: a notice while recording, and silence of that
     // length where it was, so the file keeps its timing.
     void droppedSoundIsToldAndKeptAsSilence() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         form.click();
@@ -229,16 +229,16 @@ private slots:
         card.loseSound(1500);
         card.pump(61);
         const std::uint64_t frames = card.bytesDelivered() / 4;
-        QTRY_VERIFY(test::NoticeTexts(*form.notices)
-                        .contains(test::Shown(QStringLiteral(
+        QTRY_VERIFY(test::noticeTexts(*form.notices)
+                        .contains(test::shown(QStringLiteral(
                             "The sound server dropped 1.5 s\rof the recording: silence is in\r"
                             "its place."))));
 
-        const std::string path = SavedDir() + "dropped.mp3";
+        const std::string path = savedDir() + "dropped.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+            [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(path)); });
         form.click();
-        QTRY_COMPARE(watch.Seen(), 1);
+        QTRY_COMPARE(watch.seen(), 1);
         const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
         QVERIFY(mp3.ok);
         QVERIFY(std::abs(double(mp3.frames()) - double(frames)) < 3 * 1152);
@@ -249,25 +249,25 @@ private slots:
         }
         QVERIFY2(std::abs(double(longest) / 44100 - 1.5) < 0.03,
                  qPrintable(QString::number(longest)));
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
     }
 
     void diskFullKeepsWhatWasWritten() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
-        const std::string path = SavedDir() + "full.mp3";
+        const std::string path = savedDir() + "full.mp3";
         QStringList noticesDuringDialog;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.notices);
-            test::SaveAs(dialog, QString::fromStdString(path));
+            noticesDuringDialog = test::noticeTexts(*form.notices);
+            test::saveAs(dialog, QString::fromStdString(path));
         });
         {
             // About two seconds of 128 kbps fit.
             FileSizeLimit limit(32 * 1024);
             form.click();
             card.pump(250);  // five seconds: the disk fills on the way
-            QTRY_COMPARE(watch.Seen(), 1);
+            QTRY_COMPARE(watch.seen(), 1);
         }
         QVERIFY(noticesDuringDialog.contains(
             QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space.")));
@@ -276,13 +276,13 @@ private slots:
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0 && mp3.seconds() < 2.5);
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
     }
 
     // The disk stalls until the buffer is full: capture ends, and once the
     // disk took everything captured the notice shows and all of it is offered.
     void diskFallingBehindEndsWithANoticeAndKeepsAll() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         std::mutex mutex;
@@ -295,54 +295,54 @@ private slots:
             changed.wait(lock, [&] { return !stalled; });
             return system.write(fd, data, size, at);
         };
-        const std::string path = SavedDir() + "behind.mp3";
+        const std::string path = savedDir() + "behind.mp3";
         QStringList noticesDuringDialog;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-            noticesDuringDialog = test::NoticeTexts(*form.notices);
-            test::SaveAs(dialog, QString::fromStdString(path));
+            noticesDuringDialog = test::noticeTexts(*form.notices);
+            test::saveAs(dialog, QString::fromStdString(path));
         });
         form.click();
         while (card.activity() == audio::Activity::Recording) card.pump(50);
         const std::uint64_t frames = card.bytesDelivered() / 4;
         QVERIFY(frames > 10 * 44100);
         QTest::qWait(100);
-        QCOMPARE(watch.Seen(), 0);  // the disk has not taken it yet
+        QCOMPARE(watch.seen(), 0);  // the disk has not taken it yet
         {
             std::lock_guard lock(mutex);
             stalled = false;
         }
         changed.notify_all();
-        QTRY_COMPARE(watch.Seen(), 1);
+        QTRY_COMPARE(watch.seen(), 1);
         QVERIFY(noticesDuringDialog.contains(
             QStringLiteral("Recording stopped: the disk could not keep up. What was recorded "
                            "until then is kept.")));
         // All but the block that found the buffer full (at most 7001 bytes).
-        CheckRecording(path, 1000, frames);
+        checkRecording(path, 1000, frames);
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
     }
 
     // The disk fills at the very end: the error is shown and the recording is
     // still offered for saving, short of what the flush held back and of a
     // frame the encoder had begun.
     void finalWriteFailsStillOffersTheRecording() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
-        const std::string path = SavedDir() + "flush.mp3";
+        const std::string path = savedDir() + "flush.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(path)); });
+            [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(path)); });
         form.click();
         card.pump(100);
         // The writer writes the last part batch a second after the sound
         // stops coming: then only the flush is left for the stop.
         QTest::qWait(1500);
-        const std::string temp = app::TempFolder() + "/tmpfile1.mp3";
+        const std::string temp = app::tempFolder() + "/tmpfile1.mp3";
         const auto written = test::fs::file_size(temp);
         {
             FileSizeLimit limit(written);
             form.click();
-            QTRY_COMPARE(watch.Seen(), 1);
+            QTRY_COMPARE(watch.seen(), 1);
         }
         QCOMPARE(ui::Prompt::history().size(), std::size_t(1));
         QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
@@ -353,13 +353,13 @@ private slots:
         QVERIFY(mp3.ok);
         QVERIFY(mp3.seconds() > 1.0);
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
     }
     // The final write fails and its error shows while the recording is
     // already being saved: a click on the tray meanwhile starts nothing, and
     // the save window offers the stopped recording, whose Cancel deletes only it.
     void clickDuringFinalWriteErrorStartsNothing() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         // The stop's own writes (on this thread, after the writer is done) fail.
@@ -394,25 +394,25 @@ private slots:
 
         QCOMPARE(errorsShown, 1);
         QCOMPARE(stateDuringError, recording::RecorderState::Saving);
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(offered, first);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().hasRecording());
         QVERIFY(!form.window->isVisible());
         QCOMPARE(form.recorder().state(), recording::RecorderState::Idle);
-        QVERIFY(test::fs::is_empty(app::TempFolder()));
-        test::CloseNotices(*form.notices);
+        QVERIFY(test::fs::is_empty(app::tempFolder()));
+        test::closeNotices(*form.notices);
     }
 
     // The settings file cannot take the save folder once the save window
     // closes; a recording started while that error shows keeps its file, and
     // its stop offers it.
     void recordingStartedDuringSettingsErrorKeepsItsFile() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         // A folder where the settings file belongs: every write of it fails.
-        test::fs::create_directories(test::SettingsPath() + "/in-the-way");
+        test::fs::create_directories(test::settingsPath() + "/in-the-way");
         form.click();
         card.pump(50);
 
@@ -423,13 +423,13 @@ private slots:
             form.tray().click();
             second = QString::fromStdString(form.recorder().pipeline().recordFileName());
         });
-        const std::string firstSaved = SavedDir() + "first.mp3";
+        const std::string firstSaved = savedDir() + "first.mp3";
         {
             test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-                test::SaveAs(dialog, QString::fromStdString(firstSaved));
+                test::saveAs(dialog, QString::fromStdString(firstSaved));
             });
             form.click();
-            QCOMPARE(watch.Seen(), 1);
+            QCOMPARE(watch.seen(), 1);
         }
         QVERIFY(test::fs::exists(firstSaved));
         QVERIFY(!second.isEmpty());
@@ -440,19 +440,19 @@ private slots:
         ui::Prompt::setNextAnswerHook({});
         ui::Prompt::clearHistory();
         QString offered;
-        const std::string secondSaved = SavedDir() + "second.mp3";
+        const std::string secondSaved = savedDir() + "second.mp3";
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             offered = form.recorder().offeredFile();
-            test::SaveAs(dialog, QString::fromStdString(secondSaved));
+            test::saveAs(dialog, QString::fromStdString(secondSaved));
         });
         form.click();
-        QCOMPARE(watch.Seen(), 1);
+        QCOMPARE(watch.seen(), 1);
         QCOMPARE(offered, second);
-        CheckRecording(secondSaved, 1000, frames);
+        checkRecording(secondSaved, 1000, frames);
         // Only the settings file's error again, nothing about a missing recording.
-        QCOMPARE(test::PromptTexts(), QStringList{QStringLiteral("Unable to write to ") +
-                                                  QString::fromStdString(test::SettingsPath())});
-        test::CloseNotices(*form.notices);
+        QCOMPARE(test::promptTexts(), QStringList{QStringLiteral("Unable to write to ") +
+                                                  QString::fromStdString(test::settingsPath())});
+        test::closeNotices(*form.notices);
     }
 };
 

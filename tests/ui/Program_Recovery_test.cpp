@@ -23,7 +23,7 @@ namespace {
 // Acts on every save dialog that runs modally, in order of appearance.
 // Seconds of noise as a recording makes it; killed: its VBR header never
 // written and its last frame torn, as a kill leaves it.
-std::string Recording(double seconds, bool killed) {
+std::string recordingFile(double seconds, bool killed) {
     encoder::Mp3Settings settings;
     settings.bitrate = 32;
     settings.maxBitrate = 128;
@@ -35,7 +35,7 @@ std::string Recording(double seconds, bool killed) {
 }
 
 // The notice windows showing now, where they end up.
-QList<QRect> NoticeRects() {
+QList<QRect> noticeRects() {
     QList<QRect> rects;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* notice = qobject_cast<ui::NoticeWindow*>(w); notice && notice->isVisible())
@@ -52,7 +52,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(release_[1]);
-            const char owned = app::AcquireTempFolderOwnership(app::TempFolder()) ? 'y' : 'n';
+            const char owned = app::acquireTempFolderOwnership(app::tempFolder()) ? 'y' : 'n';
             (void)!::write(ready[1], &owned, 1);
             char c;
             (void)!::read(release_[0], &c, 1);
@@ -68,7 +68,7 @@ public:
         ::close(release_[1]);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
-    bool Owns() const { return owns_; }
+    bool owns() const { return owns_; }
 
 private:
     pid_t pid_ = -1;
@@ -81,17 +81,17 @@ private:
 class ProgramRecovery : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void leftoversAreOfferedBeforeTheFolderIsEmptied() {
-        const std::string tmp = app::TempFolder();
-        const std::string saved = test::TestAppDir() + "saved/";
+        const std::string tmp = app::tempFolder();
+        const std::string saved = test::testAppDir() + "saved/";
         test::fs::create_directories(tmp);
         test::fs::create_directories(saved);
-        test::WriteTextFile(tmp + "/tmpfile1.mp3", Recording(3, /*killed*/ true));
-        test::WriteTextFile(tmp + "/tmpfile2.mp3", "");  // no sound: told, not offered
-        test::WriteTextFile(tmp + "/tmpfile3.mp3", Recording(1, false));
-        test::WriteTextFile(tmp + "/tmpfile4.mp3", "not a frame");  // no sound either
+        test::writeTextFile(tmp + "/tmpfile1.mp3", recordingFile(3, /*killed*/ true));
+        test::writeTextFile(tmp + "/tmpfile2.mp3", "");  // no sound: told, not offered
+        test::writeTextFile(tmp + "/tmpfile3.mp3", recordingFile(1, false));
+        test::writeTextFile(tmp + "/tmpfile4.mp3", "not a frame");  // no sound either
 
         ui::Prompt::setNextAnswers({ui::Prompt::Answer::Yes});  // discard the second
         QList<QRect> dialogFrames, noticesThen;
@@ -99,30 +99,30 @@ private slots:
             [&](ui::SaveWindow& d) {
                 QTest::qWait(100);  // framed and settled
                 dialogFrames << d.frameGeometry();
-                noticesThen = NoticeRects();
-                test::SaveAs(d, QString::fromStdString(saved + "kept"));
+                noticesThen = noticeRects();
+                test::saveAs(d, QString::fromStdString(saved + "kept"));
             },
             [](ui::SaveWindow& d) { d.savePanel->clickCancel(); },
         });
         audio::SimulatedSoundCard card;
         test::App form(card);
 
-        QCOMPARE(dialogs.Seen(), 2);
+        QCOMPARE(dialogs.seen(), 2);
         // The killed recording was mended before it was offered.
         const std::string kept = saved + "kept.mp3";
         QCOMPARE(test::Mp3valFaults(kept), std::vector<std::string>{});
-        const std::string bytes = test::ReadTextFile(kept);
+        const std::string bytes = test::readTextFile(kept);
         const test::Mp3Frames frames = test::ParseMp3Frames({bytes.begin(), bytes.end()});
         QCOMPARE(frames.end, bytes.size());
         QVERIFY(frames.frames.front().vbrHeader);
         QVERIFY(test::fs::is_empty(tmp));
-        QCOMPARE(test::PromptTexts(),
+        QCOMPARE(test::promptTexts(),
                  QStringList{QStringLiteral("Are you sure you want to cancel saving and lose the "
                                             "sound data you just recorded?")});
-        const QStringList notices = test::NoticeTexts(*form.notices);
-        QVERIFY(notices.contains(test::Shown(QStringLiteral(
+        const QStringList notices = test::noticeTexts(*form.notices);
+        QVERIFY(notices.contains(test::shown(QStringLiteral(
             "A recording from an earlier run was recovered.\rSave it now or it is lost."))));
-        QVERIFY2(notices.contains(test::Shown(QStringLiteral(
+        QVERIFY2(notices.contains(test::shown(QStringLiteral(
                      "2 recordings from an earlier run held no sound and were removed."))),
                  qPrintable(notices.join(QLatin1Char('|'))));
         // The notice that explains the dialog is not hidden behind it.
@@ -139,7 +139,7 @@ private slots:
                                .arg(notice.y())
                                .arg(notice.width())
                                .arg(notice.height())));
-        QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, saved);
+        QCOMPARE(app::readSettings(test::settingsPath()).lastDir, saved);
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.trayIcon().autoPopup());
     }
@@ -148,49 +148,49 @@ private slots:
     // both run) owns the folder: its live recording is neither offered nor
     // deleted, and this one still records beside it.
     void aFolderOwnedByAnotherInstanceIsLeftAlone() {
-        const std::string tmp = app::TempFolder();
+        const std::string tmp = app::tempFolder();
         test::fs::create_directories(tmp);
-        const std::string live = Recording(1, true);
-        test::WriteTextFile(tmp + "/tmpfile1.mp3", live);
+        const std::string live = recordingFile(1, true);
+        test::writeTextFile(tmp + "/tmpfile1.mp3", live);
         OtherOwner other;
-        QVERIFY(other.Owns());
+        QVERIFY(other.owns());
         test::SaveDialogWatch dialogs(
             std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
-                test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "ours"));
+                test::saveAs(d, QString::fromStdString(test::testAppDir() + "ours"));
             }});
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
-        QCOMPARE(dialogs.Seen(), 0);
-        QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
+        QCOMPARE(dialogs.seen(), 0);
+        QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
 
         form.click();
         card.pump(20);
         QCOMPARE(QString::fromStdString(form.recorder().pipeline().recordFileName()),
                  QString::fromStdString(tmp + "/tmpfile2.mp3"));
         form.click();
-        QCOMPARE(dialogs.Seen(), 1);
-        QVERIFY(test::fs::file_size(test::TestAppDir() + "ours.mp3") > 0);
-        QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
+        QCOMPARE(dialogs.seen(), 1);
+        QVERIFY(test::fs::file_size(test::testAppDir() + "ours.mp3") > 0);
+        QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
     }
 
     // The temporary folder removed while the program runs is made again by
     // the next recording.
     void aRemovedTemporaryFolderIsMadeAgain() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
-        test::fs::remove_all(app::TempFolder());
+        test::fs::remove_all(app::tempFolder());
         int saved = 0;
         test::SaveDialogWatch dialogs(
             std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
-                test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "again"));
+                test::saveAs(d, QString::fromStdString(test::testAppDir() + "again"));
                 ++saved;
             }});
         form.click();
         card.pump(20);
         form.click();
         QCOMPARE(saved, 1);
-        QVERIFY(test::PromptTexts().isEmpty());
-        QVERIFY(test::fs::file_size(test::TestAppDir() + "again.mp3") > 0);
+        QVERIFY(test::promptTexts().isEmpty());
+        QVERIFY(test::fs::file_size(test::testAppDir() + "again.mp3") > 0);
     }
 };
 
