@@ -14,6 +14,7 @@
 #include "app/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
 #include "support/ForwardingCapture.h"
+#include "support/GtestQtMain.h"
 #include "support/ToneCard.h"
 
 namespace vantrel::recording {
@@ -207,8 +208,4 @@ TEST_F(LevelProbeTest, ClosesTheDeviceAsItGoes) {
 }  // namespace
 }  // namespace vantrel::recording
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+VANTREL_GTEST_QT_MAIN

@@ -17,6 +17,7 @@
 #include "app/AppFolder.h"
 #include "audio/SimulatedSoundCard.h"
 #include "recording/LevelIcon.h"
+#include "support/GtestQtMain.h"
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 
@@ -206,8 +207,4 @@ TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
 }  // namespace
 }  // namespace vantrel::recording
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+VANTREL_GTEST_QT_MAIN
