@@ -18,8 +18,8 @@ void BufferCapture::Run(const audio::BlockSink& sink) {
     const std::int16_t* at = pcm_.data();
     for (std::size_t frames : blockFrames_) {
         if (stop_.load()) break;
-        const auto block = audio::AsBlock(at, frames * 2 * sizeof(std::int16_t));
-        peaks_ = audio::PeaksOfBlock(block, 2);
+        const auto block = audio::asBlock(at, frames * 2 * sizeof(std::int16_t));
+        peaks_ = audio::peaksOfBlock(block, 2);
         if (!sink(block)) break;
         at += frames * 2;
     }

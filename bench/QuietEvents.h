@@ -11,11 +11,11 @@ namespace vantrel::bench {
 // and the end of capture remembered.
 class QuietEvents : public recording::RecordingEvents {
 public:
-    void LevelIconChanged(std::uint64_t, int) override {}
-    void EncodingFailed(std::uint64_t) override { Note(failed_); }
-    void CaptureEnded(std::uint64_t) override { Note(ended_); }
-    void DiskFellBehind(std::uint64_t) override { Note(failed_); }
-    void LevelAlerted(std::uint64_t, recording::LevelAlert, double) override {}
+    void levelIconChanged(std::uint64_t, int) override {}
+    void encodingFailed(std::uint64_t) override { Note(failed_); }
+    void captureEnded(std::uint64_t) override { Note(ended_); }
+    void diskFellBehind(std::uint64_t) override { Note(failed_); }
+    void levelAlerted(std::uint64_t, recording::LevelAlert, double) override {}
 
     bool Failed() {
         std::lock_guard lock(mutex_);

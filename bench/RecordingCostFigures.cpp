@@ -136,7 +136,7 @@ Figures RecordPulse(Workload& work) {
         std::exit(1);
     }
     const std::string monitor = SinkName() + ".monitor";
-    const int input = app::FindInputById(capture.inputs(), monitor);
+    const int input = app::findInputById(capture.inputs(), monitor);
     if (input < 0) {
         std::fprintf(stderr, "no source %s\n", monitor.c_str());
         std::exit(1);
@@ -217,7 +217,7 @@ std::string SteppedLevelWav(Workload& work) {
 // The icons a recording posts, with the time each came.
 class IconTimes : public QuietEvents {
 public:
-    void LevelIconChanged(std::uint64_t, int) override {
+    void levelIconChanged(std::uint64_t, int) override {
         std::lock_guard lock(mutex_);
         times_.push_back(Clock::now());
     }

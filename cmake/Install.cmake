@@ -31,14 +31,18 @@ add_custom_target(vantrel_icons ALL DEPENDS ${icon_files})
 # The manual page and the package's changelog, compressed as Debian wants
 # them (no name or time stamp in the gzip header).
 set(VANTREL_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
+# They and the AppStream metadata carry the project's version, filled in here.
 configure_file(${PROJECT_SOURCE_DIR}/desktop/debian/changelog.in
                ${VANTREL_PACKAGE_DIR}/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/vantrel.1.in ${VANTREL_PACKAGE_DIR}/vantrel.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/org.vantrel.Vantrel.metainfo.xml.in
+               ${VANTREL_PACKAGE_DIR}/org.vantrel.Vantrel.metainfo.xml @ONLY)
 add_custom_command(
   OUTPUT ${VANTREL_PACKAGE_DIR}/vantrel.1.gz ${VANTREL_PACKAGE_DIR}/changelog.gz
-  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/desktop/vantrel.1 > vantrel.1.gz
+  COMMAND gzip -9n -c vantrel.1 > vantrel.1.gz
   COMMAND gzip -9n -c changelog > changelog.gz
   WORKING_DIRECTORY ${VANTREL_PACKAGE_DIR}
-  DEPENDS ${PROJECT_SOURCE_DIR}/desktop/vantrel.1 ${VANTREL_PACKAGE_DIR}/changelog
+  DEPENDS ${VANTREL_PACKAGE_DIR}/vantrel.1 ${VANTREL_PACKAGE_DIR}/changelog
   COMMENT "Compressing the manual page and the changelog" VERBATIM)
 add_custom_target(vantrel_package_files ALL
   DEPENDS ${VANTREL_PACKAGE_DIR}/vantrel.1.gz ${VANTREL_PACKAGE_DIR}/changelog.gz)
@@ -48,7 +52,7 @@ set(help_pattern FILES_MATCHING PATTERN "*.html" PATTERN "*.css")
 # folder
 install(TARGETS vantrel RUNTIME DESTINATION . COMPONENT folder)
 install(FILES ${CMAKE_BINARY_DIR}/vantrel.chm DESTINATION . OPTIONAL COMPONENT folder)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION help COMPONENT folder ${help_pattern})
+install(DIRECTORY ${VANTREL_HELP_DIR}/ DESTINATION help COMPONENT folder ${help_pattern})
 install(FILES ${icon_files} DESTINATION icons COMPONENT folder)
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/vantrel.desktop DESTINATION . COMPONENT folder)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/install.sh
@@ -58,7 +62,7 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/install.sh
 set(system COMPONENT system EXCLUDE_FROM_ALL)
 install(TARGETS vantrel RUNTIME DESTINATION bin ${system})
 install(FILES ${CMAKE_BINARY_DIR}/vantrel.chm DESTINATION share/vantrel OPTIONAL ${system})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION share/vantrel/help ${system}
+install(DIRECTORY ${VANTREL_HELP_DIR}/ DESTINATION share/vantrel/help ${system}
         ${help_pattern})
 foreach(size ${VANTREL_ICON_SIZES})
   install(FILES ${VANTREL_ICON_DIR}/vantrel-${size}.png
@@ -66,7 +70,7 @@ foreach(size ${VANTREL_ICON_SIZES})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/vantrel.desktop DESTINATION share/applications
         ${system})
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/org.vantrel.Vantrel.metainfo.xml
+install(FILES ${VANTREL_PACKAGE_DIR}/org.vantrel.Vantrel.metainfo.xml
         DESTINATION share/metainfo ${system})
 install(FILES ${VANTREL_PACKAGE_DIR}/vantrel.1.gz DESTINATION share/man/man1 ${system})
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/debian/copyright ${VANTREL_PACKAGE_DIR}/changelog.gz

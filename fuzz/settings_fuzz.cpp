@@ -9,7 +9,7 @@
 #include "FuzzFile.h"
 #include "app/Settings.h"
 
-using vantrel::app::ReadSettings;
+using vantrel::app::readSettings;
 using vantrel::app::RecorderSettings;
 using vantrel::fuzz::Check;
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vantrel::fuzz::WriteBytes(path, data, size);
 
     bool exists = false;
-    const RecorderSettings read = ReadSettings(path, &exists);
+    const RecorderSettings read = readSettings(path, &exists);
     Check(exists, "an existing file read as absent");
     Check(read.quality >= 0 && read.quality <= 19, "Quality out of range");
     Check(read.volume >= 1 && read.volume <= 100, "Volume out of range");
@@ -57,15 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written.vbr = !read.vbr;
     written.hideWiz1 = !read.hideWiz1;
     std::string error;
-    Check(vantrel::app::WriteSettings(path, written, &error), "writing the settings failed");
-    RecorderSettings back = ReadSettings(path, &exists);
+    Check(vantrel::app::writeSettings(path, written, &error), "writing the settings failed");
+    RecorderSettings back = readSettings(path, &exists);
     Check(exists, "the written file read as absent");
     Check(SameSix(back, written), "the settings read back differ from those written");
     Check(back.lastDir == read.lastDir, "writing the settings changed LastDir");
 
     const std::string dir = FolderFrom(data, size);
-    Check(vantrel::app::WriteLastDir(path, dir, &error), "writing LastDir failed");
-    back = ReadSettings(path, &exists);
+    Check(vantrel::app::writeLastDir(path, dir, &error), "writing LastDir failed");
+    back = readSettings(path, &exists);
     Check(exists, "the file read as absent after writing LastDir");
     Check(SameSix(back, written), "writing LastDir changed the other settings");
     // The file cannot hold a line break: such a folder is not remembered.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""check_help.py SOURCE_DIR COPY_DIR [CHM]: every local link and anchor of the
-help pages and of the table of contents resolves, every page is in the CHM
-project, the copy beside the executable matches, and the CHM is a CHM."""
+"""check_help.py SOURCE_DIR COPY_DIR VERSION [CHM]: every local link and anchor
+of the help pages and of the table of contents resolves, every page is in the
+CHM project, the copy beside the executable is the source with VERSION filled
+in (and the pages that name a version name this one), and the CHM is a CHM."""
 import configparser
 import html.parser
 import pathlib
@@ -33,7 +34,8 @@ def parse(path):
 
 def main():
     src, copy = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    chm = pathlib.Path(sys.argv[3]) if len(sys.argv) > 3 else None
+    version = sys.argv[3]
+    chm = pathlib.Path(sys.argv[4]) if len(sys.argv) > 4 else None
     faults = []
     project = configparser.ConfigParser(allow_no_value=True, delimiters=("=",))
     project.optionxform = str
@@ -44,8 +46,12 @@ def main():
     for name in [p.name for p in pages] + ["style.css"]:
         if name not in listed:
             faults.append(f"{name} is not in [FILES] of vantrel.hhp")
-        if (copy / name).read_bytes() != (src / name).read_bytes():
-            faults.append(f"{copy / name} differs from the source")
+        made = (src / name).read_bytes().replace(b"@PROJECT_VERSION@", version.encode())
+        if (copy / name).read_bytes() != made:
+            faults.append(f"{copy / name} is not the source with version {version}")
+    for name in ("about.html", "support.html"):
+        if f"Vantrel 2004 v{version}" not in (copy / name).read_text(encoding="utf-8"):
+            faults.append(f"{copy / name} does not name version {version}")
     sources = dict(parsed, **{"vantrel.hhc": parse(src / "vantrel.hhc")})
     for name, p in sources.items():
         for link in p.links:

@@ -16,13 +16,13 @@ namespace vantrel::app {
 
 namespace {
 
-std::string WithSeparator(std::string folder) {
+std::string withSeparator(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
 
 // "Attributes to normal": the owner may write (and, for a folder, enter).
-bool MakeOwnerWritable(int dirFd, const char* name, const struct stat& st) {
+bool makeOwnerWritable(int dirFd, const char* name, const struct stat& st) {
     const mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXU : S_IWUSR;
     if ((st.st_mode & wanted) == wanted) return true;
     return fchmodat(dirFd, name, (st.st_mode & 07777) | wanted, 0) == 0;
@@ -30,7 +30,7 @@ bool MakeOwnerWritable(int dirFd, const char* name, const struct stat& st) {
 
 // Deletes the entries of the folder open as dirFd; true when all went.
 // Links are never followed: they are unlinked like files.
-bool DeleteEntries(int dirFd) {
+bool deleteEntries(int dirFd) {
     const int listFd = dup(dirFd);
     if (listFd < 0) return false;
     DIR* dir = fdopendir(listFd);
@@ -48,7 +48,7 @@ bool DeleteEntries(int dirFd) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            if (!MakeOwnerWritable(dirFd, name.c_str(), st)) {
+            if (!makeOwnerWritable(dirFd, name.c_str(), st)) {
                 all = false;
                 continue;
             }
@@ -58,14 +58,14 @@ bool DeleteEntries(int dirFd) {
                 all = false;
                 continue;
             }
-            const bool emptied = DeleteEntries(sub);
+            const bool emptied = deleteEntries(sub);
             close(sub);
             if (!emptied || unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) all = false;
             continue;
         }
         // A link has no attributes of its own here; a file must take the
         // change before it goes, as the folder's other users expect.
-        if (S_ISREG(st.st_mode) && !MakeOwnerWritable(dirFd, name.c_str(), st)) {
+        if (S_ISREG(st.st_mode) && !makeOwnerWritable(dirFd, name.c_str(), st)) {
             all = false;
             continue;
         }
@@ -75,32 +75,32 @@ bool DeleteEntries(int dirFd) {
     return all;
 }
 
-void DeleteTree(const std::string& folder) {
+void deleteTree(const std::string& folder) {
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    const bool emptied = DeleteEntries(fd);
+    const bool emptied = deleteEntries(fd);
     close(fd);
     if (emptied) rmdir(folder.c_str());
 }
 
 }  // namespace
 
-std::string AppFolder() {
+std::string appFolder() {
     const char* overridden = std::getenv("VANTREL_APP_DIR");
-    if (overridden && *overridden) return WithSeparator(overridden);
-    return WithSeparator(ExecutableFolder());
+    if (overridden && *overridden) return withSeparator(overridden);
+    return withSeparator(executableFolder());
 }
 
-std::string TempFolder() { return CurrentFolders().temp; }
+std::string tempFolder() { return currentFolders().temp; }
 
-void PrepareTempFolder() {
-    const Folders folders = CurrentFolders();
-    DeleteTree(folders.temp);
+void prepareTempFolder() {
+    const Folders folders = currentFolders();
+    deleteTree(folders.temp);
     if (folders.perUser) {
-        MakePrivateFolders(folders.temp);
+        makePrivateFolders(folders.temp);
         return;
     }
     std::error_code ec;

@@ -10,7 +10,7 @@
 
 namespace vantrel::app {
 
-QImage DrawAppIcon(int size) {
+QImage drawAppIcon(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -45,10 +45,10 @@ QImage DrawAppIcon(int size) {
     return image;
 }
 
-QIcon AppIcon() {
+QIcon appIcon() {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(DrawAppIcon(size)));
+        icon.addPixmap(QPixmap::fromImage(drawAppIcon(size)));
     return icon;
 }
 

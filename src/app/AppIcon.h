@@ -7,9 +7,9 @@ namespace vantrel::app {
 
 // The program's own icon (launchers, windows, notifications): a record button
 // and two level bars on a rounded tile.
-QImage DrawAppIcon(int size);
+QImage drawAppIcon(int size);
 
 // The icon at the sizes desktops ask for.
-QIcon AppIcon();
+QIcon appIcon();
 
 }  // namespace vantrel::app

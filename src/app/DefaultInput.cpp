@@ -7,40 +7,40 @@
 namespace vantrel::app {
 
 namespace {
-bool IsStereoMix(const audio::Input& input) {
+bool isStereoMix(const audio::Input& input) {
     const QString lower = QString::fromStdString(input.name).toLower();
     return lower.contains(QStringLiteral("stereo")) && lower.contains(QStringLiteral("mix"));
 }
 
-int PlaceOf(const std::vector<audio::Input>& inputs,
+int placeOf(const std::vector<audio::Input>& inputs,
             const std::function<bool(const audio::Input&)>& wanted) {
     const auto found = std::find_if(inputs.begin(), inputs.end(), wanted);
     return found != inputs.end() ? int(found - inputs.begin()) : -1;
 }
 }  // namespace
 
-int SelectDefaultInput(const std::vector<audio::Input>& inputs) {
-    if (const int i = PlaceOf(
+int selectDefaultInput(const std::vector<audio::Input>& inputs) {
+    if (const int i = placeOf(
             inputs,
             [](const audio::Input& input) { return input.type == audio::InputType::WhatYouHear; });
         i >= 0)
         return i;
-    if (const int i = PlaceOf(inputs,
+    if (const int i = placeOf(inputs,
                               [](const audio::Input& input) {
                                   return input.type == audio::InputType::AnalogMix &&
-                                         IsStereoMix(input);
+                                         isStereoMix(input);
                               });
         i >= 0)
         return i;
     return inputs.empty() ? -1 : 0;
 }
 
-int FindInputById(const std::vector<audio::Input>& inputs, const std::string& id) {
+int findInputById(const std::vector<audio::Input>& inputs, const std::string& id) {
     if (id.empty()) return -1;
-    return PlaceOf(inputs, [&id](const audio::Input& input) { return input.id == id; });
+    return placeOf(inputs, [&id](const audio::Input& input) { return input.id == id; });
 }
 
-std::string InputIdAt(const std::vector<audio::Input>& inputs, int index) {
+std::string inputIdAt(const std::vector<audio::Input>& inputs, int index) {
     return index >= 0 && index < int(inputs.size()) ? inputs[std::size_t(index)].id : std::string();
 }
 

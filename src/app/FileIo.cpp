@@ -18,19 +18,19 @@ bool UniqueFd::close() {
     return fd < 0 || ::close(fd) == 0;
 }
 
-UniqueFd OpenFd(const std::string& path, int flags, mode_t mode) {
+UniqueFd openFd(const std::string& path, int flags, mode_t mode) {
     return UniqueFd(::open(path.c_str(), flags | O_CLOEXEC, mode));
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size, long offset) {
-    return WriteFully(
+bool writeAll(int fd, const void* data, std::size_t size, long offset) {
+    return writeFully(
         [fd](const void* p, std::size_t n, long at) -> long {
             return at < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
         },
         data, size, offset);
 }
 
-bool ReadAllAt(int fd, void* data, std::size_t size, long offset) {
+bool readAllAt(int fd, void* data, std::size_t size, long offset) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
         const ssize_t n = ::pread(fd, p, size, offset);
@@ -43,12 +43,12 @@ bool ReadAllAt(int fd, void* data, std::size_t size, long offset) {
     return true;
 }
 
-void SyncFolder(const std::string& folder, const std::function<int(int)>& sync) {
-    const UniqueFd dir = OpenFd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+void syncFolder(const std::string& folder, const std::function<int(int)>& sync) {
+    const UniqueFd dir = openFd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
     if (dir.isOpen()) sync(dir.get());
 }
 
-bool ReplaceDurably(UniqueFd file, const std::string& temp, const std::string& target,
+bool replaceDurably(UniqueFd file, const std::string& temp, const std::string& target,
                     const std::function<bool(int fd)>& fill, const std::function<int(int)>& sync) {
     bool ok = fill(file.get()) && sync(file.get()) == 0;
     int error = ok ? 0 : errno;
@@ -66,7 +66,7 @@ bool ReplaceDurably(UniqueFd file, const std::string& temp, const std::string& t
         return false;
     }
     // The new file is complete and in place; make the rename durable too.
-    SyncFolder(std::filesystem::path(target).parent_path().string(), sync);
+    syncFolder(std::filesystem::path(target).parent_path().string(), sync);
     return true;
 }
 

@@ -34,13 +34,13 @@ private:
 };
 
 // open(2) with O_CLOEXEC added.
-UniqueFd OpenFd(const std::string& path, int flags, mode_t mode = 0);
+UniqueFd openFd(const std::string& path, int flags, mode_t mode = 0);
 
 // Writes all of data through write (write(2)'s contract, with pwrite's
 // offset; -1 for the file position): a short write is retried, so is EINTR.
 // False with errno set, EIO when the file takes nothing.
 template <class Write>
-bool WriteFully(Write&& write, const void* data, std::size_t size, long offset = -1) {
+bool writeFully(Write&& write, const void* data, std::size_t size, long offset = -1) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         const long n = write(p, size, offset);
@@ -57,20 +57,20 @@ bool WriteFully(Write&& write, const void* data, std::size_t size, long offset =
 }
 
 // WriteFully with write(2), or pwrite(2) at an offset.
-bool WriteAll(int fd, const void* data, std::size_t size, long offset = -1);
+bool writeAll(int fd, const void* data, std::size_t size, long offset = -1);
 // All of size bytes with pread(2); false at the end of the file too.
-bool ReadAllAt(int fd, void* data, std::size_t size, long offset);
+bool readAllAt(int fd, void* data, std::size_t size, long offset);
 
 // Makes the entries of a folder durable; a folder that cannot be opened is
 // left to the file system.
-void SyncFolder(const std::string& folder, const std::function<int(int)>& sync);
+void syncFolder(const std::string& folder, const std::function<int(int)>& sync);
 
 // The durable replace of target by a new file, temp, beside it, open as
 // file: fill writes the content, which is synced; the file is closed and
 // renamed over target, and the folder synced. Target is the old file or the
 // new one, never half written, and survives a power cut once this returns
 // true. On failure temp is removed and errno says why.
-bool ReplaceDurably(UniqueFd file, const std::string& temp, const std::string& target,
+bool replaceDurably(UniqueFd file, const std::string& temp, const std::string& target,
                     const std::function<bool(int fd)>& fill, const std::function<int(int)>& sync);
 
 }  // namespace vantrel::app

@@ -18,17 +18,17 @@ namespace {
 
 constexpr std::string_view kCopyPrefix = ".vantrel-";
 
-std::function<int(int)>& SyncCall() {
+std::function<int(int)>& syncCall() {
     static std::function<int(int)> sync = [](int fd) { return ::fsync(fd); };
     return sync;
 }
 
-int Sync(int fd) { return SyncCall()(fd); }
+int sync(int fd) { return syncCall()(fd); }
 
-void SyncFolder(const std::string& folder) { app::SyncFolder(folder, Sync); }
+void syncFolder(const std::string& folder) { app::syncFolder(folder, sync); }
 
 // A copy of ours beside a target, as mkostemp names it.
-bool IsCopyName(std::string_view name) {
+bool isCopyName(std::string_view name) {
     if (name.size() != kCopyPrefix.size() + 6 || !name.starts_with(kCopyPrefix)) return false;
     for (const char c : name.substr(kCopyPrefix.size()))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
@@ -36,13 +36,13 @@ bool IsCopyName(std::string_view name) {
     return true;
 }
 
-bool Fail(std::string* error, int code) {
+bool fail(std::string* error, int code) {
     if (error) *error = std::strerror(code);
     return false;
 }
 
 // Copies the open source into fd; false with errno set on failure.
-bool CopyData(int source, int fd) {
+bool copyData(int source, int fd) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = read(source, buffer.data(), buffer.size());
@@ -51,11 +51,11 @@ bool CopyData(int source, int fd) {
             return false;
         }
         if (n == 0) return true;
-        if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n))) return false;
+        if (!writeAll(fd, buffer.data(), static_cast<size_t>(n))) return false;
     }
 }
 
-std::string FolderOf(const std::string& path) {
+std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -63,24 +63,24 @@ std::string FolderOf(const std::string& path) {
 
 // The copy across file systems: a temporary file beside the target, made
 // durable, then renamed over it; the source goes last.
-bool CopyAcross(const std::string& from, const std::string& to, std::string* error) {
-    const UniqueFd source = OpenFd(from, O_RDONLY);
-    if (!source.isOpen()) return Fail(error, errno);
+bool copyAcross(const std::string& from, const std::string& to, std::string* error) {
+    const UniqueFd source = openFd(from, O_RDONLY);
+    if (!source.isOpen()) return fail(error, errno);
     struct stat st {};
-    if (fstat(source.get(), &st) != 0) return Fail(error, errno);
+    if (fstat(source.get(), &st) != 0) return fail(error, errno);
     const auto slash = to.rfind('/');
     std::string temp = to.substr(0, slash == std::string::npos ? 0 : slash + 1) +
                        std::string(kCopyPrefix) + "XXXXXX";
     UniqueFd file(mkostemp(temp.data(), O_CLOEXEC));
-    if (!file.isOpen()) return Fail(error, errno);
-    LockWhileWriting(file.get());
-    if (!ReplaceDurably(
+    if (!file.isOpen()) return fail(error, errno);
+    lockWhileWriting(file.get());
+    if (!replaceDurably(
             std::move(file), temp, to,
             [&](int fd) {
-                return CopyData(source.get(), fd) && fchmod(fd, st.st_mode & 0777) == 0;
+                return copyData(source.get(), fd) && fchmod(fd, st.st_mode & 0777) == 0;
             },
-            Sync))
-        return Fail(error, errno);
+            sync))
+        return fail(error, errno);
     // A source that cannot be removed stays in the temporary folder, which
     // the next start empties; the save itself succeeded.
     unlink(from.c_str());
@@ -89,31 +89,31 @@ bool CopyAcross(const std::string& from, const std::string& to, std::string* err
 
 }  // namespace
 
-bool MoveFileReplacing(const std::string& from, const std::string& to, std::string* error) {
+bool moveFileReplacing(const std::string& from, const std::string& to, std::string* error) {
     struct stat st {};
-    if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(error, EISDIR);
-    if (lstat(from.c_str(), &st) != 0) return Fail(error, errno);
-    if (S_ISDIR(st.st_mode)) return Fail(error, EISDIR);
+    if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(error, EISDIR);
+    if (lstat(from.c_str(), &st) != 0) return fail(error, errno);
+    if (S_ISDIR(st.st_mode)) return fail(error, EISDIR);
     // Copies of a save that a kill cut short go first.
-    RemoveStaleFiles(FolderOf(to), IsCopyName);
+    removeStaleFiles(folderOf(to), isCopyName);
     // The data reach the disk before the new name points at them, and the
     // name before the save is reported.
     {
-        const UniqueFd source = OpenFd(from, O_RDONLY | O_NOFOLLOW);
-        if (!source.isOpen()) return Fail(error, errno);
-        if (Sync(source.get()) != 0) return Fail(error, errno);
+        const UniqueFd source = openFd(from, O_RDONLY | O_NOFOLLOW);
+        if (!source.isOpen()) return fail(error, errno);
+        if (sync(source.get()) != 0) return fail(error, errno);
     }
     if (rename(from.c_str(), to.c_str()) != 0) {
-        if (errno != EXDEV) return Fail(error, errno);
-        return CopyAcross(from, to, error);
+        if (errno != EXDEV) return fail(error, errno);
+        return copyAcross(from, to, error);
     }
-    SyncFolder(FolderOf(to));
-    if (FolderOf(from) != FolderOf(to)) SyncFolder(FolderOf(from));
+    syncFolder(folderOf(to));
+    if (folderOf(from) != folderOf(to)) syncFolder(folderOf(from));
     return true;
 }
 
-void SetSyncForTests(std::function<int(int)> sync) {
-    SyncCall() = sync ? std::move(sync) : [](int fd) { return ::fsync(fd); };
+void setSyncForTests(std::function<int(int)> sync) {
+    syncCall() = sync ? std::move(sync) : [](int fd) { return ::fsync(fd); };
 }
 
 }  // namespace vantrel::app

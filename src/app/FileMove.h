@@ -12,10 +12,10 @@ namespace vantrel::app {
 // The data are synced before the rename and the folders after it, so a saved
 // file survives a power cut once this returns true. Copies of ours that a
 // kill left beside the target are removed first.
-bool MoveFileReplacing(const std::string& from, const std::string& to, std::string* error);
+bool moveFileReplacing(const std::string& from, const std::string& to, std::string* error);
 
 // Tests: every sync of a file or folder the move makes goes through sync
 // (its result as fsync's); an empty function puts fsync back.
-void SetSyncForTests(std::function<int(int)> sync);
+void setSyncForTests(std::function<int(int)> sync);
 
 }  // namespace vantrel::app

@@ -31,22 +31,22 @@ struct Folders {
 // named by VANTREL_APP_DIR, or when it is a folder install the user can
 // write. A system layout never does, even for root, who can write /usr/bin:
 // the user's XDG folders do then, and for a folder the user cannot write.
-Folders ChooseFolders(const FolderFacts& facts);
+Folders chooseFolders(const FolderFacts& facts);
 
-FolderFacts CurrentFolderFacts();
-Folders CurrentFolders();
+FolderFacts currentFolderFacts();
+Folders currentFolders();
 
 // The running executable's folder, ending in '/'.
-std::string ExecutableFolder();
+std::string executableFolder();
 // Tests place the executable elsewhere; empty restores the real folder.
-void SetExecutableFolder(const std::string& folder);
+void setExecutableFolder(const std::string& folder);
 
-bool IsSystemLayout(const std::string& executableFolder);
+bool isSystemLayout(const std::string& executableFolder);
 // Whether this process may create files in folder (effective ids).
-bool IsWritableFolder(const std::string& folder);
+bool isWritableFolder(const std::string& folder);
 
 // Creates path and its missing parents, each one only its owner may enter.
 // Folders that exist are left as they are. True when path is a folder then.
-bool MakePrivateFolders(const std::string& path);
+bool makePrivateFolders(const std::string& path);
 
 }  // namespace vantrel::app

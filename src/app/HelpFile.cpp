@@ -13,7 +13,7 @@ namespace vantrel::app {
 
 namespace {
 
-std::vector<std::string> AbsoluteFolders(const std::string& list) {
+std::vector<std::string> absoluteFolders(const std::string& list) {
     std::vector<std::string> folders;
     std::stringstream in(list);
     for (std::string folder; std::getline(in, folder, ':');)
@@ -22,20 +22,20 @@ std::vector<std::string> AbsoluteFolders(const std::string& list) {
 }
 
 // A colon-separated list of folders; fallback when the variable names none.
-std::vector<std::string> FolderList(const char* variable, const std::string& fallback) {
+std::vector<std::string> folderList(const char* variable, const std::string& fallback) {
     const char* value = std::getenv(variable);
-    std::vector<std::string> folders = AbsoluteFolders(value ? value : "");
-    return folders.empty() ? AbsoluteFolders(fallback) : folders;
+    std::vector<std::string> folders = absoluteFolders(value ? value : "");
+    return folders.empty() ? absoluteFolders(fallback) : folders;
 }
 
-std::string HomeBased(const char* variable, const char* underHome) {
+std::string homeBased(const char* variable, const char* underHome) {
     const char* value = std::getenv(variable);
     if (value && *value == '/') return value;
     const char* home = std::getenv("HOME");
     return home && *home == '/' ? std::string(home) + underHome : std::string();
 }
 
-bool IsFile(const std::string& path) {
+bool isFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -46,13 +46,13 @@ struct Associations {
     std::vector<std::string> removed;  // removed associations
 };
 
-void Split(const std::string& value, std::vector<std::string>& into) {
+void split(const std::string& value, std::vector<std::string>& into) {
     std::stringstream ids(value);
     for (std::string id; std::getline(ids, id, ';');)
         if (!id.empty()) into.push_back(id);
 }
 
-Associations ReadList(const std::string& path, const std::string& mimeType) {
+Associations readList(const std::string& path, const std::string& mimeType) {
     Associations found;
     std::ifstream in(path);
     std::string line, section;
@@ -67,10 +67,10 @@ Associations ReadList(const std::string& path, const std::string& mimeType) {
         if (eq == std::string::npos || line.compare(0, eq, mimeType) != 0) continue;
         const std::string value = line.substr(eq + 1);
         if (section == "[Removed Associations]") {
-            Split(value, found.removed);
+            split(value, found.removed);
         } else if (section == "[Default Applications]" || section == "[Added Associations]" ||
                    section == "[MIME Cache]") {
-            Split(value, found.named);
+            split(value, found.named);
         }
     }
     return found;
@@ -78,29 +78,29 @@ Associations ReadList(const std::string& path, const std::string& mimeType) {
 
 }  // namespace
 
-bool HasMimeHandler(const std::string& mimeType) {
+bool hasMimeHandler(const std::string& mimeType) {
     std::vector<std::string> applications;  // by precedence
-    if (const std::string user = HomeBased("XDG_DATA_HOME", "/.local/share"); !user.empty())
+    if (const std::string user = homeBased("XDG_DATA_HOME", "/.local/share"); !user.empty())
         applications.push_back(user + "/applications");
-    for (const std::string& folder : FolderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+    for (const std::string& folder : folderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
         applications.push_back(folder + "/applications");
 
     std::vector<std::string> lists;  // by precedence
-    if (const std::string user = HomeBased("XDG_CONFIG_HOME", "/.config"); !user.empty())
+    if (const std::string user = homeBased("XDG_CONFIG_HOME", "/.config"); !user.empty())
         lists.push_back(user + "/mimeapps.list");
-    for (const std::string& folder : FolderList("XDG_CONFIG_DIRS", "/etc/xdg"))
+    for (const std::string& folder : folderList("XDG_CONFIG_DIRS", "/etc/xdg"))
         lists.push_back(folder + "/mimeapps.list");
     for (const std::string& folder : applications) lists.push_back(folder + "/mimeapps.list");
     for (const std::string& folder : applications) lists.push_back(folder + "/mimeinfo.cache");
 
     const auto installed = [&](const std::string& id) {
         for (const std::string& folder : applications)
-            if (IsFile(folder + "/" + id)) return true;
+            if (isFile(folder + "/" + id)) return true;
         return false;
     };
     std::set<std::string> removed;
     for (const std::string& list : lists) {
-        const Associations found = ReadList(list, mimeType);
+        const Associations found = readList(list, mimeType);
         for (const std::string& id : found.named)
             if (!removed.count(id) && installed(id)) return true;
         removed.insert(found.removed.begin(), found.removed.end());
@@ -108,9 +108,9 @@ bool HasMimeHandler(const std::string& mimeType) {
     return false;
 }
 
-std::string HelpFile(const std::string& dataFolder) {
+std::string helpFile(const std::string& dataFolder) {
     const std::string chm = dataFolder + "vantrel.chm";
-    if (IsFile(chm) && HasMimeHandler("application/vnd.ms-htmlhelp")) return chm;
+    if (isFile(chm) && hasMimeHandler("application/vnd.ms-htmlhelp")) return chm;
     return dataFolder + "help/index.html";
 }
 

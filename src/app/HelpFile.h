@@ -9,10 +9,10 @@ namespace vantrel::app {
 // applications folder's mimeinfo.cache, naming a desktop entry that exists
 // and that no list of higher precedence removed. Follows XDG_CONFIG_HOME,
 // XDG_CONFIG_DIRS, XDG_DATA_HOME and XDG_DATA_DIRS.
-bool HasMimeHandler(const std::string& mimeType);
+bool hasMimeHandler(const std::string& mimeType);
 
 // What Help opens: vantrel.chm in dataFolder when it is there and something
 // opens it, otherwise the HTML help's index page, which a browser always can.
-std::string HelpFile(const std::string& dataFolder);
+std::string helpFile(const std::string& dataFolder);
 
 }  // namespace vantrel::app

@@ -16,14 +16,14 @@ namespace {
 
 // A folder only we can reach: a real folder (not a link), ours, closed to
 // everyone else.
-bool IsPrivateFolder(const std::string& path) {
+bool isPrivateFolder(const std::string& path) {
     struct stat st {};
     if (path.empty() || path.front() != '/') return false;
     if (lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
-std::string HomeFolder() {
+std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (home && *home == '/') return home;
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -31,7 +31,7 @@ std::string HomeFolder() {
 }
 
 // Creates path (mode 0700) when missing; it must then be a real folder of ours.
-bool MakePrivateFolder(const std::string& path) {
+bool makePrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
@@ -40,15 +40,15 @@ bool MakePrivateFolder(const std::string& path) {
     return true;
 }
 
-std::string LockFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsPrivateFolder(runtime))
+std::string lockFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && isPrivateFolder(runtime))
         return runtime;
     // No usable runtime folder: a private folder in the user's own cache.
     std::string cache;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
         cache = xdg;
     } else {
-        const std::string home = HomeFolder();
+        const std::string home = homeFolder();
         if (home.empty()) return {};
         cache = home + "/.cache";
     }
@@ -59,10 +59,10 @@ std::string LockFolder() {
         return {};
     }
     const std::string folder = cache + "/vantrel";
-    return MakePrivateFolder(folder) ? folder : std::string();
+    return makePrivateFolder(folder) ? folder : std::string();
 }
 
-std::string LockFileName(const std::string& name) {
+std::string lockFileName(const std::string& name) {
     std::string safe;
     for (const char c : name) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -74,31 +74,31 @@ std::string LockFileName(const std::string& name) {
 }
 
 // Descriptors of the locks taken, kept open until the process ends.
-std::map<std::string, int>& HeldLocks() {
+std::map<std::string, int>& heldLocks() {
     static auto* held = new std::map<std::string, int>;
     return *held;
 }
 
 }  // namespace
 
-std::string InstanceGuardPath(const std::string& name) {
-    const std::string folder = LockFolder();
-    return folder.empty() ? std::string() : folder + "/" + LockFileName(name);
+std::string instanceGuardPath(const std::string& name) {
+    const std::string folder = lockFolder();
+    return folder.empty() ? std::string() : folder + "/" + lockFileName(name);
 }
 
-GuardResult AcquireInstanceGuard(const std::string& name) {
-    return AcquireLockFile(InstanceGuardPath(name));
+GuardResult acquireInstanceGuard(const std::string& name) {
+    return acquireLockFile(instanceGuardPath(name));
 }
 
-bool AcquireTempFolderOwnership(const std::string& tempFolder) {
+bool acquireTempFolderOwnership(const std::string& tempFolder) {
     std::string folder = tempFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return AcquireLockFile(folder + ".lock") != GuardResult::AlreadyRunning;
+    return acquireLockFile(folder + ".lock") != GuardResult::AlreadyRunning;
 }
 
-GuardResult AcquireLockFile(const std::string& path) {
+GuardResult acquireLockFile(const std::string& path) {
     if (path.empty()) return GuardResult::Unavailable;
-    if (const auto held = HeldLocks().find(path); held != HeldLocks().end()) {
+    if (const auto held = heldLocks().find(path); held != heldLocks().end()) {
         // Still ours only while the name leads to the file we locked.
         struct stat lockedSt {
         }, namedSt{};
@@ -106,7 +106,7 @@ GuardResult AcquireLockFile(const std::string& path) {
             lockedSt.st_ino == namedSt.st_ino && lockedSt.st_dev == namedSt.st_dev)
             return GuardResult::Acquired;
         close(held->second);
-        HeldLocks().erase(held);
+        heldLocks().erase(held);
     }
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return GuardResult::Unavailable;
@@ -119,7 +119,7 @@ GuardResult AcquireLockFile(const std::string& path) {
         close(fd);
         return held ? GuardResult::AlreadyRunning : GuardResult::Unavailable;
     }
-    HeldLocks()[path] = fd;
+    heldLocks()[path] = fd;
     return GuardResult::Acquired;
 }
 

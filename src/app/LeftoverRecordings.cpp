@@ -16,7 +16,7 @@ constexpr std::string_view kSuffix = ".mp3";
 
 // The N of a name the recorder gives (no sign, no leading zero, at least 1),
 // or an empty view.
-std::string_view NumberOf(std::string_view name) {
+std::string_view numberOf(std::string_view name) {
     if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
         !name.ends_with(kSuffix))
         return {};
@@ -30,14 +30,14 @@ std::string_view NumberOf(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string> FindLeftoverRecordings(const std::string& tempFolder) {
+std::vector<std::string> findLeftoverRecordings(const std::string& tempFolder) {
     std::vector<std::pair<std::string, std::string>> found;  // N, path
     DIR* dir = ::opendir(tempFolder.c_str());
     if (!dir) return {};
     const std::string base =
         tempFolder.empty() || tempFolder.back() == '/' ? tempFolder : tempFolder + '/';
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view number = NumberOf(entry->d_name);
+        const std::string_view number = numberOf(entry->d_name);
         if (number.empty()) continue;
         std::string path = base + entry->d_name;
         struct stat st {};

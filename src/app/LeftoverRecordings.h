@@ -9,6 +9,6 @@ namespace vantrel::app {
 // or crashed before the save dialog): the regular tmpfile<N>.mp3 files, empty
 // ones too (the caller explains those), full paths, by N ascending. Links are not followed; a
 // missing or unreadable folder gives none.
-std::vector<std::string> FindLeftoverRecordings(const std::string& tempFolder);
+std::vector<std::string> findLeftoverRecordings(const std::string& tempFolder);
 
 }  // namespace vantrel::app

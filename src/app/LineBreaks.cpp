@@ -2,7 +2,7 @@
 
 namespace vantrel::app {
 
-QString WithLineBreaks(QString text) {
+QString withLineBreaks(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;

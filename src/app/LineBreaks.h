@@ -6,6 +6,6 @@ namespace vantrel::app {
 
 // Text as the toolkit shows it: the texts carry the old line ends, so a
 // carriage return, alone or before a line feed, breaks the line once.
-QString WithLineBreaks(QString text);
+QString withLineBreaks(QString text);
 
 }  // namespace vantrel::app

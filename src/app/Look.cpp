@@ -6,7 +6,7 @@ namespace vantrel::app {
 
 namespace {
 
-QFont Face(const QStringList& families) {
+QFont face(const QStringList& families) {
     QFont font;
     font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
@@ -15,17 +15,17 @@ QFont Face(const QStringList& families) {
 
 }  // namespace
 
-QFont DialogFace() {
-    return Face({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+QFont dialogFace() {
+    return face({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                  QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
 }
 
-QFont TitleFace() {
-    return Face({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+QFont titleFace() {
+    return face({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                  QStringLiteral("DejaVu Sans")});
 }
 
-QFont WithPixelSize(QFont font, int pixels, bool bold) {
+QFont withPixelSize(QFont font, int pixels, bool bold) {
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

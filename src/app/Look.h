@@ -7,10 +7,10 @@ namespace vantrel::app {
 
 // The two faces of the windows, each with the nearest faces a Linux desktop
 // has where the first is missing; sizes are the caller's.
-QFont DialogFace();  // MS Sans Serif: dialog text
-QFont TitleFace();   // Arial: titles and banners
+QFont dialogFace();  // MS Sans Serif: dialog text
+QFont titleFace();   // Arial: titles and banners
 
-QFont WithPixelSize(QFont font, int pixels, bool bold = false);
+QFont withPixelSize(QFont font, int pixels, bool bold = false);
 
 // The program's colours: the blue-grey of its icon, banners and notices, and
 // the dark grey of its text.

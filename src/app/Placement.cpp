@@ -10,14 +10,14 @@ constexpr int kRightGap = 5;
 constexpr int kBottomGap = 30;
 constexpr int kAvoidGap = 2;
 
-bool Covers(const QRect& window, const QList<QRect>& avoid) {
+bool covers(const QRect& window, const QList<QRect>& avoid) {
     return std::any_of(avoid.begin(), avoid.end(),
                        [&](const QRect& r) { return window.intersects(r); });
 }
 
 }  // namespace
 
-QPoint BottomRightPlace(const QRect& area, const QSize& frame, const QList<QRect>& avoid) {
+QPoint bottomRightPlace(const QRect& area, const QSize& frame, const QList<QRect>& avoid) {
     const int left = std::max(area.left(), area.right() + 1 - kRightGap - frame.width());
     const int top = std::max(area.top(), area.bottom() + 1 - kBottomGap - frame.height());
     const QRect placed(QPoint(left, top), frame);
@@ -33,9 +33,9 @@ QPoint BottomRightPlace(const QRect& area, const QSize& frame, const QList<QRect
         leftmost = std::min(leftmost, r.left());
     }
     const QRect above(QPoint(left, highest - kAvoidGap - frame.height()), frame);
-    if (above.top() >= area.top() && !Covers(above, avoid)) return above.topLeft();
+    if (above.top() >= area.top() && !covers(above, avoid)) return above.topLeft();
     const QRect beside(QPoint(leftmost - kAvoidGap - frame.width(), top), frame);
-    if (beside.left() >= area.left() && !Covers(beside, avoid)) return beside.topLeft();
+    if (beside.left() >= area.left() && !covers(beside, avoid)) return beside.topLeft();
     return placed.topLeft();
 }
 

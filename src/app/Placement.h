@@ -12,6 +12,6 @@ namespace vantrel::app {
 // never over its left or top edge. Where it would cover one of the
 // rectangles in avoid, it goes above them, or else to their left, when it
 // fits there.
-QPoint BottomRightPlace(const QRect& area, const QSize& frame, const QList<QRect>& avoid = {});
+QPoint bottomRightPlace(const QRect& area, const QSize& frame, const QList<QRect>& avoid = {});
 
 }  // namespace vantrel::app

@@ -4,12 +4,12 @@
 
 namespace vantrel::app {
 
-RunMode ModeFromArguments(const std::vector<std::string>& args) {
+RunMode modeFromArguments(const std::vector<std::string>& args) {
     if (!args.empty() && (args.front() == "w" || args.front() == "W")) return RunMode::WizardOnly;
     return RunMode::Normal;
 }
 
-bool ControlWindowRequested(const std::vector<std::string>& args) {
+bool controlWindowRequested(const std::vector<std::string>& args) {
     return std::find(args.begin(), args.end(), "--window") != args.end();
 }
 

@@ -4,32 +4,32 @@
 
 namespace vantrel::app {
 
-QString FolderPart(const QString& path) {
+QString folderPart(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
 namespace {
-QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString namePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 }  // namespace
 
-bool IsUnspecifiedName(const QString& path) {
+bool isUnspecifiedName(const QString& path) {
     return path.isEmpty() || path.contains(QLatin1String("Please Specify"), Qt::CaseSensitive) ||
-           NamePart(path).trimmed().isEmpty();
+           namePart(path).trimmed().isEmpty();
 }
 
-bool HasLineBreakOrTab(const QString& path) {
+bool hasLineBreakOrTab(const QString& path) {
     return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) ||
            path.contains(QLatin1Char('\t'));
 }
 
-QString TargetPath(const QString& path) {
+QString targetPath(const QString& path) {
     // "Interview 2024.03.15" is a name with dots, not an extension.
     return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ? path
                                                                      : path + QLatin1String(".mp3");
 }
 
-OwnFile OwnFileAt(const QString& target, const QString& tempFolder, const QStringList& ownFiles) {
+OwnFile ownFileAt(const QString& target, const QString& tempFolder, const QStringList& ownFiles) {
     // The folder is resolved (links, "..") and the name kept: the target
     // itself need not exist.
     const QFileInfo info(target);

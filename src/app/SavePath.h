@@ -8,20 +8,20 @@ namespace vantrel::app {
 // The save dialog's rules for the chosen path.
 
 // Everything up to and including the last separator; empty when there is none.
-QString FolderPart(const QString& path);
+QString folderPart(const QString& path);
 // The field still holds the prompt (case-sensitive), nothing at all, or a
 // name of blanks only.
-bool IsUnspecifiedName(const QString& path);
+bool isUnspecifiedName(const QString& path);
 // A name no one could type again or see whole in a listing.
-bool HasLineBreakOrTab(const QString& path);
+bool hasLineBreakOrTab(const QString& path);
 // The path saved to: ".mp3" appended unless the name ends in ".mp3" (in any
 // case).
-QString TargetPath(const QString& path);
+QString targetPath(const QString& path);
 
 enum class OwnFile { None, TempFolder, ProgramFile };
 // Whether target is in the program's temporary folder (emptied at every
 // start) or is one of its own files (the settings file, the executable),
 // through links too.
-OwnFile OwnFileAt(const QString& target, const QString& tempFolder, const QStringList& ownFiles);
+OwnFile ownFileAt(const QString& target, const QString& tempFolder, const QStringList& ownFiles);
 
 }  // namespace vantrel::app

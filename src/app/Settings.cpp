@@ -34,8 +34,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult ReadWholeFile(const std::string& path, std::string& data) {
-    const UniqueFd file = OpenFd(path, O_RDONLY);
+ReadResult readWholeFile(const std::string& path, std::string& data) {
+    const UniqueFd file = openFd(path, O_RDONLY);
     if (!file.isOpen())
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     data.clear();
@@ -50,24 +50,24 @@ ReadResult ReadWholeFile(const std::string& path, std::string& data) {
     return ReadResult::Ok;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string folderOf(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
 // A file the user made read-only is not replaced, whoever we run as.
-bool ReadOnly(const std::string& path) {
+bool readOnly(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Writes data to a new file beside path and renames it over path, so the
 // file is either the old one or the new one, never half written.
-bool ReplaceFile(const std::string& path, const std::string& data) {
-    if (ReadOnly(path)) return false;
+bool replaceFile(const std::string& path, const std::string& data) {
+    if (readOnly(path)) return false;
     // Copies that a kill during an earlier write left behind: path.tmp<digits>.
     const std::string base = path.substr(path.rfind('/') + 1) + ".tmp";
-    RemoveStaleFiles(FolderOf(path), [&base](std::string_view name) {
+    removeStaleFiles(folderOf(path), [&base](std::string_view name) {
         return name.size() > base.size() && name.starts_with(base) &&
                name.find_first_not_of("0123456789", base.size()) == std::string_view::npos;
     });
@@ -76,18 +76,18 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     UniqueFd file;
     for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
         temp = path + ".tmp" + std::to_string(random() & 0xFFFFFF);
-        file = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        file = openFd(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (!file.isOpen() && errno != EEXIST) return false;
     }
     if (!file.isOpen()) return false;
-    LockWhileWriting(file.get());
-    return ReplaceDurably(
+    lockWhileWriting(file.get());
+    return replaceDurably(
         std::move(file), temp, path,
         [&](int fd) {
             // Keep the permissions of the file being replaced.
             struct stat old {};
             return (::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0) &&
-                   WriteAll(fd, data.data(), data.size());
+                   writeAll(fd, data.data(), data.size());
         },
         ::fsync);
 }
@@ -95,7 +95,7 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
 // Each comment line of text, leading blanks removed, in order. A lone
 // carriage return ends a line too, as it does for SimpleIni: otherwise the
 // rest of such a line would come back as an entry of the last section.
-std::vector<std::string_view> CommentLines(std::string_view text) {
+std::vector<std::string_view> commentLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
@@ -110,11 +110,11 @@ std::vector<std::string_view> CommentLines(std::string_view text) {
 // SimpleIni drops comments that no entry follows, such as those closing the
 // file. Gives back, in their order, the comment lines of before missing
 // from after.
-std::string LostComments(std::string_view before, std::string_view after) {
+std::string lostComments(std::string_view before, std::string_view after) {
     std::map<std::string_view, int> kept;
-    for (std::string_view line : CommentLines(after)) ++kept[line];
+    for (std::string_view line : commentLines(after)) ++kept[line];
     std::string lost;
-    for (std::string_view line : CommentLines(before)) {
+    for (std::string_view line : commentLines(before)) {
         if (kept[line] > 0)
             --kept[line];
         else
@@ -125,15 +125,15 @@ std::string LostComments(std::string_view before, std::string_view after) {
 
 // The file's text ends at a NUL byte; what follows is kept as it is but
 // never read.
-std::string_view TextPart(std::string_view data) { return data.substr(0, data.find('\0')); }
+std::string_view textPart(std::string_view data) { return data.substr(0, data.find('\0')); }
 
 // Reads the file, lets change edit it and writes it back, keeping every
 // line it does not touch.
-bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>& change,
+bool updateFile(const std::string& path, const std::function<void(CSimpleIniA&)>& change,
                 std::string* error) {
     std::string whole;
-    const ReadResult read = ReadWholeFile(path, whole);
-    const std::string data(TextPart(whole));
+    const ReadResult read = readWholeFile(path, whole);
+    const std::string data(textPart(whole));
     CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
     ini.SetSpaces(false);
     const bool hadBom = read == ReadResult::Ok && std::string_view(data).starts_with(kUtf8Bom);
@@ -147,21 +147,21 @@ bool UpdateFile(const std::string& path, const std::function<void(CSimpleIniA&)>
         // would, at the start of the file, read back as a BOM and a section
         // line. A blank line ahead keeps it a key.
         if (!hadBom && std::string_view(out).starts_with(kUtf8Bom)) out.insert(0, "\n");
-        const std::string lost = LostComments(data, out);
+        const std::string lost = lostComments(data, out);
         if (!lost.empty()) out.append("\n").append(lost);
         out.append(whole, data.size());
-        ok = ok && ReplaceFile(path, out);
+        ok = ok && replaceFile(path, out);
     }
     if (!ok && error) *error = "Unable to write to " + path;
     return ok;
 }
 
-void SetInteger(CSimpleIniA& ini, const char* key, long value) {
+void setInteger(CSimpleIniA& ini, const char* key, long value) {
     ini.SetValue(kSection, key, std::to_string(value).c_str(), nullptr, /*forceReplace*/ true);
 }
 
 // Decimal, or hexadecimal after "0x"; nothing else is an integer.
-std::optional<int> ParseInteger(std::string_view text) {
+std::optional<int> parseInteger(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         std::uint32_t value = 0;
         const char* end = text.data() + text.size();
@@ -179,17 +179,17 @@ std::optional<int> ParseInteger(std::string_view text) {
     return value;
 }
 
-int ReadInteger(const CSimpleIniA& ini, const char* key, int fallback) {
+int readInteger(const CSimpleIniA& ini, const char* key, int fallback) {
     const char* value = ini.GetValue(kSection, key, nullptr);
-    return value ? ParseInteger(value).value_or(fallback) : fallback;
+    return value ? parseInteger(value).value_or(fallback) : fallback;
 }
 
-bool ReadBool(const CSimpleIniA& ini, const char* key, bool fallback) {
-    return ReadInteger(ini, key, fallback ? 1 : 0) != 0;
+bool readBool(const CSimpleIniA& ini, const char* key, bool fallback) {
+    return readInteger(ini, key, fallback ? 1 : 0) != 0;
 }
 
 // At most kLastDirMax characters, cut between UTF-8 sequences.
-std::string CutCharacters(const std::string& text, std::size_t max) {
+std::string cutCharacters(const std::string& text, std::size_t max) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
@@ -200,50 +200,50 @@ std::string CutCharacters(const std::string& text, std::size_t max) {
 
 }  // namespace
 
-RecorderSettings ReadSettings(const std::string& path, bool* exists) {
+RecorderSettings readSettings(const std::string& path, bool* exists) {
     RecorderSettings settings;
     std::string data;
     CSimpleIniA ini(/*utf8*/ true, /*multiKey*/ true, /*multiLine*/ false);
-    const bool read = ReadWholeFile(path, data) == ReadResult::Ok &&
-                      ini.LoadData(std::string(TextPart(data))) >= 0;
+    const bool read = readWholeFile(path, data) == ReadResult::Ok &&
+                      ini.LoadData(std::string(textPart(data))) >= 0;
     if (exists) *exists = read;
     if (!read) return settings;
-    settings.channel = ReadInteger(ini, "Channel", settings.channel);
+    settings.channel = readInteger(ini, "Channel", settings.channel);
     settings.channelName = ini.GetValue(kSection, "ChannelName", "");
     settings.quality =
-        std::clamp(ReadInteger(ini, "Quality", settings.quality), PresetFirst, PresetLast);
-    settings.volume = std::clamp(ReadInteger(ini, "Volume", settings.volume), LevelMin, LevelMax);
-    settings.stereo = ReadBool(ini, "Stereo", settings.stereo);
-    settings.vbr = ReadBool(ini, "VBR", settings.vbr);
-    settings.hideWiz1 = ReadBool(ini, "HideWiz1", settings.hideWiz1);
-    settings.lastDir = CutCharacters(ini.GetValue(kSection, "LastDir", ""), kLastDirMax);
+        std::clamp(readInteger(ini, "Quality", settings.quality), PresetFirst, PresetLast);
+    settings.volume = std::clamp(readInteger(ini, "Volume", settings.volume), LevelMin, LevelMax);
+    settings.stereo = readBool(ini, "Stereo", settings.stereo);
+    settings.vbr = readBool(ini, "VBR", settings.vbr);
+    settings.hideWiz1 = readBool(ini, "HideWiz1", settings.hideWiz1);
+    settings.lastDir = cutCharacters(ini.GetValue(kSection, "LastDir", ""), kLastDirMax);
     // A day at the most: beyond that the numbers mean nothing to a recording.
     settings.silenceNoticeMinutes =
-        std::clamp(ReadInteger(ini, "SilenceNotice", settings.silenceNoticeMinutes), 1, 1440);
+        std::clamp(readInteger(ini, "SilenceNotice", settings.silenceNoticeMinutes), 1, 1440);
     settings.silenceStopMinutes =
-        std::clamp(ReadInteger(ini, "SilenceStop", settings.silenceStopMinutes), 0, 1440);
+        std::clamp(readInteger(ini, "SilenceStop", settings.silenceStopMinutes), 0, 1440);
     return settings;
 }
 
-bool WriteSettings(const std::string& path, const RecorderSettings& settings, std::string* error) {
-    return UpdateFile(
+bool writeSettings(const std::string& path, const RecorderSettings& settings, std::string* error) {
+    return updateFile(
         path,
         [&](CSimpleIniA& ini) {
-            SetInteger(ini, "Channel", settings.channel);
+            setInteger(ini, "Channel", settings.channel);
             ini.SetValue(kSection, "ChannelName", settings.channelName.c_str(), nullptr,
                          /*forceReplace*/ true);
-            SetInteger(ini, "Quality", settings.quality);
-            SetInteger(ini, "Volume", settings.volume);
-            SetInteger(ini, "Stereo", settings.stereo ? 1 : 0);
-            SetInteger(ini, "VBR", settings.vbr ? 1 : 0);
-            SetInteger(ini, "HideWiz1", settings.hideWiz1 ? 1 : 0);
+            setInteger(ini, "Quality", settings.quality);
+            setInteger(ini, "Volume", settings.volume);
+            setInteger(ini, "Stereo", settings.stereo ? 1 : 0);
+            setInteger(ini, "VBR", settings.vbr ? 1 : 0);
+            setInteger(ini, "HideWiz1", settings.hideWiz1 ? 1 : 0);
         },
         error);
 }
 
-bool WriteLastDir(const std::string& path, const std::string& lastDir, std::string* error) {
-    if (ReadOnly(path)) return true;
-    return UpdateFile(
+bool writeLastDir(const std::string& path, const std::string& lastDir, std::string* error) {
+    if (readOnly(path)) return true;
+    return updateFile(
         path,
         [&](CSimpleIniA& ini) {
             // A folder name may hold a line break, which the file cannot: the

@@ -21,21 +21,21 @@ struct RecorderSettings {
 };
 
 // The settings file: in the application folder, or where Folders.h says.
-std::string SettingsFilePath();
+std::string settingsFilePath();
 
 // Reads section Recorder; a missing or unreadable file, or a missing key,
 // gives the defaults. exists is set to whether the file was read.
-RecorderSettings ReadSettings(const std::string& path, bool* exists = nullptr);
+RecorderSettings readSettings(const std::string& path, bool* exists = nullptr);
 
 // Writes Channel, ChannelName, Quality, Volume, Stereo, VBR and HideWiz1 (not LastDir),
 // keeping every other line of the file, and whatever follows a NUL byte,
 // which is not read. The file is replaced atomically; on failure it is left
 // as it was and error holds "Unable to write to <path>". A read-only file is
 // a failure.
-bool WriteSettings(const std::string& path, const RecorderSettings& settings, std::string* error);
+bool writeSettings(const std::string& path, const RecorderSettings& settings, std::string* error);
 // Writes LastDir alone, in the same way; a folder whose name holds a line
 // break is written as empty. A read-only file is left alone without a
 // failure: the folder is then remembered only while the program runs.
-bool WriteLastDir(const std::string& path, const std::string& lastDir, std::string* error);
+bool writeLastDir(const std::string& path, const std::string& lastDir, std::string* error);
 
 }  // namespace vantrel::app

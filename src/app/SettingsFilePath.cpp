@@ -5,9 +5,9 @@ namespace vantrel::app {
 
 // Apart from the file logic, which works on any path it is given. A folder of
 // the user's own is made here, so that the first write finds it.
-std::string SettingsFilePath() {
-    const Folders folders = CurrentFolders();
-    if (folders.perUser) MakePrivateFolders(folders.settings);
+std::string settingsFilePath() {
+    const Folders folders = currentFolders();
+    if (folders.perUser) makePrivateFolders(folders.settings);
     return folders.settings + "vantrel.ini";
 }
 

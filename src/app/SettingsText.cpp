@@ -7,13 +7,13 @@
 namespace vantrel::app {
 
 namespace {
-const recording::Preset& PresetAt(int preset) {
+const recording::Preset& presetAt(int preset) {
     return recording::PresetTable[std::clamp(preset, PresetFirst, PresetLast)];
 }
 }  // namespace
 
-QString ApplySummary(const QString& channelName, int preset, bool vbr, int level, bool stereo) {
-    const recording::Preset& p = PresetAt(preset);
+QString applySummary(const QString& channelName, int preset, bool vbr, int level, bool stereo) {
+    const recording::Preset& p = presetAt(preset);
     QString text = QStringLiteral("Channel: ") + channelName + QLatin1Char('\r');
     text +=
         QStringLiteral("Sample Rate: ") + QString::number(p.sampleRate) + QStringLiteral("hz\r");
@@ -25,18 +25,18 @@ QString ApplySummary(const QString& channelName, int preset, bool vbr, int level
     return text;
 }
 
-QString StartupQualityTip(int preset) {
-    const recording::Preset& p = PresetAt(preset);
+QString startupQualityTip(int preset) {
+    const recording::Preset& p = presetAt(preset);
     return QStringLiteral("SampleRate: %1 hz\rBitRate: %2 kbps").arg(p.sampleRate).arg(p.bitrate);
 }
 
-QString QualityChangeTip(int preset) {
-    const recording::Preset& p = PresetAt(preset);
+QString qualityChangeTip(int preset) {
+    const recording::Preset& p = presetAt(preset);
     return QStringLiteral("Sample Rate: %1 hz\r\nBit Rate: %2 kbps")
         .arg(p.sampleRate, 5)
         .arg(p.bitrate, 3);
 }
 
-QString VolumeTip(int level) { return QString::number(level) + QLatin1Char('%'); }
+QString volumeTip(int level) { return QString::number(level) + QLatin1Char('%'); }
 
 }  // namespace vantrel::app

@@ -12,7 +12,7 @@
 
 namespace vantrel::app {
 
-bool LockWhileWriting(int fd) {
+bool lockWhileWriting(int fd) {
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -20,9 +20,9 @@ bool LockWhileWriting(int fd) {
     return rc == 0;
 }
 
-void RemoveStaleFiles(const std::string& folder,
+void removeStaleFiles(const std::string& folder,
                       const std::function<bool(std::string_view)>& ours) {
-    const UniqueFd folderFd = OpenFd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    const UniqueFd folderFd = openFd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
     if (!folderFd.isOpen()) return;
     const int dirFd = folderFd.get();
     UniqueFd listFd(::dup(dirFd));
@@ -38,7 +38,7 @@ void RemoveStaleFiles(const std::string& folder,
         struct stat named {};
         // Still the same file under that name, ours, and no writer holds it.
         const bool stale = ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-                           st.st_uid == ::geteuid() && LockWhileWriting(file.get()) &&
+                           st.st_uid == ::geteuid() && lockWhileWriting(file.get()) &&
                            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                            named.st_ino == st.st_ino && named.st_dev == st.st_dev;
         if (stale) ::unlinkat(dirFd, entry->d_name, 0);

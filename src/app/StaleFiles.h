@@ -11,10 +11,10 @@ namespace vantrel::app {
 // by a killed run can be told from one being written now.
 
 // Takes the writer's lock on the file just made (open as fd).
-bool LockWhileWriting(int fd);
+bool lockWhileWriting(int fd);
 
 // Removes the regular files of ours in folder whose names ours accepts and
 // that no one is writing now. Links and folders are never touched.
-void RemoveStaleFiles(const std::string& folder, const std::function<bool(std::string_view)>& ours);
+void removeStaleFiles(const std::string& folder, const std::function<bool(std::string_view)>& ours);
 
 }  // namespace vantrel::app

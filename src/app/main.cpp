@@ -2,5 +2,5 @@
 #include "ui/Application.h"
 
 int main(int argc, char** argv) {
-    return vantrel::ui::RunVantrel(argc, argv, vantrel::audio::CreateAudioBackend);
+    return vantrel::ui::runVantrel(argc, argv, vantrel::audio::createAudioBackend);
 }

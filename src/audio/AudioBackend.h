@@ -8,6 +8,6 @@ namespace vantrel::audio {
 
 // The backend chosen at start: VANTREL_AUDIO=simulated gives the simulated
 // sound card, anything else the sound server.
-std::unique_ptr<AudioCapture> CreateAudioBackend();
+std::unique_ptr<AudioCapture> createAudioBackend();
 
 }  // namespace vantrel::audio

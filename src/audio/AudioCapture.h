@@ -96,16 +96,16 @@ public:
 
 // Switches every input off, then the one at index on at level (none when
 // index is out of range: capture then records the default).
-void UseOnlyInput(AudioCapture& capture, int index, int level);
+void useOnlyInput(AudioCapture& capture, int index, int level);
 
 // Peak of one channel as the interface reports it.
-inline int PeakFromSample(int maxAbsSample) {
+inline int peakFromSample(int maxAbsSample) {
     const int p = static_cast<int>(static_cast<std::uint32_t>(maxAbsSample) * 128u / 32768u);
     return p > 128 ? 128 : p;
 }
 
 // The peaks of a block of interleaved 16-bit samples.
-inline Peaks PeaksOfBlock(std::span<const std::byte> block, int channels) {
+inline Peaks peaksOfBlock(std::span<const std::byte> block, int channels) {
     int peak[2] = {0, 0};
     const auto* p = reinterpret_cast<const unsigned char*>(block.data());
     for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
@@ -114,11 +114,11 @@ inline Peaks PeaksOfBlock(std::span<const std::byte> block, int channels) {
         m = s < 0 ? (-s > m ? -s : m) : (s > m ? s : m);
     }
     if (channels != 2) peak[1] = peak[0];
-    return {PeakFromSample(peak[0]), PeakFromSample(peak[1])};
+    return {peakFromSample(peak[0]), peakFromSample(peak[1])};
 }
 
 // A byte view of sound held elsewhere.
-inline std::span<const std::byte> AsBlock(const void* data, std::size_t bytes) {
+inline std::span<const std::byte> asBlock(const void* data, std::size_t bytes) {
     return {static_cast<const std::byte*>(data), bytes};
 }
 

@@ -73,11 +73,11 @@ int InputTable::selected() const {
     return selected_;
 }
 
-int ClampLevel(int level) { return std::clamp(level, 0, 100); }
+int clampLevel(int level) { return std::clamp(level, 0, 100); }
 
-void UseOnlyInput(AudioCapture& capture, int index, int level) {
+void useOnlyInput(AudioCapture& capture, int index, int level) {
     for (const Input& input : capture.inputs()) capture.setInput(input.index, false);
-    capture.setInput(index, true, ClampLevel(level));
+    capture.setInput(index, true, clampLevel(level));
 }
 
 }  // namespace vantrel::audio

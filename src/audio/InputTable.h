@@ -44,6 +44,6 @@ private:
 };
 
 // A level as inputs take it: 0..100.
-int ClampLevel(int level);
+int clampLevel(int level);
 
 }  // namespace vantrel::audio

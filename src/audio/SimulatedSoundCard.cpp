@@ -25,14 +25,14 @@ constexpr int MaxLevel = LevelMax;
 
 // Gain in 16.16 fixed point, applied as the sound server applies a software
 // volume to 16-bit samples: (s * gain) >> 16, rounded down, clamped.
-std::int32_t GainFromLevel(int level) { return level * 0x10000 / MaxLevel; }
+std::int32_t gainFromLevel(int level) { return level * 0x10000 / MaxLevel; }
 
-std::int16_t ApplyGain(std::int16_t s, std::int32_t gain) {
+std::int16_t applyGain(std::int16_t s, std::int32_t gain) {
     const std::int64_t v = (std::int64_t{s} * gain) >> 16;
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
 }
 
-std::int16_t ToSample(double fractionOfFullScale) {
+std::int16_t toSample(double fractionOfFullScale) {
     const long v = std::lround(fractionOfFullScale * 32768.0);
     return static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L));
 }
@@ -42,16 +42,16 @@ struct WavData {
     std::vector<std::int16_t> samples;  // interleaved
 };
 
-std::uint32_t Le32(const char* p) {
+std::uint32_t le32(const char* p) {
     return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8 |
            std::uint32_t(std::uint8_t(p[2])) << 16 | std::uint32_t(std::uint8_t(p[3])) << 24;
 }
-std::uint16_t Le16(const char* p) {
+std::uint16_t le16(const char* p) {
     return std::uint16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8);
 }
 
 // A 16-bit PCM WAV file; nothing when the file is anything else.
-std::optional<WavData> ReadWav16(const std::string& path) {
+std::optional<WavData> readWav16(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char riff[12];
     if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
@@ -61,13 +61,13 @@ std::optional<WavData> ReadWav16(const std::string& path) {
     bool haveFormat = false;
     char head[8];
     while (in.read(head, 8)) {
-        const std::uint32_t size = Le32(head + 4);
+        const std::uint32_t size = le32(head + 4);
         if (std::memcmp(head, "fmt ", 4) == 0) {
             std::vector<char> fmt(size);
             if (size < 16 || !in.read(fmt.data(), size)) return std::nullopt;
-            const std::uint16_t format = Le16(fmt.data());
-            wav.channels = Le16(fmt.data() + 2);
-            const std::uint16_t bits = Le16(fmt.data() + 14);
+            const std::uint16_t format = le16(fmt.data());
+            wav.channels = le16(fmt.data() + 2);
+            const std::uint16_t bits = le16(fmt.data() + 14);
             if ((format != 1 && format != 0xFFFE) || bits != 16 || wav.channels < 1)
                 return std::nullopt;
             haveFormat = true;
@@ -78,7 +78,7 @@ std::optional<WavData> ReadWav16(const std::string& path) {
             const std::size_t frames = std::size_t(in.gcount()) / (2u * wav.channels);
             wav.samples.resize(frames * wav.channels);
             for (std::size_t i = 0; i < wav.samples.size(); ++i)
-                wav.samples[i] = static_cast<std::int16_t>(Le16(bytes.data() + 2 * i));
+                wav.samples[i] = static_cast<std::int16_t>(le16(bytes.data() + 2 * i));
             if (wav.samples.empty()) return std::nullopt;
             return wav;
         } else {
@@ -91,7 +91,7 @@ std::optional<WavData> ReadWav16(const std::string& path) {
 // One input's signal source, before its level.
 class Generator {
 public:
-    bool Prepare(const SignalSpec& spec, std::uint32_t rate, int channels) {
+    bool prepare(const SignalSpec& spec, std::uint32_t rate, int channels) {
         spec_ = spec;
         rate_ = rate;
         channels_ = channels;
@@ -100,14 +100,14 @@ public:
         rng_.seed(20040201u);
         wavFrame_ = 0;
         if (spec.kind == SignalSpec::Kind::WavFile) {
-            auto wav = ReadWav16(spec.wavPath);
+            auto wav = readWav16(spec.wavPath);
             if (!wav) return false;
             wav_ = std::move(*wav);
         }
         return true;
     }
 
-    void Render(std::int16_t* out, std::size_t frames) {
+    void render(std::int16_t* out, std::size_t frames) {
         if (spec_.kind == SignalSpec::Kind::Counter) {
             // The stream of samples counts, whatever the channel count.
             for (std::size_t i = 0; i < frames * std::size_t(channels_); ++i)
@@ -116,7 +116,7 @@ public:
         }
         for (std::size_t f = 0; f < frames; ++f) {
             std::int16_t left = 0, right = 0;
-            NextFrame(left, right);
+            nextFrame(left, right);
             if (channels_ == 1) {
                 out[f] = static_cast<std::int16_t>((int{left} + int{right}) >> 1);
             } else {
@@ -127,22 +127,22 @@ public:
     }
 
 private:
-    void NextFrame(std::int16_t& left, std::int16_t& right) {
+    void nextFrame(std::int16_t& left, std::int16_t& right) {
         switch (spec_.kind) {
             case SignalSpec::Kind::Silence:
             case SignalSpec::Kind::Counter:
                 break;
             case SignalSpec::Kind::Sine:
-                left = ToSample(spec_.amplitudeLeft * std::sin(2 * std::numbers::pi * phaseLeft_));
+                left = toSample(spec_.amplitudeLeft * std::sin(2 * std::numbers::pi * phaseLeft_));
                 right =
-                    ToSample(spec_.amplitudeRight * std::sin(2 * std::numbers::pi * phaseRight_));
-                phaseLeft_ = Advance(phaseLeft_, spec_.frequencyLeft);
-                phaseRight_ = Advance(phaseRight_, spec_.frequencyRight);
+                    toSample(spec_.amplitudeRight * std::sin(2 * std::numbers::pi * phaseRight_));
+                phaseLeft_ = advance(phaseLeft_, spec_.frequencyLeft);
+                phaseRight_ = advance(phaseRight_, spec_.frequencyRight);
                 break;
             case SignalSpec::Kind::Noise: {
                 std::uniform_real_distribution<double> unit(-1.0, 1.0);
-                left = ToSample(spec_.amplitudeLeft * unit(rng_));
-                right = ToSample(spec_.amplitudeRight * unit(rng_));
+                left = toSample(spec_.amplitudeLeft * unit(rng_));
+                right = toSample(spec_.amplitudeRight * unit(rng_));
                 break;
             }
             case SignalSpec::Kind::WavFile: {
@@ -155,7 +155,7 @@ private:
         }
     }
 
-    double Advance(double phase, double frequency) const {
+    double advance(double phase, double frequency) const {
         phase += frequency / rate_;
         return phase - std::floor(phase);
     }
@@ -217,21 +217,21 @@ struct SimulatedSoundCard::Impl {
     Clock::time_point paceStart;
     std::uint64_t framesSincePaceStart = 0;
 
-    bool OnCardThread() const { return std::this_thread::get_id() == threadId; }
+    bool onCardThread() const { return std::this_thread::get_id() == threadId; }
 
-    int LevelOf(const std::string& id) const {
+    int levelOf(const std::string& id) const {
         const auto it = levels.find(id);
         return it != levels.end() ? it->second : MaxLevel;
     }
 
-    std::size_t FramesOfBlock(std::uint64_t index) const {
+    std::size_t framesOfBlock(std::uint64_t index) const {
         const std::size_t frameBytes = 2u * std::size_t(channels);
         if (blockBytes.empty()) return std::max<std::size_t>(1, rate / 50);
         const std::size_t b = blockBytes[index % blockBytes.size()];
         return std::max<std::size_t>(1, b / frameBytes);
     }
 
-    bool MayDeliver(Clock::time_point due) const {
+    bool mayDeliver(Clock::time_point due) const {
         if (state.load() == Activity::Paused) return false;
         switch (pace) {
             case SimulatedOptions::Pace::Fast:
@@ -246,23 +246,23 @@ struct SimulatedSoundCard::Impl {
 
     // Stops a capture and waits for its thread; from the card's own thread
     // only marks it, and the thread ends when the sink returns.
-    void StopCapture(std::unique_lock<std::mutex>& lk) {
+    void stopCapture(std::unique_lock<std::mutex>& lk) {
         if (thread.joinable()) stopRequested = true;
         state = Activity::Stopped;
         cv.notify_all();
-        if (!thread.joinable() || OnCardThread()) return;
+        if (!thread.joinable() || onCardThread()) return;
         std::thread t = std::move(thread);
         lk.unlock();
         t.join();
         lk.lock();
     }
 
-    void Run() {
+    void run() {
         std::vector<std::int16_t> buffer;
         std::uint64_t blockIndex = 0;
         std::unique_lock lk(m);
         for (;;) {
-            std::size_t frames = FramesOfBlock(blockIndex);
+            std::size_t frames = framesOfBlock(blockIndex);
             if (endAfterBytes) {
                 const std::uint64_t left =
                     endAfterBytes > bytes ? (endAfterBytes - bytes) / (2u * std::uint64_t(channels))
@@ -275,21 +275,21 @@ struct SimulatedSoundCard::Impl {
                 const auto due =
                     paceStart + std::chrono::nanoseconds((framesSincePaceStart + frames) *
                                                          1'000'000'000ull / rate);
-                if (MayDeliver(due)) break;
+                if (mayDeliver(due)) break;
                 if (pace == SimulatedOptions::Pace::RealTime && state.load() != Activity::Paused)
                     cv.wait_until(lk, due);
                 else
                     cv.wait(lk);
             }
             if (stopRequested) return;
-            if (endRequested) return EndByItself(lk);
+            if (endRequested) return endByItself(lk);
 
             const std::uint32_t lost = std::exchange(loseMilliseconds, 0);
             if (lost) frames = std::size_t(std::uint64_t(rate) * lost / 1000);
             buffer.resize(frames * std::size_t(channels));
-            generator.Render(buffer.data(), frames);
-            const std::int32_t gain = captured && !lost ? GainFromLevel(LevelOf(*captured)) : 0;
-            for (auto& s : buffer) s = ApplyGain(s, gain);
+            generator.render(buffer.data(), frames);
+            const std::int32_t gain = captured && !lost ? gainFromLevel(levelOf(*captured)) : 0;
+            for (auto& s : buffer) s = applyGain(s, gain);
             if (lost && droppedHandler) {
                 const DroppedHandler told = droppedHandler;
                 lk.unlock();
@@ -297,8 +297,8 @@ struct SimulatedSoundCard::Impl {
                 lk.lock();
                 if (stopRequested) return;
             }
-            const auto block = AsBlock(buffer.data(), buffer.size() * 2);
-            peaks = PeaksOfBlock(block, channels);
+            const auto block = asBlock(buffer.data(), buffer.size() * 2);
+            peaks = peaksOfBlock(block, channels);
 
             inCallback = true;
             ++callbacks;
@@ -322,7 +322,7 @@ struct SimulatedSoundCard::Impl {
         }
     }
 
-    void EndByItself(std::unique_lock<std::mutex>& lk) {
+    void endByItself(std::unique_lock<std::mutex>& lk) {
         state = Activity::Stopped;
         cv.notify_all();
         EndedHandler told = handler;
@@ -336,7 +336,7 @@ SimulatedSoundCard::SimulatedSoundCard(SimulatedOptions options)
 
 SimulatedSoundCard::~SimulatedSoundCard() {
     std::unique_lock lk(impl_->m);
-    impl_->StopCapture(lk);
+    impl_->stopCapture(lk);
     if (impl_->thread.joinable()) impl_->thread.detach();  // destroyed from its own sink
 }
 
@@ -355,7 +355,7 @@ bool SimulatedSoundCard::open() {
 
 bool SimulatedSoundCard::close() {
     std::unique_lock lk(impl_->m);
-    impl_->StopCapture(lk);
+    impl_->stopCapture(lk);
     impl_->open = false;
     impl_->table.clear();
     return true;
@@ -368,7 +368,7 @@ bool SimulatedSoundCard::setInput(int index, bool on, std::optional<int> level) 
     const std::optional<Input> input = impl_->table.at(index);
     if (!impl_->open || !input) return false;
     impl_->table.switchInput(index, on);
-    if (level) impl_->levels[input->id] = ClampLevel(*level);
+    if (level) impl_->levels[input->id] = clampLevel(*level);
     return true;
 }
 
@@ -380,8 +380,8 @@ bool SimulatedSoundCard::start(std::uint32_t sampleRate, int channels, BlockSink
         return false;
     if (d.thread.joinable()) {
         // Only a capture that already ended leaves its thread to be joined here.
-        if (d.state.load() != Activity::Stopped || d.OnCardThread()) return false;
-        d.StopCapture(lk);
+        if (d.state.load() != Activity::Stopped || d.onCardThread()) return false;
+        d.stopCapture(lk);
     }
     std::optional<Input> input = d.table.at(d.table.chosen());
     if (!input) {
@@ -400,7 +400,7 @@ bool SimulatedSoundCard::start(std::uint32_t sampleRate, int channels, BlockSink
     }
     d.channels = channels;
     d.rate = sampleRate;
-    if (!d.generator.Prepare(signal, sampleRate, channels)) return false;
+    if (!d.generator.prepare(signal, sampleRate, channels)) return false;
     d.captured = input ? std::optional(input->id) : std::nullopt;
     d.sink = std::move(sink);
     d.pace = options_.pace;
@@ -412,7 +412,7 @@ bool SimulatedSoundCard::start(std::uint32_t sampleRate, int channels, BlockSink
     d.paceStart = Clock::now();
     d.framesSincePaceStart = 0;
     d.state = Activity::Recording;
-    d.thread = std::thread([&d] { d.Run(); });
+    d.thread = std::thread([&d] { d.run(); });
     d.threadId = d.thread.get_id();
     return true;
 }
@@ -421,7 +421,7 @@ Activity SimulatedSoundCard::activity() const { return impl_->state.load(); }
 
 Peaks SimulatedSoundCard::peaks() const {
     // A sink call still running while the capture is being stopped sees its own block.
-    if (impl_->state.load() == Activity::Stopped && !impl_->OnCardThread()) return {};
+    if (impl_->state.load() == Activity::Stopped && !impl_->onCardThread()) return {};
     return impl_->peaks.load();
 }
 
@@ -431,7 +431,7 @@ bool SimulatedSoundCard::pause() {
     if (d.state.load() == Activity::Stopped) return false;
     d.state = Activity::Paused;
     d.cv.notify_all();
-    if (!d.OnCardThread()) d.cv.wait(lk, [&d] { return !d.inCallback; });
+    if (!d.onCardThread()) d.cv.wait(lk, [&d] { return !d.inCallback; });
     return true;
 }
 
@@ -450,7 +450,7 @@ bool SimulatedSoundCard::resume() {
 
 void SimulatedSoundCard::stop() {
     std::unique_lock lk(impl_->m);
-    impl_->StopCapture(lk);
+    impl_->stopCapture(lk);
 }
 
 void SimulatedSoundCard::setEndedHandler(EndedHandler handler) {
@@ -471,7 +471,7 @@ void SimulatedSoundCard::loseSound(std::uint32_t milliseconds) {
 void SimulatedSoundCard::pump(int blocks) {
     Impl& d = *impl_;
     std::unique_lock lk(d.m);
-    if (blocks <= 0 || d.OnCardThread() || d.state.load() == Activity::Stopped) return;
+    if (blocks <= 0 || d.onCardThread() || d.state.load() == Activity::Stopped) return;
     const std::uint64_t target = d.blocks + std::uint64_t(blocks);
     d.pumpAllowance += std::uint64_t(blocks);
     d.cv.notify_all();
@@ -484,7 +484,7 @@ void SimulatedSoundCard::endCapture() {
     if (!d.thread.joinable() || d.state.load() == Activity::Stopped) return;
     d.endRequested = true;
     d.cv.notify_all();
-    if (!d.OnCardThread()) d.cv.wait(lk, [&d] { return d.state.load() == Activity::Stopped; });
+    if (!d.onCardThread()) d.cv.wait(lk, [&d] { return d.state.load() == Activity::Stopped; });
 }
 
 bool SimulatedSoundCard::isOpen() const {
@@ -497,7 +497,7 @@ bool SimulatedSoundCard::isInputOn(int index) const { return impl_->table.isOn(i
 int SimulatedSoundCard::inputLevel(int index) const {
     std::lock_guard lk(impl_->m);
     const std::optional<Input> input = impl_->table.at(index);
-    return input ? impl_->LevelOf(input->id) : 0;
+    return input ? impl_->levelOf(input->id) : 0;
 }
 
 int SimulatedSoundCard::selectedInput() const { return impl_->table.selected(); }

@@ -16,16 +16,16 @@ public:
     explicit ChunkCutter(std::size_t chunkBytes)
         : chunk_((chunkBytes + 1) / 2), chunkBytes_(chunkBytes) {}
 
-    std::size_t ChunkBytes() const { return chunkBytes_; }
-    std::size_t CarryBytes() const { return carry_; }
+    std::size_t chunkBytes() const { return chunkBytes_; }
+    std::size_t carryBytes() const { return carry_; }
     // Drops the carried bytes.
-    void Reset() { carry_ = 0; }
+    void reset() { carry_ = 0; }
 
     // Hands every whole chunk of carry + block to sink(const std::int16_t*),
     // in order. A sink returning false stops the cut: no further chunk of this
     // block is handed over, and Feed returns false.
     template <class Sink>
-    bool Feed(const void* block, std::size_t length, Sink&& sink) {
+    bool feed(const void* block, std::size_t length, Sink&& sink) {
         const auto* in = static_cast<const std::uint8_t*>(block);
         auto* pcm = reinterpret_cast<std::uint8_t*>(chunk_.data());
         while (length > 0) {

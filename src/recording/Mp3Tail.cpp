@@ -25,7 +25,7 @@ struct Header {
 };
 
 // A layer III frame header at p (free format and reserved values refused).
-std::optional<Header> ReadHeader(const std::uint8_t* p, std::size_t available) {
+std::optional<Header> readHeader(const std::uint8_t* p, std::size_t available) {
     if (available < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return std::nullopt;
     const int version = (p[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
     if (version == 1 || ((p[1] >> 1) & 3) != 1) return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<Header> ReadHeader(const std::uint8_t* p, std::size_t available) {
 }
 
 // CRC-16 with the reflected polynomial 0x8005, as the encoder's own tag uses.
-std::uint16_t Crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0) {
+std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0) {
     static const std::array<std::uint16_t, 256> table = [] {
         std::array<std::uint16_t, 256> t{};
         for (unsigned i = 0; i < 256; ++i) {
@@ -63,18 +63,18 @@ std::uint16_t Crc16(const std::uint8_t* data, std::size_t size, std::uint16_t cr
     return crc;
 }
 
-void PutBigEndian(std::uint8_t* p, std::uint64_t value, int bytes) {
+void putBigEndian(std::uint8_t* p, std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i, value >>= 8) p[i] = static_cast<std::uint8_t>(value);
 }
 
-std::uint32_t GetBigEndian(const std::uint8_t* p) {
+std::uint32_t getBigEndian(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
            p[3];
 }
 
 // Where "Xing" or "Info" starts in the frame at p, or 0. The encoder puts it
 // where it would be without a CRC; allow both places.
-std::size_t VbrTagAt(const std::uint8_t* p, const Header& h) {
+std::size_t vbrTagAt(const std::uint8_t* p, const Header& h) {
     for (const std::size_t at : {h.tagOffset, h.tagOffset + 2}) {
         if (at + 8 > h.length) continue;
         if (std::memcmp(p + at, "Xing", 4) == 0 || std::memcmp(p + at, "Info", 4) == 0) return at;
@@ -84,10 +84,10 @@ std::size_t VbrTagAt(const std::uint8_t* p, const Header& h) {
 
 // The offsets of the whole frames from the start; the chain ends (at end)
 // with the first byte that does not begin one.
-std::vector<std::size_t> FrameChain(const std::uint8_t* data, std::size_t size, std::size_t& end) {
+std::vector<std::size_t> frameChain(const std::uint8_t* data, std::size_t size, std::size_t& end) {
     std::vector<std::size_t> offsets;
     end = 0;
-    while (const auto h = ReadHeader(data + end, size - end)) {
+    while (const auto h = readHeader(data + end, size - end)) {
         if (h->length > size - end) break;
         offsets.push_back(end);
         end += h->length;
@@ -97,7 +97,7 @@ std::vector<std::size_t> FrameChain(const std::uint8_t* data, std::size_t size, 
 
 // The frame's own CRC (when its header asks for one): over the last two
 // header bytes and the side information.
-void SetFrameCrc(std::uint8_t* frame, const Header& h) {
+void setFrameCrc(std::uint8_t* frame, const Header& h) {
     if (frame[1] & 1) return;
     std::uint16_t crc = 0xFFFF;
     const auto feed = [&crc](std::uint8_t byte) {
@@ -110,27 +110,27 @@ void SetFrameCrc(std::uint8_t* frame, const Header& h) {
     feed(frame[2]);
     feed(frame[3]);
     for (std::size_t i = 6; i < h.tagOffset + 2; ++i) feed(frame[i]);
-    PutBigEndian(frame + 4, crc, 2);
+    putBigEndian(frame + 4, crc, 2);
 }
 
 // The encoder's placeholder for the VBR header, never filled in when the run
 // was killed: a frame whose bytes after the header are all zero.
-bool IsPlaceholder(const std::uint8_t* frame, const Header& h) {
+bool isPlaceholder(const std::uint8_t* frame, const Header& h) {
     return std::all_of(frame + 4, frame + h.length, [](std::uint8_t b) { return b == 0; });
 }
 
 // Sets the VBR header of the frame at data (tag at tagAt) to count the frames
 // and bytes there and keeps the encoder's own tag after it true. A new header
 // gets a seek table; an old one keeps its own, which a cut barely moves.
-void RewriteVbrHeader(std::uint8_t* data, std::size_t tagAt,
+void rewriteVbrHeader(std::uint8_t* data, std::size_t tagAt,
                       const std::vector<std::size_t>& offsets, std::size_t end, bool newHeader) {
     std::uint8_t* tag = data + tagAt;
-    if (newHeader) PutBigEndian(tag + 4, 0x7, 4);  // frames, bytes and seek table
-    const std::uint32_t flags = GetBigEndian(tag + 4);
+    if (newHeader) putBigEndian(tag + 4, 0x7, 4);  // frames, bytes and seek table
+    const std::uint32_t flags = getBigEndian(tag + 4);
     if ((flags & 0x3) != 0x3) return;
     const std::uint64_t frames = offsets.size() - 1;
-    PutBigEndian(tag + 8, frames, 4);
-    PutBigEndian(tag + 12, end, 4);
+    putBigEndian(tag + 8, frames, 4);
+    putBigEndian(tag + 12, end, 4);
     std::uint8_t* toc = tag + 16;
     for (int i = 0; newHeader && i < 100; ++i) {
         const std::size_t frame = 1 + static_cast<std::size_t>(i * frames / 100);
@@ -141,14 +141,14 @@ void RewriteVbrHeader(std::uint8_t* data, std::size_t tagAt,
     std::uint8_t* lame = tag + 16 + ((flags & 0x4) ? 100 : 0) + ((flags & 0x8) ? 4 : 0);
     const std::size_t lameAt = static_cast<std::size_t>(lame - data);
     if (lameAt + 36 > offsets[1] || std::memcmp(lame, "LAME", 4) != 0) return;
-    PutBigEndian(lame + 28, end, 4);
-    PutBigEndian(lame + 32, Crc16(data + offsets[1], end - offsets[1]), 2);
-    PutBigEndian(lame + 34, Crc16(data, lameAt + 34), 2);
+    putBigEndian(lame + 28, end, 4);
+    putBigEndian(lame + 32, crc16(data + offsets[1], end - offsets[1]), 2);
+    putBigEndian(lame + 34, crc16(data, lameAt + 34), 2);
 }
 
 class MappedFile {
 public:
-    explicit MappedFile(const std::string& path) : fd_(app::OpenFd(path, O_RDWR | O_NOFOLLOW)) {
+    explicit MappedFile(const std::string& path) : fd_(app::openFd(path, O_RDWR | O_NOFOLLOW)) {
         struct stat st {};
         if (!fd_.isOpen() || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
         size_ = static_cast<std::size_t>(st.st_size);
@@ -171,7 +171,7 @@ public:
     std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     // The changed bytes and the new length reach the disk before this returns.
-    bool Finish(std::size_t newSize) {
+    bool finish(std::size_t newSize) {
         if (data_ && ::msync(data_, size_, MS_SYNC) != 0) return false;
         if (newSize != size_ && ::ftruncate(fd_.get(), static_cast<off_t>(newSize)) != 0)
             return false;
@@ -187,7 +187,7 @@ private:
 
 }  // namespace
 
-Mp3TailResult MendMp3Tail(const std::string& path) {
+Mp3TailResult mendMp3Tail(const std::string& path) {
     Mp3TailResult result;
     MappedFile file(path);
     if (!file.ok()) return result;
@@ -195,12 +195,12 @@ Mp3TailResult MendMp3Tail(const std::string& path) {
     std::uint8_t* data = file.data();
     const std::size_t size = file.size();
     std::size_t end = 0;
-    const std::vector<std::size_t> offsets = FrameChain(data, size, end);
+    const std::vector<std::size_t> offsets = frameChain(data, size, end);
     if (offsets.empty()) return result;
 
-    const Header first = *ReadHeader(data, size);
-    const bool placeholder = IsPlaceholder(data, first);
-    std::size_t tagAt = VbrTagAt(data, first);
+    const Header first = *readHeader(data, size);
+    const bool placeholder = isPlaceholder(data, first);
+    std::size_t tagAt = vbrTagAt(data, first);
     if (placeholder && offsets.size() > 1 && first.tagOffset + 120 <= first.length) {
         std::memcpy(data + first.tagOffset, "Xing", 4);
         tagAt = first.tagOffset;
@@ -213,12 +213,12 @@ Mp3TailResult MendMp3Tail(const std::string& path) {
     bool changed = keep != size;
     if (tagAt > 0 && offsets.size() > 1) {
         const std::vector<std::uint8_t> before(data, data + offsets[1]);
-        RewriteVbrHeader(data, tagAt, offsets, end, placeholder);
-        SetFrameCrc(data, first);
+        rewriteVbrHeader(data, tagAt, offsets, end, placeholder);
+        setFrameCrc(data, first);
         changed = changed || placeholder || std::memcmp(before.data(), data, before.size()) != 0;
     }
     result.changed = changed;
-    if (changed && !file.Finish(keep)) result.ok = false;
+    if (changed && !file.finish(keep)) result.ok = false;
     return result;
 }
 
@@ -228,7 +228,7 @@ bool holdsSound(const std::string& path, bool cutShort) {
     constexpr off_t kSurelySound = 4096;
     struct stat st {};
     if (!cutShort && ::stat(path.c_str(), &st) == 0 && st.st_size > kSurelySound) return true;
-    const Mp3TailResult mended = MendMp3Tail(path);
+    const Mp3TailResult mended = mendMp3Tail(path);
     return !mended.ok || mended.audioFrames > 0;
 }
 

@@ -15,7 +15,7 @@ struct Mp3TailResult {
 // back to the last whole MP3 frame and makes a VBR header frame count the
 // frames and bytes that are there. A trailing ID3v1 tag stays. A file that
 // does not start with a frame is left as it is, with no sound frames.
-Mp3TailResult MendMp3Tail(const std::string& path);
+Mp3TailResult mendMp3Tail(const std::string& path);
 
 // A recording that ended (cutShort: a write failed, or the run was killed):
 // mended when cut short, and whether it holds a sound frame to offer. A file

@@ -44,13 +44,17 @@ void Recorder::close() {
     }
 }
 
-void Recorder::lendDevice() {
+std::unique_ptr<LevelProbe> Recorder::lendDevice() {
+    if (lent_ || state_ != RecorderState::Idle) return nullptr;
     close();
     lent_ = true;
     emit deviceLentChanged(true);
+    return std::make_unique<LevelProbe>(capture_);
 }
 
-bool Recorder::takeDeviceBack() {
+bool Recorder::takeDeviceBack(std::unique_ptr<LevelProbe> probe) {
+    // The probe closes the device as it goes.
+    probe.reset();
     lent_ = false;
     const bool opened = open();
     emit deviceLentChanged(false);
@@ -66,15 +70,12 @@ bool Recorder::recordingInProgress() const {
 std::vector<InputChoice> Recorder::inputs() {
     // Inputs that came or went since the list was last read.
     if (!recordingInProgress() && !lent_) capture_.open();
-    std::vector<InputChoice> list;
-    for (const audio::Input& input : capture_.inputs())
-        list.push_back({QString::fromStdString(input.name), input.id});
-    return list;
+    return inputChoices(capture_.inputs());
 }
 
 std::string Recorder::defaultInputId() {
     const std::vector<audio::Input> inputs = capture_.inputs();
-    return app::InputIdAt(inputs, app::SelectDefaultInput(inputs));
+    return app::inputIdAt(inputs, app::selectDefaultInput(inputs));
 }
 
 void Recorder::toggle() {
@@ -93,7 +94,7 @@ void Recorder::start() {
     setIcon(0);
     // A server that went away (restarted, updated) is connected afresh, and
     // the chosen input is looked up there by its identity.
-    const int input = capture_.open() ? app::FindInputById(capture_.inputs(), setup_.inputId) : -1;
+    const int input = capture_.open() ? app::findInputById(capture_.inputs(), setup_.inputId) : -1;
     const auto refuse = [this](const QString& text) {
         setIcon(IconIdle);
         emit failed(text);
@@ -106,7 +107,7 @@ void Recorder::start() {
     options.preset = setup_.preset;
     options.stereo = setup_.stereo;
     options.vbr = setup_.vbr;
-    options.tempFolder = app::TempFolder();
+    options.tempFolder = app::tempFolder();
     options.watch = setup_.watch;
     // Made again if it was removed while we ran.
     std::error_code madeError;
@@ -205,7 +206,7 @@ void Recorder::saveFinished() {
 void Recorder::finishOffers() {
     if (!offers_.empty() || !emptyTempFolder_) return;
     emptyTempFolder_ = false;
-    app::PrepareTempFolder();
+    app::prepareTempFolder();
 }
 
 void Recorder::offerNext(bool tell) {
@@ -245,7 +246,7 @@ void Recorder::whenCurrent(std::uint64_t recordingId, Fn fn) {
         Qt::QueuedConnection);
 }
 
-void Recorder::LevelIconChanged(std::uint64_t recordingId, int iconIndex) {
+void Recorder::levelIconChanged(std::uint64_t recordingId, int iconIndex) {
     whenCurrent(recordingId, [this, iconIndex] { setIcon(iconIndex); });
 }
 
@@ -259,25 +260,25 @@ void Recorder::endWithNotice(std::uint64_t recordingId, const QString& text) {
         Qt::QueuedConnection);
 }
 
-void Recorder::EncodingFailed(std::uint64_t recordingId) {
+void Recorder::encodingFailed(std::uint64_t recordingId) {
     endWithNotice(
         recordingId,
         QStringLiteral("Failed to encode to disk MP3 file. Please check your disk space."));
 }
 
-void Recorder::DiskFellBehind(std::uint64_t recordingId) {
+void Recorder::diskFellBehind(std::uint64_t recordingId) {
     endWithNotice(recordingId, QStringLiteral("Recording stopped: the disk could not keep up. "
                                               "What was recorded until then is kept."));
 }
 
-void Recorder::CaptureEnded(std::uint64_t recordingId) {
+void Recorder::captureEnded(std::uint64_t recordingId) {
     whenCurrent(recordingId, [this] {
         emit notice(QStringLiteral("Recording stopped: the sound input went away."), QString());
         stop();
     });
 }
 
-void Recorder::SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
+void Recorder::soundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
     whenCurrent(recordingId, [this, milliseconds] {
         emit notice(QStringLiteral("The sound server dropped %1 s\rof the recording: silence is "
                                    "in\rits place.")
@@ -286,7 +287,7 @@ void Recorder::SoundDropped(std::uint64_t recordingId, std::uint32_t millisecond
     });
 }
 
-void Recorder::LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) {
+void Recorder::levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) {
     whenCurrent(recordingId, [this, alert, seconds] {
         const QString text = QString::fromStdString(
             LevelAlertText(alert, running_.inputName.toStdString(), seconds, running_.watch));

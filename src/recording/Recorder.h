@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "audio/AudioCapture.h"
+#include "recording/InputChoice.h"
+#include "recording/LevelProbe.h"
 #include "recording/LevelWatch.h"
 #include "recording/RecorderState.h"
 #include "recording/RecordingControl.h"
@@ -30,12 +32,6 @@ struct RecordingSetup {
 // A notice's link that opens the settings window (once the recorder is idle).
 inline const QString SettingsLink = QStringLiteral("vantrel:settings");
 
-// An input as the settings window lists it.
-struct InputChoice {
-    QString name;
-    std::string id;
-};
-
 // The recorder: the capture device, the recording in progress and the
 // recordings waiting to be saved, with one explicit state. The tray, the
 // control window and the settings window observe it and call it; none of
@@ -53,13 +49,13 @@ public:
     bool open();
     // Releases the device; a recording in progress ends without being offered.
     void close();
-    // The device is lent out (the level optimizer): commands are refused
-    // meanwhile. Taking it back opens it again; false when that fails.
-    void lendDevice();
-    bool takeDeviceBack();
+    // Lends the device to the level optimizer, closed: commands are refused
+    // until the probe is handed back. Null unless idle.
+    std::unique_ptr<LevelProbe> lendDevice();
+    // Takes the device back from the probe and opens it again; false when
+    // that fails.
+    bool takeDeviceBack(std::unique_ptr<LevelProbe> probe);
     bool deviceLent() const { return lent_; }
-    // The device, for the level optimizer while it is lent out.
-    audio::AudioCapture& device() { return capture_; }
 
     RecorderState state() const { return state_; }
     // The tray's icon for now: a level meter, idle or saving.
@@ -110,12 +106,12 @@ signals:
     void deviceLentChanged(bool lent);
 
 private:
-    void LevelIconChanged(std::uint64_t recordingId, int iconIndex) override;
-    void EncodingFailed(std::uint64_t recordingId) override;
-    void CaptureEnded(std::uint64_t recordingId) override;
-    void DiskFellBehind(std::uint64_t recordingId) override;
-    void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
-    void LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) override;
+    void levelIconChanged(std::uint64_t recordingId, int iconIndex) override;
+    void encodingFailed(std::uint64_t recordingId) override;
+    void captureEnded(std::uint64_t recordingId) override;
+    void diskFellBehind(std::uint64_t recordingId) override;
+    void soundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
+    void levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) override;
     // Runs fn on this object's thread if recordingId is still the current
     // recording then.
     template <class Fn>

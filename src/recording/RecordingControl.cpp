@@ -66,7 +66,7 @@ namespace {
 // A short write is retried; false (errno set) when the file takes no more.
 bool writeAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size_t size,
               long offset = -1) {
-    return app::WriteFully(
+    return app::writeFully(
         [&](const void* p, std::size_t n, long at) { return disk.write(fd, p, n, at); }, data, size,
         offset);
 }
@@ -106,7 +106,7 @@ struct RecordingControl::State {
         if (icons.offer(icon, total)) events.LevelIconChanged(id, icon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
         for (const LevelAlert alert : watch.feed(peaks.left, peaks.right, seconds))
-            events.LevelAlerted(id, alert, watch.recorded());
+            events.levelAlerted(id, alert, watch.recorded());
         return true;
     }
 
@@ -176,7 +176,7 @@ struct RecordingControl::State {
             if (last && !failed && !flush(false)) fail();  // stop() syncs after its own writes
             if (overflow) {
                 overflowTold = true;
-                events.DiskFellBehind(id);
+                events.diskFellBehind(id);
             }
             lock.lock();
             if (waitForRoom || awaitingRoom) room.notify_all();
@@ -231,7 +231,7 @@ struct RecordingControl::State {
         if (finalDrain)
             stopError = error;
         else
-            events.EncodingFailed(id);
+            events.encodingFailed(id);
     }
 
     // After failed is set: a callback waiting for room gives up.
@@ -293,17 +293,17 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     const Preset& preset =
         PresetTable[static_cast<std::size_t>(std::clamp(options.preset, PresetFirst, PresetLast))];
 
-    audio::UseOnlyInput(capture_, options.inputIndex, options.level);
+    audio::useOnlyInput(capture_, options.inputIndex, options.level);
 
     const std::uint32_t channels = options.stereo ? 2 : 1;
     auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
                                          disk, waitForRoom, options.watch);
     activeId_ = state->id;
     capture_.setEndedHandler([this] {
-        if (const std::uint64_t id = activeId_.load()) events_.CaptureEnded(id);
+        if (const std::uint64_t id = activeId_.load()) events_.captureEnded(id);
     });
     capture_.setDroppedHandler([this](std::uint32_t milliseconds) {
-        if (const std::uint64_t id = activeId_.load()) events_.SoundDropped(id, milliseconds);
+        if (const std::uint64_t id = activeId_.load()) events_.soundDropped(id, milliseconds);
     });
     const auto sink = [taker = state.get()](std::span<const std::byte> block) {
         return taker->takeBlock(block.data(), block.size());
@@ -399,7 +399,7 @@ const encoder::Mp3Encoder* RecordingControl::encoder() const {
 
 std::size_t RecordingControl::carryBytes() const {
     if (!state_) return 0;
-    return state_->delivered.load(std::memory_order_relaxed) % state_->cutter->ChunkBytes();
+    return state_->delivered.load(std::memory_order_relaxed) % state_->cutter->chunkBytes();
 }
 
 std::string nextTempFileName(const std::string& folder) {

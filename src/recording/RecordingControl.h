@@ -33,23 +33,23 @@ class RecordingEvents {
 public:
     virtual ~RecordingEvents() = default;
     // Only changes, at most ten a second.
-    virtual void LevelIconChanged(std::uint64_t recordingId, int iconIndex) = 0;
+    virtual void levelIconChanged(std::uint64_t recordingId, int iconIndex) = 0;
     // Encoding or writing a chunk failed; capture ends.
-    virtual void EncodingFailed(std::uint64_t recordingId) = 0;
+    virtual void encodingFailed(std::uint64_t recordingId) = 0;
     // Capture ended by itself (the server or the input went away).
-    virtual void CaptureEnded(std::uint64_t recordingId) = 0;
+    virtual void captureEnded(std::uint64_t recordingId) = 0;
     // The disk fell so far behind that the sound waiting for it filled the
     // buffer: capture has ended, and everything captured until then is in
     // the file now.
-    virtual void DiskFellBehind(std::uint64_t recordingId) = 0;
+    virtual void diskFellBehind(std::uint64_t recordingId) = 0;
     // The server dropped this much sound before we took it; the recording
     // holds silence in its place.
-    virtual void SoundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
+    virtual void soundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) {
         (void)recordingId;
         (void)milliseconds;
     }
     // The level watch has something to say, after seconds of sound.
-    virtual void LevelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) = 0;
+    virtual void levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) = 0;
 };
 
 // The file calls a recording makes; replaceable so that tests can stall the

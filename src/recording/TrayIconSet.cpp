@@ -15,14 +15,14 @@ constexpr int Sizes[] = {16, 22, 24, 32, 48};
 
 // Positions are laid out on a 16-unit grid and rounded to whole pixels at
 // each size, so every edge stays sharp.
-int Px(double units, int size) { return static_cast<int>(std::lround(units * size / 16.0)); }
+int px(double units, int size) { return static_cast<int>(std::lround(units * size / 16.0)); }
 
-QRect GridRect(double x0, double y0, double x1, double y1, int size) {
-    return QRect(QPoint(Px(x0, size), Px(y0, size)), QPoint(Px(x1, size) - 1, Px(y1, size) - 1));
+QRect gridRect(double x0, double y0, double x1, double y1, int size) {
+    return QRect(QPoint(px(x0, size), px(y0, size)), QPoint(px(x1, size) - 1, px(y1, size) - 1));
 }
 
 // Two rows of five bars: the upper one for the left channel, the lower for the right.
-void DrawLevelMeter(QImage& image, int index) {
+void drawLevelMeter(QImage& image, int index) {
     const int lit[2] = {index / 6, index % 6};
     const QColor bright(0, 255, 0);
     const QColor dark(0, 90, 0);
@@ -33,26 +33,26 @@ void DrawLevelMeter(QImage& image, int index) {
         const double top = row == 0 ? 1 : 9;
         for (int bar = 0; bar < 5; ++bar) {
             const double left = 1 + 3 * bar;
-            p.fillRect(GridRect(left, top, left + 2, top + 6, size),
+            p.fillRect(gridRect(left, top, left + 2, top + 6, size),
                        bar < lit[row] ? bright : dark);
         }
     }
 }
 
 // A square badge with a "V" across it.
-void DrawBadge(QImage& image, const QColor& fill, const QColor& letter) {
+void drawBadge(QImage& image, const QColor& fill, const QColor& letter) {
     const int size = image.width();
     QPainter p(&image);
     p.fillRect(image.rect(), fill.darker(160));
-    p.fillRect(GridRect(1, 1, 15, 15, size), fill);
+    p.fillRect(gridRect(1, 1, 15, 15, size), fill);
     QPainterPath v;
-    v.moveTo(Px(3, size), Px(3, size));
-    v.lineTo(Px(5.5, size), Px(3, size));
-    v.lineTo(size / 2.0, Px(10.5, size));
-    v.lineTo(size - Px(5.5, size), Px(3, size));
-    v.lineTo(size - Px(3, size), Px(3, size));
-    v.lineTo(size / 2.0 + Px(1.25, size), Px(13, size));
-    v.lineTo(size / 2.0 - Px(1.25, size), Px(13, size));
+    v.moveTo(px(3, size), px(3, size));
+    v.lineTo(px(5.5, size), px(3, size));
+    v.lineTo(size / 2.0, px(10.5, size));
+    v.lineTo(size - px(5.5, size), px(3, size));
+    v.lineTo(size - px(3, size), px(3, size));
+    v.lineTo(size / 2.0 + px(1.25, size), px(13, size));
+    v.lineTo(size / 2.0 - px(1.25, size), px(13, size));
     v.closeSubpath();
     p.setRenderHint(QPainter::Antialiasing, size > 16);
     p.fillPath(v, letter);
@@ -60,23 +60,23 @@ void DrawBadge(QImage& image, const QColor& fill, const QColor& letter) {
 
 }  // namespace
 
-QImage DrawTrayIcon(int index, int size) {
+QImage drawTrayIcon(int index, int size) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     if (index == IconIdle)
-        DrawBadge(image, QColor(0, 60, 200), Qt::white);
+        drawBadge(image, QColor(0, 60, 200), Qt::white);
     else if (index == IconSaving)
-        DrawBadge(image, QColor(200, 0, 0), Qt::yellow);
+        drawBadge(image, QColor(200, 0, 0), Qt::yellow);
     else if (index >= 0 && index < IconIdle)
-        DrawLevelMeter(image, index);
+        drawLevelMeter(image, index);
     return image;
 }
 
-std::vector<QIcon> MakeTrayIcons() {
+std::vector<QIcon> makeTrayIcons() {
     std::vector<QIcon> icons(IconCount);
     for (int index = 0; index < IconCount; ++index)
         for (int size : Sizes)
-            icons[index].addPixmap(QPixmap::fromImage(DrawTrayIcon(index, size)));
+            icons[index].addPixmap(QPixmap::fromImage(drawTrayIcon(index, size)));
     return icons;
 }
 

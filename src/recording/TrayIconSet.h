@@ -8,8 +8,8 @@ namespace vantrel::recording {
 
 // The 38 tray icons drawn in code: 0..35 level meter, 36 idle, 37 saving.
 // Each icon carries pixmaps for 16 to 48 pixels.
-std::vector<QIcon> MakeTrayIcons();
+std::vector<QIcon> makeTrayIcons();
 // One icon at one size, for tests and screenshots.
-QImage DrawTrayIcon(int index, int size);
+QImage drawTrayIcon(int index, int size);
 
 }  // namespace vantrel::recording

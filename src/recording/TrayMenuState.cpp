@@ -2,7 +2,7 @@
 
 namespace vantrel::recording {
 
-TrayMenuState MenuStateFor(RecorderState recorder) {
+TrayMenuState menuStateFor(RecorderState recorder) {
     TrayMenuState state;
     switch (recorder) {
         case RecorderState::Idle:

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +23,6 @@ struct TrayMenuState {
 
 // The menu in a state of the recorder. While Saving every item is off, since
 // hosts that draw their own copy of the menu open it whatever we say.
-TrayMenuState MenuStateFor(RecorderState recorder);
+TrayMenuState menuStateFor(RecorderState recorder);
 
 }  // namespace vantrel::recording

@@ -14,7 +14,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes UTF-8; each ill-formed piece (its longest valid-looking start)
 // becomes one replacement character, so nothing is ever split.
-std::vector<char32_t> DecodeUtf8(const std::string& text) {
+std::vector<char32_t> decodeUtf8(const std::string& text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -68,8 +68,8 @@ std::vector<char32_t> DecodeUtf8(const std::string& text) {
 
 // Trailing blanks and control characters go first, then the cut, so a long
 // text may end in a blank once cut. Non-Latin-1 characters become '?'.
-std::string CleanText(const std::string& text, std::size_t width) {
-    std::vector<char32_t> chars = DecodeUtf8(text);
+std::string cleanText(const std::string& text, std::size_t width) {
+    std::vector<char32_t> chars = decodeUtf8(text);
     while (!chars.empty() && chars.back() <= 32) chars.pop_back();
     if (chars.size() > width) chars.resize(width);
     std::string latin1;
@@ -78,28 +78,28 @@ std::string CleanText(const std::string& text, std::size_t width) {
     return latin1;
 }
 
-void PutText(TagBlock& block, std::size_t offset, const std::string& text, std::size_t width) {
+void putText(TagBlock& block, std::size_t offset, const std::string& text, std::size_t width) {
     std::memcpy(block.data() + offset, text.data(), std::min(text.size(), width));
 }
 
 }  // namespace
 
-void Id3v1Tag::setTitle(const std::string& text) { title_ = CleanText(text, kTextWidth); }
-void Id3v1Tag::setArtist(const std::string& text) { artist_ = CleanText(text, kTextWidth); }
-void Id3v1Tag::setAlbum(const std::string& text) { album_ = CleanText(text, kTextWidth); }
-void Id3v1Tag::setComment(const std::string& text) { comment_ = CleanText(text, kTextWidth); }
-void Id3v1Tag::setYear(const std::string& text) { year_ = CleanText(text, kYearWidth); }
+void Id3v1Tag::setTitle(const std::string& text) { title_ = cleanText(text, kTextWidth); }
+void Id3v1Tag::setArtist(const std::string& text) { artist_ = cleanText(text, kTextWidth); }
+void Id3v1Tag::setAlbum(const std::string& text) { album_ = cleanText(text, kTextWidth); }
+void Id3v1Tag::setComment(const std::string& text) { comment_ = cleanText(text, kTextWidth); }
+void Id3v1Tag::setYear(const std::string& text) { year_ = cleanText(text, kYearWidth); }
 
 TagBlock Id3v1Tag::block() const {
     TagBlock block{};
     block[0] = 'T';
     block[1] = 'A';
     block[2] = 'G';
-    PutText(block, 3, title_, kTextWidth);
-    PutText(block, 33, artist_, kTextWidth);
-    PutText(block, 63, album_, kTextWidth);
-    PutText(block, 93, year_, kYearWidth);
-    PutText(block, 97, comment_, kTextWidth);
+    putText(block, 3, title_, kTextWidth);
+    putText(block, 33, artist_, kTextWidth);
+    putText(block, 63, album_, kTextWidth);
+    putText(block, 93, year_, kYearWidth);
+    putText(block, 97, comment_, kTextWidth);
     // ID3v1.1: a track number takes the comment's last two bytes.
     if (track_ != 0) {
         block[125] = 0;

@@ -16,14 +16,14 @@ namespace {
 constexpr off_t kBlockSize = 128;
 
 // Size in bytes, or -1.
-off_t SizeOf(const app::UniqueFd& file) {
+off_t sizeOf(const app::UniqueFd& file) {
     struct stat st {};
     return ::fstat(file.get(), &st) == 0 ? st.st_size : -1;
 }
 
 // The ordinary state of a file here: writable by its owner, other bits as
 // they were. Whether it worked is not looked at; the open after it tells.
-void AttributesToNone(const std::string& fileName) {
+void attributesToNone(const std::string& fileName) {
     std::error_code ignored;
     std::filesystem::permissions(fileName, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, ignored);
@@ -32,34 +32,34 @@ void AttributesToNone(const std::string& fileName) {
 }  // namespace
 
 std::optional<TagBlock> readLastBlock(const std::string& fileName) {
-    app::UniqueFd file = app::OpenFd(fileName, O_RDONLY);
+    app::UniqueFd file = app::openFd(fileName, O_RDONLY);
     if (!file.isOpen()) return std::nullopt;
-    const off_t size = SizeOf(file);
+    const off_t size = sizeOf(file);
     if (size < kBlockSize) return std::nullopt;
     TagBlock block{};
-    if (!app::ReadAllAt(file.get(), block.data(), block.size(), size - kBlockSize))
+    if (!app::readAllAt(file.get(), block.data(), block.size(), size - kBlockSize))
         return std::nullopt;
     if (!file.close()) return std::nullopt;
     return block;
 }
 
 bool truncateLastBlock(const std::string& fileName) {
-    AttributesToNone(fileName);
-    app::UniqueFd file = app::OpenFd(fileName, O_RDWR);
+    attributesToNone(fileName);
+    app::UniqueFd file = app::openFd(fileName, O_RDWR);
     if (!file.isOpen()) return false;
-    const off_t size = SizeOf(file);
+    const off_t size = sizeOf(file);
     if (size < kBlockSize) return false;
     if (::ftruncate(file.get(), size - kBlockSize) != 0) return false;
     return file.close();
 }
 
 bool appendBlock(const std::string& fileName, const TagBlock& block) {
-    AttributesToNone(fileName);
-    app::UniqueFd file = app::OpenFd(fileName, O_RDWR);
+    attributesToNone(fileName);
+    app::UniqueFd file = app::openFd(fileName, O_RDWR);
     if (!file.isOpen()) return false;
-    const off_t size = SizeOf(file);
+    const off_t size = sizeOf(file);
     if (size < 0) return false;
-    if (!app::WriteAll(file.get(), block.data(), block.size(), size)) {
+    if (!app::writeAll(file.get(), block.data(), block.size(), size)) {
         // A torn tag is worse than none: give the file its old length back.
         [[maybe_unused]] const int restored = ::ftruncate(file.get(), size);
         return false;

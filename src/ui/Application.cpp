@@ -8,6 +8,7 @@
 #include "app/AppIcon.h"
 #include "app/InstanceGuard.h"
 #include "app/RunMode.h"
+#include "recording/LevelProbe.h"
 #include "recording/Recorder.h"
 #include "ui/ControlWindow.h"
 #include "ui/LevelOptimizerRun.h"
@@ -18,12 +19,12 @@
 
 namespace vantrel::ui {
 
-int RunVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
+int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // A file-size limit is then a write that fails, reported as a full disk,
     // not a process killed mid-recording.
     std::signal(SIGXFSZ, SIG_IGN);
     // Held until the process ends; a second start leaves without a word.
-    if (app::AcquireInstanceGuard() == app::GuardResult::AlreadyRunning) return 0;
+    if (app::acquireInstanceGuard() == app::GuardResult::AlreadyRunning) return 0;
 
     QApplication application(argc, argv);
     // The StatusNotifierItem's Id and Title and the notifications' sender.
@@ -31,20 +32,23 @@ int RunVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     // The installed desktop entry; Wayland compositors match windows by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("vantrel"));
-    QApplication::setWindowIcon(app::AppIcon());
+    QApplication::setWindowIcon(app::appIcon());
     // The toolkit has taken its own options out by now.
     const QStringList arguments = QCoreApplication::arguments();
     std::vector<std::string> args;
     for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
-    const app::RunMode mode = app::ModeFromArguments(args);
+    const app::RunMode mode = app::modeFromArguments(args);
 
     const std::unique_ptr<audio::AudioCapture> capture = createCapture();
     if (!capture) return 1;
-    if (mode == app::RunMode::WizardOnly) return RunWizardOnly(*capture);
+    if (mode == app::RunMode::WizardOnly) {
+        recording::LevelProbe probe(*capture);
+        return runWizardOnly(probe);
+    }
 
     // Without a tray the control window is the program's face: never run on
     // invisible.
-    const bool noTray = WaitForSystemTray(TrayWaitSeconds) == TrayHost::None;
+    const bool noTray = waitForSystemTray(TrayWaitSeconds) == TrayHost::None;
 
     const std::unique_ptr<Program> program = Program::start(*capture);
     if (!program) return 1;
@@ -53,8 +57,8 @@ int RunVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     program->offerLeftoversLater();
 
     std::unique_ptr<ControlWindow> controls;
-    if (noTray || app::ControlWindowRequested(args)) {
-        controls = std::make_unique<ControlWindow>(noTray ? NoTrayNote() : QString());
+    if (noTray || app::controlWindowRequested(args)) {
+        controls = std::make_unique<ControlWindow>(noTray ? noTrayNote() : QString());
         ControlWindow* w = controls.get();
         TrayController* c = &controller;
         QObject::connect(w, &ControlWindow::recordOrStopClicked, c, &TrayController::click);

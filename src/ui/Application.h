@@ -12,6 +12,6 @@ using CaptureFactory = std::function<std::unique_ptr<audio::AudioCapture>()>;
 
 // The program: the single-instance guard, then the settings window with its
 // tray icon, or the level optimizer alone when the first argument is "w".
-int RunVantrel(int argc, char** argv, const CaptureFactory& createCapture);
+int runVantrel(int argc, char** argv, const CaptureFactory& createCapture);
 
 }  // namespace vantrel::ui

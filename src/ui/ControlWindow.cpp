@@ -84,7 +84,7 @@ void ControlWindow::setState(recording::RecorderState state) {
 void ControlWindow::setIconIndex(int index) {
     if (index == iconIndex_) return;
     iconIndex_ = index;
-    meter_->setPixmap(QPixmap::fromImage(recording::DrawTrayIcon(index, MeterSize)));
+    meter_->setPixmap(QPixmap::fromImage(recording::drawTrayIcon(index, MeterSize)));
 }
 
 void ControlWindow::closeEvent(QCloseEvent* event) {

@@ -42,7 +42,7 @@ Q_DECLARE_METATYPE(vantrel::ui::NotificationImage)
 
 namespace vantrel::ui {
 
-bool SendDesktopNotification(const QString& title, const QString& text, int timeoutSeconds) {
+bool sendDesktopNotification(const QString& title, const QString& text, int timeoutSeconds) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     static const QMetaType imageType = qDBusRegisterMetaType<NotificationImage>();
@@ -53,7 +53,7 @@ bool SendDesktopNotification(const QString& title, const QString& text, int time
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vantrel"));
     hints.insert(QStringLiteral("image-data"),
                  QVariant::fromValue(NotificationImage{
-                     app::DrawAppIcon(ImageSize).convertToFormat(QImage::Format_RGBA8888)}));
+                     app::drawAppIcon(ImageSize).convertToFormat(QImage::Format_RGBA8888)}));
 
     QDBusMessage notify = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"),

@@ -8,6 +8,6 @@ namespace vantrel::ui {
 // Notifications), sent without waiting for the answer: normal urgency, so
 // that desktops show it as a banner, with the program's own name and icon.
 // False when no session bus is there.
-bool SendDesktopNotification(const QString& title, const QString& text, int timeoutSeconds);
+bool sendDesktopNotification(const QString& title, const QString& text, int timeoutSeconds);
 
 }  // namespace vantrel::ui

@@ -4,15 +4,15 @@
 
 namespace vantrel::ui {
 
-void FillInputList(QComboBox& list, const std::vector<audio::Input>& inputs,
+void fillInputList(QComboBox& list, const std::vector<recording::InputChoice>& inputs,
                    const std::string& selectId) {
     list.clear();
-    for (const audio::Input& input : inputs)
-        list.addItem(QString::fromStdString(input.name), QString::fromStdString(input.id));
+    for (const recording::InputChoice& input : inputs)
+        list.addItem(input.name, QString::fromStdString(input.id));
     list.setCurrentIndex(selectId.empty() ? -1 : list.findData(QString::fromStdString(selectId)));
 }
 
-std::string SelectedInputId(const QComboBox& list) {
+std::string selectedInputId(const QComboBox& list) {
     return list.currentIndex() < 0 ? std::string() : list.currentData().toString().toStdString();
 }
 

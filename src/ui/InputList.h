@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioCapture.h"
+#include "recording/InputChoice.h"
 
 class QComboBox;
 
@@ -11,10 +11,10 @@ namespace vantrel::ui {
 
 // Fills list with the inputs, each item carrying the input's identity, and
 // selects the one whose identity is selectId (none when it is not there).
-void FillInputList(QComboBox& list, const std::vector<audio::Input>& inputs,
+void fillInputList(QComboBox& list, const std::vector<recording::InputChoice>& inputs,
                    const std::string& selectId);
 
 // The identity of the input selected in list; empty when none is.
-std::string SelectedInputId(const QComboBox& list);
+std::string selectedInputId(const QComboBox& list);
 
 }  // namespace vantrel::ui

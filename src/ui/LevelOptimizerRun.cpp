@@ -20,10 +20,10 @@ namespace {
 constexpr int HandedInLevel = LevelMax;
 }  // namespace
 
-OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
+OptimizerResult runLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
                                   const std::string& inputId, bool hideWizardWelcome) {
     OptimizerResult result{inputId, HandedInLevel, hideWizardWelcome, false};
-    auto wizard = std::make_unique<LevelWizard>(capture, parent);
+    auto wizard = std::make_unique<LevelWizard>(probe, parent);
     if (wizard->setupFailed()) {
         result.ended = true;
         return result;
@@ -46,22 +46,22 @@ OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
     }
 
     result.level = wizard->levelSlider->value();
-    result.inputId = SelectedInputId(*wizard->inputCombo);
+    result.inputId = selectedInputId(*wizard->inputCombo);
     result.hideWizardWelcome = wizard->skipWelcomeCheck->isChecked();
-    capture.close();
+    probe.close();
     wizard.reset();
     if (escaped) Prompt::error(parent, *escaped);
     return result;
 }
 
-int RunWizardOnly(audio::AudioCapture& capture) {
-    LevelWizard wizard(capture);
+int runWizardOnly(recording::LevelProbe& probe) {
+    LevelWizard wizard(probe);
     if (wizard.setupFailed()) return 1;
     QObject::connect(&wizard, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     wizard.show();
     const int code = QApplication::exec();
     // The end of the program releases the devices.
-    capture.close();
+    probe.close();
     return code;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "audio/AudioCapture.h"
+#include "recording/LevelProbe.h"
 
 class QWidget;
 
@@ -17,15 +17,15 @@ struct OptimizerResult {
     bool ended;
 };
 
-// The "Optimize..." run on a closed capture device: runs the wizard modally
-// with the input (by its identity) and the welcome-page flag handed in, and
-// takes back the input, the level and the flag. The device is closed again
-// when it returns.
-OptimizerResult RunLevelOptimizer(audio::AudioCapture& capture, QWidget* parent,
+// The "Optimize..." run on the probe the recorder lent: runs the wizard
+// modally with the input (by its identity) and the welcome-page flag handed
+// in, and takes back the input, the level and the flag. The device is closed
+// again when it returns.
+OptimizerResult runLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
                                   const std::string& inputId, bool hideWizardWelcome);
 
 // The wizard as the program's only window; returns the exit code once it is
 // closed (1 without showing anything when its set-up failed).
-int RunWizardOnly(audio::AudioCapture& capture);
+int runWizardOnly(recording::LevelProbe& probe);
 
 }  // namespace vantrel::ui

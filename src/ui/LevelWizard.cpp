@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/DefaultInput.h"
 #include "app/Look.h"
 #include "app/Product.h"
+#include "ui/DeviceOpening.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
@@ -25,17 +25,14 @@ namespace vantrel::ui {
 
 namespace {
 
-constexpr int PeakThreshold = 120;
-constexpr int StartLevel = LevelMax;
-constexpr int LowestLevel = 1;
-constexpr std::uint32_t ListenRate = 44100;
+constexpr int StartLevel = recording::LevelProbe::StartLevel;
 constexpr int BannerWidth = 140;
 
 const QString ListenCaption = QLatin1String(ProductTitle);
 const QString SetupCaption = QStringLiteral("Error");
 
 // The strip down the left edge of every page.
-QPixmap MakeBanner(int height) {
+QPixmap makeBanner(int height) {
     QPixmap banner(BannerWidth, height);
     QPainter p(&banner);
     p.setRenderHint(QPainter::Antialiasing);
@@ -53,17 +50,17 @@ QPixmap MakeBanner(int height) {
         p.setPen(QPen(QColor(255, 255, 255, 150 - line * 30), 2));
         p.drawPath(wave);
     }
-    p.setFont(app::WithPixelSize(app::TitleFace(), 22, true));
+    p.setFont(app::withPixelSize(app::titleFace(), 22, true));
     p.setPen(Qt::white);
     p.drawText(QRect(0, 24, BannerWidth, 30), Qt::AlignCenter, QStringLiteral("Vantrel"));
-    p.setFont(app::WithPixelSize(app::TitleFace(), 13));
+    p.setFont(app::withPixelSize(app::titleFace(), 13));
     p.drawText(QRect(0, 54, BannerWidth, 20), Qt::AlignCenter, QStringLiteral("2004"));
     p.end();
     return banner;
 }
 
 // The faint picture at the bottom right of pages 1 and 3.
-QPixmap MakeBackground() {
+QPixmap makeBackground() {
     QPixmap picture(136, 134);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
@@ -109,7 +106,7 @@ private:
     QString subtitle_;
 };
 
-QLabel* AddText(QWidget* page, const QString& text, int left, int top) {
+QLabel* addText(QWidget* page, const QString& text, int left, int top) {
     auto* label = new QLabel(page);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -118,8 +115,8 @@ QLabel* AddText(QWidget* page, const QString& text, int left, int top) {
     return label;
 }
 
-QLabel* AddHeading(QWidget* page, const QString& text, int left, int top) {
-    QLabel* label = AddText(page, text, left, top);
+QLabel* addHeading(QWidget* page, const QString& text, int left, int top) {
+    QLabel* label = addText(page, text, left, top);
     QFont heading = label->font();
     heading.setBold(true);
     heading.setPointSize(heading.pointSize() + 3);
@@ -129,14 +126,14 @@ QLabel* AddHeading(QWidget* page, const QString& text, int left, int top) {
     return label;
 }
 
-void AddInfo(QWidget* page, const QString& text, int left, int top) {
+void addInfo(QWidget* page, const QString& text, int left, int top) {
     auto* icon = new QLabel(page);
     icon->setPixmap(page->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
     icon->setGeometry(left - 24, top, 16, 16);
-    AddText(page, text, left, top);
+    addText(page, text, left, top);
 }
 
-QProgressBar* MakeBar(QWidget* parent, const QRect& place, int maximum, const QString& chunkColor,
+QProgressBar* makeBar(QWidget* parent, const QRect& place, int maximum, const QString& chunkColor,
                       bool textVisible) {
     auto* bar = new QProgressBar(parent);
     bar->setGeometry(place);
@@ -151,7 +148,7 @@ QProgressBar* MakeBar(QWidget* parent, const QRect& place, int maximum, const QS
     return bar;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& text, QStyle::StandardPixmap picture,
+QPushButton* makeButton(QWidget* parent, const QString& text, QStyle::StandardPixmap picture,
                         const QRect& place) {
     auto* button = new QPushButton(parent->style()->standardIcon(picture), text, parent);
     button->setIconSize(QSize(12, 12));
@@ -162,12 +159,12 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, QStyle::StandardPi
 
 }  // namespace
 
-LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
-    : QDialog(parent), capture_(capture) {
+LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent)
+    : QDialog(parent), probe_(probe) {
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont face = app::DialogFace();
+    QFont face = app::dialogFace();
     face.setPointSize(8);
     // Where the narrow original face is missing, a condensed one keeps the lines inside the page.
     face.setStretch(QFont::SemiCondensed);
@@ -179,36 +176,36 @@ LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
     pages->setGeometry(0, 0, 445, 307);
 
     // Pages 2 and 3 share page 1's banner; background1 shows background's picture.
-    const QPixmap banner = MakeBanner(307);
+    const QPixmap banner = makeBanner(307);
 
     // Page 1.
     welcomePage = new PageFace(banner, QStringLiteral("Vantrel Sound Optimizer"),
                                QStringLiteral("This is a simple 2-step wizard"), pages);
     background = new QLabel(welcomePage);
     background->setGeometry(308, 132, 136, 134);
-    background->setPixmap(MakeBackground());
-    AddHeading(welcomePage, QStringLiteral("Why this wizard?"), 160, 64);
-    AddText(welcomePage,
+    background->setPixmap(makeBackground());
+    addHeading(welcomePage, QStringLiteral("Why this wizard?"), 160, 64);
+    addText(welcomePage,
             QStringLiteral("People using other recorder software often end up with\r\nbadly "
                            "distorted resulting sound because of mismatched\r\ninput and "
                            "recording sound levels."),
             160, 92);
-    AddText(welcomePage,
+    addText(welcomePage,
             QStringLiteral("Vantrel's sophisticated smart-detect technology\r\nwill help you to "
                            "determine the ideal recording level, \r\nwhich will ensure the best "
                            "resulting sound quality."),
             160, 140);
-    startButton = MakeButton(welcomePage, QStringLiteral("Start the Wizard"), QStyle::SP_MediaPlay,
+    startButton = makeButton(welcomePage, QStringLiteral("Start the Wizard"), QStyle::SP_MediaPlay,
                              QRect(264, 192, 157, 25));
-    AddInfo(welcomePage,
+    addInfo(welcomePage,
             QStringLiteral("It is also recommended that you run this wizard each\r\ntime you "
                            "change the recording input channel."),
             184, 232);
 
     // Page 2.
     optimizePage = new PageFace(banner, QString(), QString(), pages);
-    AddHeading(optimizePage, QStringLiteral("Smart Volume Optimization"), 168, 8);
-    AddText(optimizePage,
+    addHeading(optimizePage, QStringLiteral("Smart Volume Optimization"), 168, 8);
+    addText(optimizePage,
             QStringLiteral("1. Pick the right recording channel.\r\n2. Play audio file, speak into "
                            "the microphone or turn on\r\nthe connected input sound source.\r\n3. "
                            "Optimization starts automatically."),
@@ -218,20 +215,20 @@ LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
     inputCombo = new QComboBox(groupBox1);
     inputCombo->setEditable(false);
     inputCombo->setGeometry(14, 22, 245, 21);
-    AddText(groupBox1, QStringLiteral("Left"), 14, 50);
+    addText(groupBox1, QStringLiteral("Left"), 14, 50);
     leftGauge =
-        MakeBar(groupBox1, QRect(44, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
-    AddText(groupBox1, QStringLiteral("Right"), 140, 50);
+        makeBar(groupBox1, QRect(44, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
+    addText(groupBox1, QStringLiteral("Right"), 140, 50);
     rightGauge =
-        MakeBar(groupBox1, QRect(175, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
+        makeBar(groupBox1, QRect(175, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
     auto* groupQuality = new QGroupBox(QStringLiteral("Recording Volume"), optimizePage);
     groupQuality->setGeometry(156, 172, 273, 43);
-    optimizerGauge = MakeBar(groupQuality, QRect(15, 18, 243, 17), 100,
+    optimizerGauge = makeBar(groupQuality, QRect(15, 18, 243, 17), 100,
                              QStringLiteral("rgb(128, 128, 255)"), true);
     // Listening starts there; a listening that never began hands it back too.
     optimizerGauge->setValue(StartLevel);
     optimizerGauge->setFormat(QStringLiteral("%p%"));
-    AddInfo(optimizePage,
+    addInfo(optimizePage,
             QStringLiteral("You may click the \"Next\" button, when the above\r\nblue volume bar "
                            "stops progressing."),
             188, 227);
@@ -256,10 +253,10 @@ LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
 
     // The form's own controls, above the pages.
     backButton =
-        MakeButton(this, QStringLiteral("Back"), QStyle::SP_ArrowBack, QRect(179, 273, 78, 26));
+        makeButton(this, QStringLiteral("Back"), QStyle::SP_ArrowBack, QRect(179, 273, 78, 26));
     nextButton =
-        MakeButton(this, QStringLiteral("Next"), QStyle::SP_ArrowForward, QRect(271, 273, 78, 26));
-    finishButton = MakeButton(this, QStringLiteral("Finish"), QStyle::SP_DialogApplyButton,
+        makeButton(this, QStringLiteral("Next"), QStyle::SP_ArrowForward, QRect(271, 273, 78, 26));
+    finishButton = makeButton(this, QStringLiteral("Finish"), QStyle::SP_DialogApplyButton,
                               QRect(356, 273, 78, 26));
     skipWelcomeCheck = new QCheckBox(QStringLiteral("Don't show this page again"), this);
     skipWelcomeCheck->setGeometry(276, 278, 165, 17);
@@ -278,25 +275,26 @@ LevelWizard::LevelWizard(audio::AudioCapture& capture, QWidget* parent)
     connect(nextButton, &QPushButton::clicked, this, [this] { nextClicked(); });
     connect(backButton, &QPushButton::clicked, this, [this] { backClicked(); });
     connect(finishButton, &QPushButton::clicked, this, [this] { finishClicked(); });
+    connect(&probe_, &recording::LevelProbe::peaksHeard, this, [this](int left, int right) {
+        leftGauge->setValue(left);
+        rightGauge->setValue(right);
+    });
+    connect(&probe_, &recording::LevelProbe::levelChanged, optimizerGauge, &QProgressBar::setValue);
 
     setupFailed_ = !openDevice();
     if (!setupFailed_) pages->start();
 }
 
-LevelWizard::~LevelWizard() {
-    // The callback holds a pointer to this window: no block may arrive after it is gone.
-    if (listening_.exchange(0) != 0) capture_.stop();
-}
+LevelWizard::~LevelWizard() { probe_.stop(); }
 
 bool LevelWizard::openDevice() {
-    if (!capture_.open()) {
-        capture_.close();
-        Prompt::ask(parentWidget(), SetupCaption,
-                    QStringLiteral("Can't start default recording device"), Prompt::Icon::Error,
-                    Prompt::Buttons::Ok);
+    if (!openDeviceOrExplain([this] { return probe_.open(); },
+                             {.parent = parentWidget(),
+                              .caption = SetupCaption,
+                              .text = QStringLiteral("Can't start default recording device"),
+                              .wait = true}))
         return false;
-    }
-    FillInputList(*inputCombo, capture_.inputs(), {});
+    fillInputList(*inputCombo, probe_.inputs(), {});
     return true;
 }
 
@@ -305,55 +303,17 @@ int LevelWizard::optimizerLevel() const { return optimizerGauge->value(); }
 void LevelWizard::inputChanged() {
     leftGauge->setValue(0);
     rightGauge->setValue(0);
-    // Steps still on their way belong to the listening that ends here.
-    listening_ = 0;
-    capture_.close();
-    if (!capture_.open()) {
-        Prompt::ask(this, ListenCaption,
-                    QStringLiteral("Unable to start the default recording device."),
-                    Prompt::Icon::Error, Prompt::Buttons::Ok);
+    if (!openDeviceOrExplain(
+            [this] { return probe_.open(); },
+            {.parent = this,
+             .caption = ListenCaption,
+             .text = QStringLiteral("Unable to start the default recording device."),
+             .wait = true}))
         return;
-    }
-    // Listed afresh (every input off): the picked input is found by its
-    // identity; one that went away is not replaced by whatever took its place.
-    const std::string picked = SelectedInputId(*inputCombo);
-    listenInput_ = app::FindInputById(capture_.inputs(), picked);
-    if (!picked.empty() && listenInput_ < 0) {
+    // Listed afresh (every input off): the picked input is found by its identity.
+    if (probe_.listen(selectedInputId(*inputCombo)) != recording::LevelProbe::Listening::Started)
         Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
-        return;
-    }
-    capture_.setInput(listenInput_, true, StartLevel);
-    // Before the capture starts, so that the first block finds the level at 100.
-    optimizerGauge->setValue(StartLevel);
-    listening_ = ++listeningCount_;
-    if (!capture_.start(ListenRate, 2, [this](std::span<const std::byte>) { return onBlock(); })) {
-        listening_ = 0;
-        Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
-                    Prompt::Icon::Error, Prompt::Buttons::Ok);
-    }
-}
-
-// Capture thread: only the peaks cross over; the step itself runs on the
-// user-interface thread, one at a time and in order.
-bool LevelWizard::onBlock() {
-    const std::uint64_t listening = listening_.load();
-    if (listening == 0) return true;
-    const audio::Peaks peaks = capture_.peaks();
-    QMetaObject::invokeMethod(
-        this, [this, listening, peaks] { optimizerStep(listening, peaks.left, peaks.right); },
-        Qt::QueuedConnection);
-    return true;
-}
-
-void LevelWizard::optimizerStep(std::uint64_t listening, int left, int right) {
-    if (listening == 0 || listening != listening_.load()) return;
-    leftGauge->setValue(left);
-    rightGauge->setValue(right);
-    if (left <= PeakThreshold) return;
-    const int level = std::max(LowestLevel, optimizerLevel() - 1);
-    optimizerGauge->setValue(level);
-    capture_.setInput(listenInput_, true, level);
 }
 
 void LevelWizard::welcomePageShown() {
@@ -372,10 +332,7 @@ void LevelWizard::optimizePageShown() {
     inputChanged();
 }
 
-void LevelWizard::optimizePageLeft() {
-    listening_ = 0;
-    capture_.stop();
-}
+void LevelWizard::optimizePageLeft() { probe_.stop(); }
 
 void LevelWizard::decidePageShown() {
     levelSlider->setValue(optimizerLevel());

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <atomic>
-#include <cstdint>
 
-#include "audio/AudioCapture.h"
+#include "recording/LevelProbe.h"
 
 class QComboBox;
 class QSlider;
@@ -18,14 +16,14 @@ namespace vantrel::ui {
 
 class WizardPages;
 
-// The level optimizer: listens to one input and lowers its level one step per
-// block while the left peak is above 120.
+// The level optimizer: shows what its probe hears while it lowers the level
+// of one input.
 class LevelWizard : public QDialog {
     Q_OBJECT
 public:
     // Opens the device; when that fails (message shown) setupFailed() is
     // true, the wizard must not be shown and the program ends.
-    explicit LevelWizard(audio::AudioCapture& capture, QWidget* parent = nullptr);
+    explicit LevelWizard(recording::LevelProbe& probe, QWidget* parent = nullptr);
     ~LevelWizard() override;
 
     bool setupFailed() const { return setupFailed_; }
@@ -66,15 +64,9 @@ public:
 
 private:
     bool openDevice();
-    // Capture thread: the peaks of each block cross over.
-    bool onBlock();
-    void optimizerStep(std::uint64_t listening, int left, int right);
 
-    audio::AudioCapture& capture_;
+    recording::LevelProbe& probe_;
     bool setupFailed_ = false;
-    int listenInput_ = -1;
-    std::atomic<std::uint64_t> listening_{0};  // 0: not listening
-    std::uint64_t listeningCount_ = 0;         // numbers each listening start
 };
 
 }  // namespace vantrel::ui

@@ -17,7 +17,7 @@ QHash<QString, std::function<void()>>& commands() {
 }
 }  // namespace
 
-void LinkOpener::Open(const QString& link) {
+void LinkOpener::open(const QString& link) {
     if (link.isEmpty()) return;
     if (const auto command = commands().constFind(link); command != commands().cend()) {
         const std::function<void()> run = *command;  // may remove itself
@@ -34,9 +34,9 @@ void LinkOpener::Open(const QString& link) {
     QDesktopServices::openUrl(url);
 }
 
-void LinkOpener::SetHandler(std::function<void(const QString&)> h) { handler() = std::move(h); }
+void LinkOpener::setHandler(std::function<void(const QString&)> h) { handler() = std::move(h); }
 
-void LinkOpener::SetCommand(const QString& link, std::function<void()> command) {
+void LinkOpener::setCommand(const QString& link, std::function<void()> command) {
     if (command)
         commands().insert(link, std::move(command));
     else

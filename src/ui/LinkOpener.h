@@ -9,11 +9,11 @@ namespace vantrel::ui {
 // shell command line. Tests replace the handler.
 class LinkOpener {
 public:
-    static void Open(const QString& link);
-    static void SetHandler(std::function<void(const QString&)> handler);
+    static void open(const QString& link);
+    static void setHandler(std::function<void(const QString&)> handler);
     // A link of the program's own that runs a command instead of opening
     // anything; an empty command removes it.
-    static void SetCommand(const QString& link, std::function<void()> command);
+    static void setCommand(const QString& link, std::function<void()> command);
 };
 
 }  // namespace vantrel::ui

@@ -12,13 +12,13 @@ namespace vantrel::ui {
 struct NoticePopup::Impl {
     QList<QPointer<NoticeWindow>> open;
 
-    void Prune() {
+    void prune() {
         open.removeIf(
             [](const QPointer<NoticeWindow>& w) { return w.isNull() || !w->isVisible(); });
     }
     // The first slot that no showing notice holds, so a closed notice's place
     // is taken again before stacking further out.
-    int FreeSlot() const {
+    int freeSlot() const {
         int slot = 0;
         while (std::any_of(open.begin(), open.end(),
                            [slot](const QPointer<NoticeWindow>& w) { return w->slot() == slot; }))
@@ -39,13 +39,13 @@ void NoticePopup::setTiming(int timeOutMs, int stepMs) {
 }
 
 void NoticePopup::showNotice(const QString& text, const QString& link) {
-    impl_->Prune();
+    impl_->prune();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
-    const TaskbarEdge edge = FindTaskbarEdge(screen->geometry(), available);
-    const int slot = impl_->FreeSlot();
-    const std::optional<QRect> rect = NoticeRect(
+    const TaskbarEdge edge = findTaskbarEdge(screen->geometry(), available);
+    const int slot = impl_->freeSlot();
+    const std::optional<QRect> rect = noticeRect(
         available, edge, QSize(NoticeWindow::NoticeWidth, NoticeWindow::NoticeHeight), slot);
     if (!rect) return;  // no room left: dropped
     auto* window = new NoticeWindow(text, link, *rect, edge, slot);
@@ -57,19 +57,19 @@ void NoticePopup::showNotice(const QString& text, const QString& link) {
 }
 
 int NoticePopup::openCount() const {
-    impl_->Prune();
+    impl_->prune();
     return impl_->open.size();
 }
 
 QList<QRect> NoticePopup::openGeometries() const {
-    impl_->Prune();
+    impl_->prune();
     QList<QRect> rects;
     for (const QPointer<NoticeWindow>& w : impl_->open) rects.append(w->finalRect());
     return rects;
 }
 
 QList<QWidget*> NoticePopup::openWindows() const {
-    impl_->Prune();
+    impl_->prune();
     QList<QWidget*> windows;
     for (const QPointer<NoticeWindow>& w : impl_->open) windows.append(w.data());
     return windows;

@@ -25,7 +25,7 @@ int stepMs = 15;
 
 }  // namespace
 
-TaskbarEdge FindTaskbarEdge(const QRect& screen, const QRect& available) {
+TaskbarEdge findTaskbarEdge(const QRect& screen, const QRect& available) {
     if (available.bottom() < screen.bottom()) return TaskbarEdge::Bottom;
     if (available.top() > screen.top()) return TaskbarEdge::Top;
     if (available.left() > screen.left()) return TaskbarEdge::Left;
@@ -33,7 +33,7 @@ TaskbarEdge FindTaskbarEdge(const QRect& screen, const QRect& available) {
     return TaskbarEdge::Bottom;
 }
 
-std::optional<QRect> NoticeRect(const QRect& available, TaskbarEdge edge, QSize size, int slot) {
+std::optional<QRect> noticeRect(const QRect& available, TaskbarEdge edge, QSize size, int slot) {
     QRect rect(QPoint(0, 0), size);
     const int w = size.width(), h = size.height();
     switch (edge) {
@@ -62,13 +62,13 @@ NoticeWindow::NoticeWindow(const QString& text, const QString& link, const QRect
                            TaskbarEdge edge, int slot)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
-      text_(app::WithLineBreaks(text)),
+      text_(app::withLineBreaks(text)),
       link_(link),
       final_(finalRect),
       edge_(edge),
       slot_(slot),
-      titleFont_(app::WithPixelSize(app::TitleFace(), 13, true)),
-      textFont_(app::WithPixelSize(app::DialogFace(), 11)),
+      titleFont_(app::withPixelSize(app::titleFace(), 13, true)),
+      textFont_(app::withPixelSize(app::dialogFace(), 11)),
       hoverFont_(textFont_) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -217,7 +217,7 @@ void NoticeWindow::mouseReleaseEvent(QMouseEvent* event) {
     const QString link = onLink ? link_ : QString();
     timer_.stop();
     close();
-    if (!link.isEmpty()) LinkOpener::Open(link);
+    if (!link.isEmpty()) LinkOpener::open(link);
 }
 
 void NoticeWindow::closeEvent(QCloseEvent* event) {

@@ -11,11 +11,11 @@ namespace vantrel::ui {
 
 // The taskbar side of a screen: where its available area falls short of it.
 enum class TaskbarEdge { Bottom, Top, Left, Right };
-TaskbarEdge FindTaskbarEdge(const QRect& screen, const QRect& available);
+TaskbarEdge findTaskbarEdge(const QRect& screen, const QRect& available);
 
 // Where the notice in stacking slot `slot` (0 next to the taskbar) stands when
 // fully out, or nothing when it would leave the available area.
-std::optional<QRect> NoticeRect(const QRect& available, TaskbarEdge edge, QSize size, int slot);
+std::optional<QRect> noticeRect(const QRect& available, TaskbarEdge edge, QSize size, int slot);
 
 // One notice: slides out of the taskbar edge, stays, slides back and closes.
 class NoticeWindow : public QWidget {

@@ -5,27 +5,27 @@
 #include "app/AppFolder.h"
 #include "app/InstanceGuard.h"
 #include "app/Settings.h"
+#include "ui/DeviceOpening.h"
 #include "ui/Prompt.h"
 
 namespace vantrel::ui {
 
 std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     std::unique_ptr<Program> program(new Program(capture));
-    if (!program->recorder_.open()) {
-        // No event loop runs yet: the box is all that can happen.
-        Prompt::ask(nullptr, MessageCaption,
-                    QStringLiteral("Can not initiate defualt recording device."),
-                    Prompt::Icon::Error, Prompt::Buttons::Ok);
+    // No event loop runs yet: the box is all that can happen.
+    if (!openDeviceOrExplain([&] { return program->recorder_.open(); },
+                             {.caption = MessageCaption,
+                              .text = QStringLiteral("Can not initiate defualt recording device."),
+                              .wait = true}))
         return nullptr;
-    }
     program->controller_ = std::make_unique<TrayController>(program->recorder_);
-    program->controller_->start(app::ReadSettings(app::SettingsFilePath()));
+    program->controller_->start(app::readSettings(app::settingsFilePath()));
     return program;
 }
 
 void Program::offerLeftoversLater() {
-    if (!app::AcquireTempFolderOwnership(app::TempFolder())) return;
-    QTimer::singleShot(0, &recorder_, [this] { recorder_.offerLeftovers(app::TempFolder()); });
+    if (!app::acquireTempFolderOwnership(app::tempFolder())) return;
+    QTimer::singleShot(0, &recorder_, [this] { recorder_.offerLeftovers(app::tempFolder()); });
 }
 
 }  // namespace vantrel::ui

@@ -50,7 +50,7 @@ Prompt::Answer Prompt::ask(QWidget* parent, const QString& caption, const QStrin
         return answer;
     }
     QMessageBox box(
-        toQt(icon), caption, app::WithLineBreaks(text),
+        toQt(icon), caption, app::withLineBreaks(text),
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const int result = box.exec();
@@ -67,7 +67,7 @@ void Prompt::ask(QWidget* parent, const QString& caption, const QString& text, I
     }
     // Shown without waiting for it: no event loop of its own runs meanwhile.
     auto* box = new QMessageBox(
-        toQt(icon), caption, app::WithLineBreaks(text),
+        toQt(icon), caption, app::withLineBreaks(text),
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -14,7 +14,7 @@ namespace vantrel::ui {
 // The embedded file-save panel: a folder navigator, the folder's listing, a
 // file-name field with a Save button and a file-type list with Cancel.
 // The panel handles empty, ".", "..", "/", wildcards and folder names itself;
-// a file name raises saveRequested() with FileName() holding the full path.
+// a file name raises saveRequested() with fileName() holding the full path.
 class SavePanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +37,7 @@ public:
     QStringList listedNames() const;
 
 signals:
-    // Save with a file name (FileName() holds its full path), and Cancel. The
+    // Save with a file name (fileName() holds its full path), and Cancel. The
     // window around the panel decides whether it closes.
     void saveRequested();
     void cancelRequested();

@@ -36,17 +36,17 @@ namespace {
 const QString NoRecordText =
     QStringLiteral("Unable to gain access to the record file. File can't be saved.");
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // A file, folder or link of that name is there.
-bool Exists(const QString& path) {
+bool exists(const QString& path) {
     struct stat st {};
     return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-QFont SansFont(int pixels, bool bold) { return app::WithPixelSize(app::TitleFace(), pixels, bold); }
+QFont sansFont(int pixels, bool bold) { return app::withPixelSize(app::titleFace(), pixels, bold); }
 
-QPixmap Banner(QSize size) {
+QPixmap banner(QSize size) {
     QPixmap pixmap(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -65,13 +65,13 @@ QPixmap Banner(QSize size) {
     p.setPen(QPen(QColor(255, 255, 255, 150), 2));
     p.drawPath(wave);
     p.setPen(Qt::white);
-    p.setFont(SansFont(24, true));
+    p.setFont(sansFont(24, true));
     p.drawText(pixmap.rect().adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                QLatin1String(ProductTitle));
     return pixmap;
 }
 
-QPixmap TagPicture(QSize size) {
+QPixmap tagPicture(QSize size) {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -94,7 +94,7 @@ QPixmap TagPicture(QSize size) {
     return pixmap;
 }
 
-QFrame* Line(QWidget* parent, const QRect& geometry) {
+QFrame* line(QWidget* parent, const QRect& geometry) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -129,8 +129,8 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
     auto* image1 = new QLabel(panelBed);
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setGeometry(2, 2, 428, 68);
-    image1->setPixmap(Banner(image1->size()));
-    Line(panelBed, QRect(2, 70, 428, 2));
+    image1->setPixmap(banner(image1->size()));
+    line(panelBed, QRect(2, 70, 428, 2));
 
     savePanel = new SavePanel(panelBed);
     savePanel->setObjectName(QStringLiteral("savePanel"));
@@ -141,7 +141,7 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
     connect(savePanel, &SavePanel::cancelRequested, this, [this] {
         if (runHandler([this] { return cancelClicked(); })) done(Rejected);
     });
-    Line(panelBed, QRect(2, 319, 428, 2));
+    line(panelBed, QRect(2, 319, 428, 2));
 
     auto* panelTag = new QWidget(panelBed);
     panelTag->setObjectName(QStringLiteral("PanelTag"));
@@ -150,7 +150,7 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
     auto* label1 = new QLabel(QStringLiteral("MP3 Tag Writer"), panelTag);
     label1->setGeometry(0, 0, 428, 26);
     label1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    QFont headFont = SansFont(16, true);
+    QFont headFont = sansFont(16, true);
     headFont.setUnderline(true);
     label1->setFont(headFont);
 
@@ -194,7 +194,7 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
     auto* imageEdit = new QLabel(panelTag);
     imageEdit->setGeometry(351, 10, 50, 64);
     imageEdit->setAttribute(Qt::WA_TranslucentBackground);
-    imageEdit->setPixmap(TagPicture(imageEdit->size()));
+    imageEdit->setPixmap(tagPicture(imageEdit->size()));
 
     setTabOrder(savePanel, titleEdit);
     setTabOrder(titleEdit, albumEdit);
@@ -239,7 +239,7 @@ void SaveWindow::clearTag() {
 }
 
 void SaveWindow::saveWithTag() {
-    if (!Exists(recordFileName_)) {
+    if (!exists(recordFileName_)) {
         Prompt::error(this, NoRecordText);
         return;
     }
@@ -252,14 +252,14 @@ void SaveWindow::saveWithTag() {
     const int genre = genreCombo->currentIndex();
     id3.setGenre(static_cast<std::uint8_t>(genre < 0 ? tag::GenreUnknown : genre));
     // A tag that cannot be written (a recording under 128 bytes) is skipped.
-    id3.writeTag(LocalPath(recordFileName_));
+    id3.writeTag(localPath(recordFileName_));
     savePanel->clickSave();
 }
 
 bool SaveWindow::saveClicked() {
     const QString fileName = savePanel->fileName();
-    lastSaveDir_ = app::FolderPart(fileName);
-    if (!Exists(recordFileName_)) {
+    lastSaveDir_ = app::folderPart(fileName);
+    if (!exists(recordFileName_)) {
         // Nothing left to save: the window closes.
         Prompt::error(this, NoRecordText);
         return true;
@@ -268,13 +268,13 @@ bool SaveWindow::saveClicked() {
         Prompt::ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok, {});
         return false;
     };
-    if (app::IsUnspecifiedName(fileName))
+    if (app::isUnspecifiedName(fileName))
         return refuse(QStringLiteral("Please specify a file name to save as."));
-    if (app::HasLineBreakOrTab(fileName))
+    if (app::hasLineBreakOrTab(fileName))
         return refuse(QStringLiteral("A file name cannot hold a line break or a tab."));
-    const QString target = app::TargetPath(fileName);
-    switch (app::OwnFileAt(target, QString::fromStdString(app::TempFolder()),
-                           {QString::fromStdString(app::SettingsFilePath()),
+    const QString target = app::targetPath(fileName);
+    switch (app::ownFileAt(target, QString::fromStdString(app::tempFolder()),
+                           {QString::fromStdString(app::settingsFilePath()),
                             QFile::decodeName(QByteArrayLiteral("/proc/self/exe"))})) {
         case app::OwnFile::TempFolder:
             return refuse(
@@ -287,7 +287,7 @@ bool SaveWindow::saveClicked() {
         case app::OwnFile::None:
             break;
     }
-    if (!Exists(target)) return moveTo(target);
+    if (!exists(target)) return moveTo(target);
     Prompt::ask(this, MessageCaption,
                 QStringLiteral("File already exists, do you want to overwrite it?"),
                 Prompt::Icon::Question, Prompt::Buttons::YesNo, [this, target](Prompt::Answer a) {
@@ -299,7 +299,7 @@ bool SaveWindow::saveClicked() {
 
 bool SaveWindow::moveTo(const QString& target) {
     std::string reason;
-    if (!app::MoveFileReplacing(LocalPath(recordFileName_), LocalPath(target), &reason)) {
+    if (!app::moveFileReplacing(localPath(recordFileName_), localPath(target), &reason)) {
         // The recording stays where it is; the user may choose another place.
         Prompt::error(this, QStringLiteral("Unable to save the file as \"%1\".\r%2.")
                                 .arg(target, QString::fromLocal8Bit(reason.c_str())));
@@ -316,7 +316,7 @@ bool SaveWindow::cancelClicked() {
                        "recorded?"),
         Prompt::Icon::Question, Prompt::Buttons::YesNo, [this](Prompt::Answer answer) {
             if (answer != Prompt::Answer::Yes) return;
-            unlink(LocalPath(recordFileName_).c_str());
+            unlink(localPath(recordFileName_).c_str());
             done(Rejected);
         });
     return false;

@@ -19,6 +19,8 @@
 #include "app/Look.h"
 #include "app/Product.h"
 #include "app/SettingsText.h"
+#include "ui/DeviceOpening.h"
+#include "ui/InputList.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
@@ -38,17 +40,17 @@ using app::Accent;
 using app::Ink;
 const QColor AccentDark(52, 58, 120);
 
-QFont SansFont(int pointSize, bool bold = false) {
-    QFont font = app::DialogFace();
+QFont sansFont(int pointSize, bool bold = false) {
+    QFont font = app::dialogFace();
     font.setPointSize(pointSize);
     font.setBold(bold);
     return font;
 }
 
-QString UrlOrHelpPage(const char* url, const char* page) {
+QString urlOrHelpPage(const char* url, const char* page) {
     const QString configured = QString::fromUtf8(url);
     if (!configured.isEmpty()) return configured;
-    return QString::fromStdString(app::CurrentFolders().data) + QString::fromUtf8(page);
+    return QString::fromStdString(app::currentFolders().data) + QString::fromUtf8(page);
 }
 
 // A picture control acting as a button: a face drawn in code with a word on it.
@@ -74,13 +76,13 @@ protected:
         p.setBrush(fill);
         p.drawRoundedRect(face, 6, 6);
         p.setPen(isDown() ? Qt::white : AccentDark);
-        p.setFont(SansFont(9, true));
+        p.setFont(sansFont(9, true));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 };
 
 // The help picture: a round badge with a question mark.
-QPixmap HelpPicture() {
+QPixmap helpPicture() {
     QPixmap pixmap(36, 36);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -92,20 +94,20 @@ QPixmap HelpPicture() {
     p.setBrush(fill);
     p.drawEllipse(QRectF(2.5, 2.5, 31, 31));
     p.setPen(Qt::white);
-    QFont font = SansFont(16, true);
+    QFont font = sansFont(16, true);
     p.setFont(font);
     p.drawText(QRect(0, 0, 36, 36), Qt::AlignCenter, QStringLiteral("?"));
     return pixmap;
 }
 
-void SetUnderline(QLabel* label, bool on) {
+void setUnderline(QLabel* label, bool on) {
     QFont font = label->font();
     font.setUnderline(on);
     label->setFont(font);
 }
 
 // The new tooltip at once at the pointer, so that it follows a drag.
-void ShowTip(QSlider* slider, const QString& tip) {
+void showTip(QSlider* slider, const QString& tip) {
     slider->setToolTip(tip);
     QToolTip::hideText();
     QToolTip::showText(QCursor::pos(), tip, slider);
@@ -131,10 +133,10 @@ SettingsWindow::SettingsWindow(recording::Recorder& recorder, NoticePopup& notic
       recorder_(recorder),
       notices_(notices) {
     setWindowTitle(Title);
-    setFont(SansFont(8));
+    setFont(sansFont(8));
     setFixedSize(FormWidth, FormHeight);
     buildControls();
-    PlaceAtBottomRight(this);
+    placeAtBottomRight(this);
 }
 
 void SettingsWindow::buildControls() {
@@ -182,7 +184,7 @@ void SettingsWindow::buildControls() {
     website_->move(42, 414);
     help_ = new QLabel(this);
     help_->setGeometry(272, 372, 36, 36);
-    help_->setPixmap(HelpPicture());
+    help_->setPixmap(helpPicture());
     for (QLabel* link : {support_, website_, help_}) {
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
@@ -245,25 +247,18 @@ void SettingsWindow::load(const app::RecorderSettings& settings) {
     hideWizardWelcome_ = settings.hideWiz1;
     watchLimits_.longSilenceSeconds = settings.silenceNoticeMinutes * 60.0;
     watchLimits_.silenceStopSeconds = settings.silenceStopMinutes * 60.0;
-    quality_->setToolTip(app::WithLineBreaks(app::StartupQualityTip(quality_->value())));
-    level_->setToolTip(app::VolumeTip(level_->value()));
+    quality_->setToolTip(app::withLineBreaks(app::startupQualityTip(quality_->value())));
+    level_->setToolTip(app::volumeTip(level_->value()));
     publishSetup();
 }
 
 void SettingsWindow::fillInputs(const std::string& selectId) {
     const QSignalBlocker quiet(inputs_);
-    inputs_->clear();
-    for (const recording::InputChoice& input : recorder_.inputs())
-        inputs_->addItem(input.name, QString::fromStdString(input.id));
-    inputs_->setCurrentIndex(
-        selectId.empty() ? -1 : inputs_->findData(QString::fromStdString(selectId)));
+    fillInputList(*inputs_, recorder_.inputs(), selectId);
     publishSetup();
 }
 
-std::string SettingsWindow::selectedInputId() const {
-    return inputs_->currentIndex() < 0 ? std::string()
-                                       : inputs_->currentData().toString().toStdString();
-}
+std::string SettingsWindow::selectedInputId() const { return ui::selectedInputId(*inputs_); }
 
 void SettingsWindow::publishSetup() {
     recording::RecordingSetup setup;
@@ -317,21 +312,21 @@ void SettingsWindow::paintEvent(QPaintEvent*) {
     banner.setColorAt(1, Accent);
     p.fillRect(QRect(0, 0, FormWidth, 72), banner);
     p.setPen(Qt::white);
-    p.setFont(SansFont(18, true));
+    p.setFont(sansFont(18, true));
     p.drawText(QRect(20, 10, FormWidth - 40, 32), Qt::AlignLeft | Qt::AlignVCenter, Title);
-    p.setFont(SansFont(8));
+    p.setFont(sansFont(8));
     p.drawText(QRect(22, 42, FormWidth - 40, 18), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Records what your sound card hears, straight to MP3."));
 
     for (const Section& s : Sections) {
         p.setPen(AccentDark);
-        p.setFont(SansFont(10, true));
+        p.setFont(sansFont(10, true));
         p.drawText(QRect(16, s.top, 300, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromUtf8(s.heading));
         p.setPen(QPen(Accent, 1));
         p.drawLine(QPointF(16, s.top + 19.5), QPointF(FormWidth - 16, s.top + 19.5));
         p.setPen(Ink);
-        p.setFont(SansFont(8));
+        p.setFont(sansFont(8));
         p.drawText(QRect(18, s.top + 22, FormWidth - 34, 16), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromUtf8(s.help));
     }
@@ -350,17 +345,17 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool link = label == support_ || label == website_;
     switch (event->type()) {
         case QEvent::Enter:
-            if (link) SetUnderline(label, true);
+            if (link) setUnderline(label, true);
             break;
         case QEvent::Leave:
-            if (link) SetUnderline(label, false);
+            if (link) setUnderline(label, false);
             break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
             if (label == support_)
-                LinkOpener::Open(UrlOrHelpPage(VANTREL_SUPPORT_URL, "help/support.html"));
+                LinkOpener::open(urlOrHelpPage(VANTREL_SUPPORT_URL, "help/support.html"));
             if (label == website_)
-                LinkOpener::Open(UrlOrHelpPage(VANTREL_WEBSITE_URL, "help/about.html"));
+                LinkOpener::open(urlOrHelpPage(VANTREL_WEBSITE_URL, "help/about.html"));
             if (label == help_) emit helpRequested();
             break;
         default:
@@ -378,15 +373,15 @@ void SettingsWindow::apply() {
     settings.stereo = stereo_->isChecked();
     settings.vbr = vbr_->isChecked();
     settings.hideWiz1 = hideWizardWelcome_;
-    const std::string path = app::SettingsFilePath();
-    if (!app::WriteSettings(path, settings, nullptr)) {
+    const std::string path = app::settingsFilePath();
+    if (!app::writeSettings(path, settings, nullptr)) {
         Prompt::error(this,
                       QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
         return;
     }
     hide();
     const QString channel = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
-    notices_.showNotice(app::ApplySummary(channel, settings.quality, settings.vbr, settings.volume,
+    notices_.showNotice(app::applySummary(channel, settings.quality, settings.vbr, settings.volume,
                                           settings.stereo),
                         QString());
 }
@@ -397,28 +392,29 @@ void SettingsWindow::qualityChanged() {
     publishSetup();
     // Values set while hidden (start-up) leave the start-up tooltips alone.
     if (isVisible())
-        ShowTip(quality_, app::WithLineBreaks(app::QualityChangeTip(quality_->value())));
+        showTip(quality_, app::withLineBreaks(app::qualityChangeTip(quality_->value())));
 }
 
 void SettingsWindow::levelChanged() {
     publishSetup();
-    if (isVisible()) ShowTip(level_, app::VolumeTip(level_->value()));
+    if (isVisible()) showTip(level_, app::volumeTip(level_->value()));
 }
 
 void SettingsWindow::optimizeLevel() {
-    if (recorder_.state() != recording::RecorderState::Idle) return;
     // The wizard holds the capture device while it runs: the recorder
     // refuses to record meanwhile.
-    recorder_.lendDevice();
+    std::unique_ptr<recording::LevelProbe> probe = recorder_.lendDevice();
+    if (!probe) return;
     const OptimizerResult result =
-        RunLevelOptimizer(recorder_.device(), this, selectedInputId(), hideWizardWelcome_);
+        runLevelOptimizer(*probe, this, selectedInputId(), hideWizardWelcome_);
     // The wizard could not open the device and said so.
     if (result.ended) return emit deviceLost();
-    if (!recorder_.takeDeviceBack()) {
-        Prompt::error(this, QStringLiteral("Can not re-initiate defualt recording device."));
-        emit deviceLost();
-        return;
-    }
+    if (!openDeviceOrExplain(
+            [&] { return recorder_.takeDeviceBack(std::move(probe)); },
+            {.parent = this,
+             .caption = MessageCaption,
+             .text = QStringLiteral("Can not re-initiate defualt recording device.")}))
+        return emit deviceLost();
     fillInputs(result.inputId);
     level_->setValue(result.level);
     hideWizardWelcome_ = result.hideWizardWelcome;

@@ -15,7 +15,7 @@ inline const QString StartupHintText =
 inline constexpr int StartupHintSeconds = 10;
 
 // The balloon at the tray icon that ends the main window's start-up.
-inline void ShowStartupHint(TrayIcon& tray) {
+inline void showStartupHint(TrayIcon& tray) {
     tray.showBalloonHint(ApplicationTitle, StartupHintText, StartupHintSeconds);
 }
 

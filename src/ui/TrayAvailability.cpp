@@ -23,7 +23,7 @@ constexpr int PollIntervalMs = 200;
 constexpr int BusTimeoutMs = 1000;
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-bool SelectionOwned(xcb_connection_t* connection, const std::string& name) {
+bool selectionOwned(xcb_connection_t* connection, const std::string& name) {
     const xcb_intern_atom_cookie_t atomCookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
@@ -38,7 +38,7 @@ bool SelectionOwned(xcb_connection_t* connection, const std::string& name) {
 
 }  // namespace
 
-bool StatusNotifierHostPresent() {
+bool statusNotifierHostPresent() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(WatcherService)) return false;
     QDBusMessage get = QDBusMessage::createMethodCall(
@@ -50,30 +50,30 @@ bool StatusNotifierHostPresent() {
            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
-bool XEmbedTrayPresent() {
+bool xEmbedTrayPresent() {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return false;
     xcb_connection_t* connection = x11->connection();
     const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
     for (int screen = 0; screen < screens; ++screen)
-        if (SelectionOwned(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(screen))) return true;
+        if (selectionOwned(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(screen))) return true;
     return false;
 }
 
-TrayHost CurrentTrayHost() {
-    if (StatusNotifierHostPresent()) return TrayHost::StatusNotifier;
-    if (XEmbedTrayPresent()) return TrayHost::XEmbed;
+TrayHost currentTrayHost() {
+    if (statusNotifierHostPresent()) return TrayHost::StatusNotifier;
+    if (xEmbedTrayPresent()) return TrayHost::XEmbed;
     return TrayHost::None;
 }
 
-TrayHost WaitForSystemTray(int seconds) {
-    TrayHost host = CurrentTrayHost();
+TrayHost waitForSystemTray(int seconds) {
+    TrayHost host = currentTrayHost();
     if (host != TrayHost::None || seconds <= 0) return host;
 
     QEventLoop loop;
     const auto look = [&] {
-        host = CurrentTrayHost();
+        host = currentTrayHost();
         if (host != TrayHost::None) loop.quit();
     };
     // The watcher announces itself on the bus; its host may register a moment
@@ -94,7 +94,7 @@ TrayHost WaitForSystemTray(int seconds) {
     return host;
 }
 
-QString NoTrayNote() {
+QString noTrayNote() {
     return QStringLiteral(
         "No system tray was found, so Vantrel shows this window instead. To get a tray: on "
         "GNOME, install and enable the \"AppIndicator and KStatusNotifierItem Support\" "

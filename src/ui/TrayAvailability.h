@@ -14,20 +14,20 @@ inline constexpr int TrayWaitSeconds = 5;
 enum class TrayHost { None, XEmbed, StatusNotifier };
 
 // A StatusNotifierWatcher with a host registered on the session bus.
-bool StatusNotifierHostPresent();
+bool statusNotifierHostPresent();
 // An owner of the X11 tray selection (false when not on X11).
-bool XEmbedTrayPresent();
+bool xEmbedTrayPresent();
 // The tray a new icon would show in; a StatusNotifierItem host wins, as it
 // does in Qt.
-TrayHost CurrentTrayHost();
+TrayHost currentTrayHost();
 
 // The tray host as soon as one is there, watching the session bus and the X11
 // tray selection for up to `seconds` while the event loop runs; None when no
 // host came in that time. Create the tray icon only after this: Qt decides
 // between the two protocols once, when it first looks.
-TrayHost WaitForSystemTray(int seconds);
+TrayHost waitForSystemTray(int seconds);
 
 // Why the control window shows where a tray would, and how to get a tray.
-QString NoTrayNote();
+QString noTrayNote();
 
 }  // namespace vantrel::ui

@@ -31,17 +31,17 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
       settings_(std::make_unique<SettingsWindow>(recorder, *notices_)) {
     buildMenu();
     tray_ = new TrayIcon(this);
-    tray_->setIconList(recording::MakeTrayIcons());
+    tray_->setIconList(recording::makeTrayIcons());
     tray_->setHint(ApplicationTitle);
     // Hosts that draw their own copy may show the menu before it first pops up.
-    applyMenuState(recording::MenuStateFor(recorder_.state()));
+    applyMenuState(recording::menuStateFor(recorder_.state()));
     tray_->setPopupMenu(menu_.get());
     tray_->setIconIndex(recorder_.iconIndex());
 
     connect(tray_, &TrayIcon::clicked, this, &TrayController::click);
     connect(tray_, &TrayIcon::doubleClicked, this, &TrayController::doubleClick);
     connect(tray_, &TrayIcon::menuAboutToOpen, this,
-            [this] { applyMenuState(recording::MenuStateFor(recorder_.state())); });
+            [this] { applyMenuState(recording::menuStateFor(recorder_.state())); });
 
     connect(&recorder_, &recording::Recorder::stateChanged, this, &TrayController::stateChanged);
     connect(&recorder_, &recording::Recorder::iconChanged, tray_, &TrayIcon::setIconIndex);
@@ -57,11 +57,11 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
     connect(settings_.get(), &SettingsWindow::helpRequested, this, &TrayController::help);
     connect(settings_.get(), &SettingsWindow::closeRequested, this, &TrayController::exit);
     connect(settings_.get(), &SettingsWindow::deviceLost, this, &TrayController::finish);
-    LinkOpener::SetCommand(recording::SettingsLink, [this] { configureWhenIdle(); });
+    LinkOpener::setCommand(recording::SettingsLink, [this] { configureWhenIdle(); });
 }
 
 TrayController::~TrayController() {
-    LinkOpener::SetCommand(recording::SettingsLink, {});
+    LinkOpener::setCommand(recording::SettingsLink, {});
     delete saveWindow_;
 }
 
@@ -90,7 +90,7 @@ void TrayController::start(const app::RecorderSettings& settings) {
     lastSaveDir_ = QString::fromStdString(settings.lastDir);
     tray_->setVisible(true);
     record_->setVisible(tray_->onStatusNotifierHost());
-    ShowStartupHint(*tray_);
+    showStartupHint(*tray_);
 }
 
 template <class Handler>
@@ -144,7 +144,7 @@ void TrayController::configure() {
 
 void TrayController::help() {
     guarded([] {
-        LinkOpener::Open(QString::fromStdString(app::HelpFile(app::CurrentFolders().data)));
+        LinkOpener::open(QString::fromStdString(app::helpFile(app::currentFolders().data)));
     });
 }
 
@@ -178,7 +178,7 @@ void TrayController::configureWhenIdle() {
 }
 
 void TrayController::stateChanged(RecorderState state) {
-    applyMenuState(recording::MenuStateFor(state));
+    applyMenuState(recording::menuStateFor(state));
     tray_->setAutoPopup(state != RecorderState::Saving);
     // A click made while saving must not start a recording once it is done.
     tray_->cancelPendingClick();
@@ -205,7 +205,7 @@ void TrayController::openSaveWindow(const QString& path) {
         auto* window = new SaveWindow(path, lastSaveDir_, *notices_);
         saveWindow_ = window;
         // Clear of the notices, such as the one that explains this window.
-        PlaceAtBottomRight(window, notices_->openGeometries());
+        placeAtBottomRight(window, notices_->openGeometries());
         if (!lastSaveDir_.isEmpty() && QFileInfo(lastSaveDir_).isDir())
             window->setInitialDir(lastSaveDir_);
         connect(window, &QDialog::finished, this, [this, window] { saveWindowClosed(window); });
@@ -220,10 +220,10 @@ void TrayController::openSaveWindow(const QString& path) {
 void TrayController::saveWindowClosed(SaveWindow* window) {
     window->deleteLater();
     saveWindow_ = nullptr;
-    const std::string settingsPath = app::SettingsFilePath();
+    const std::string settingsPath = app::settingsFilePath();
     bool lastDirWritten = false;
     try {
-        lastDirWritten = app::WriteLastDir(settingsPath, lastSaveDir_.toStdString(), nullptr);
+        lastDirWritten = app::writeLastDir(settingsPath, lastSaveDir_.toStdString(), nullptr);
     } catch (...) {
     }
     // Idle (or the next recording offered) before anything is said: the

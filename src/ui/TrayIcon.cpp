@@ -22,7 +22,7 @@ constexpr int DockPollMs = 50;
 
 bool simulateStatusNotifier = false;
 
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(std::make_unique<QS
     dockTimer_.setInterval(DockPollMs);
     connect(&dockTimer_, &QTimer::timeout, this, &TrayIcon::showBalloonWhenDocked);
     sendNotification = [](const QString& title, const QString& text, int seconds) {
-        SendDesktopNotification(title, text, seconds);
+        sendDesktopNotification(title, text, seconds);
     };
 }
 
@@ -64,7 +64,7 @@ void TrayIcon::setPopupMenu(QMenu* menu) {
 void TrayIcon::setVisible(bool visible) {
     // Hosts read the item's menu when it registers: export the menu first
     // when a StatusNotifierItem host is there, as Qt will then use it.
-    if (visible && !tray_->isVisible() && menu_ && StatusNotifierHostPresent())
+    if (visible && !tray_->isVisible() && menu_ && statusNotifierHostPresent())
         tray_->setContextMenu(menu_);
     tray_->setVisible(visible);
     if (!visible) return;
@@ -82,11 +82,11 @@ bool TrayIcon::shownByStatusNotifierHost() const {
     // is none, and Qt picks it whenever a watcher was there when it looked.
     for (const QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) return false;
-    return StatusNotifierHostPresent();
+    return statusNotifierHostPresent();
 }
 
 void TrayIcon::showBalloonHint(const QString& title, const QString& text, int timeoutSeconds) {
-    const QString lines = app::WithLineBreaks(text);
+    const QString lines = app::withLineBreaks(text);
     if (statusNotifier_) {
         // Qt's balloon there sends a low-urgency notification (no banner on
         // some desktops) and swaps our icon for an attention icon meanwhile.
@@ -105,7 +105,7 @@ void TrayIcon::showBalloonWhenDocked() {
     // screen's corner.
     const QRect icon = tray_->geometry();
     const bool docked = !icon.isEmpty() && icon.topLeft() != QPoint(0, 0);
-    if (!docked && OnX11() && dockWaitedMs_ < DockWaitMs) {
+    if (!docked && onX11() && dockWaitedMs_ < DockWaitMs) {
         dockWaitedMs_ += DockPollMs;
         dockTimer_.start();
         return;
@@ -135,7 +135,7 @@ void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
             // A StatusNotifierItem host asking us for the menu: hosts draw the
             // exported copy, and a menu of ours at the pointer can only place
             // itself on X11.
-            if (statusNotifier_ && !OnX11()) break;
+            if (statusNotifier_ && !onX11()) break;
             emit menuAboutToOpen();
             if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
                 menuRequested_ = true;

@@ -12,7 +12,7 @@ namespace vantrel::ui {
 
 namespace {
 
-QRect AvailableArea() {
+QRect availableArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
@@ -34,11 +34,11 @@ public:
         if (frame == seen_ || tries_ >= 3 || !window_->isVisible()) return false;
         seen_ = frame;
         if (frame == window_->geometry()) return false;  // not framed yet
-        const QRect area = AvailableArea();
+        const QRect area = availableArea();
         const bool covers = std::any_of(avoid_.begin(), avoid_.end(),
                                         [&](const QRect& r) { return frame.intersects(r); });
         if (area.contains(frame) && !covers) return false;
-        const QPoint target = app::BottomRightPlace(area, frame.size(), avoid_);
+        const QPoint target = app::bottomRightPlace(area, frame.size(), avoid_);
         if (target == frame.topLeft()) return false;
         ++tries_;
         window_->move(window_->pos() + (target - frame.topLeft()));
@@ -54,8 +54,8 @@ private:
 
 }  // namespace
 
-void PlaceAtBottomRight(QWidget* window, const QList<QRect>& avoid) {
-    window->move(app::BottomRightPlace(AvailableArea(), window->frameGeometry().size(), avoid));
+void placeAtBottomRight(QWidget* window, const QList<QRect>& avoid) {
+    window->move(app::bottomRightPlace(availableArea(), window->frameGeometry().size(), avoid));
     if (!window->windowFlags().testFlag(Qt::FramelessWindowHint)) new FrameWatch(window, avoid);
 }
 

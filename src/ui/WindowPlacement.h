@@ -8,9 +8,9 @@ class QWidget;
 namespace vantrel::ui {
 
 // Puts the window's frame at the bottom right of the primary screen's
-// available area, clear of the rectangles in avoid (app::BottomRightPlace).
+// available area, clear of the rectangles in avoid (app::bottomRightPlace).
 // A window not yet framed is placed by its own size and placed again once
 // the window manager has framed it, if the frame then reaches outside.
-void PlaceAtBottomRight(QWidget* window, const QList<QRect>& avoid = {});
+void placeAtBottomRight(QWidget* window, const QList<QRect>& avoid = {});
 
 }  // namespace vantrel::ui

@@ -18,11 +18,11 @@ int WizardPages::addPage(QWidget* page, Handler onPage, Handler onExit) {
     return pageCount() - 1;
 }
 
-void WizardPages::SetPageHandler(int page, Handler onPage) {
+void WizardPages::setPageHandler(int page, Handler onPage) {
     if (page >= 0 && page < pageCount()) pages_[page].onPage = std::move(onPage);
 }
 
-void WizardPages::SetExitHandler(int page, Handler onExit) {
+void WizardPages::setExitHandler(int page, Handler onExit) {
     if (page >= 0 && page < pageCount()) pages_[page].onExit = std::move(onExit);
 }
 
@@ -46,7 +46,7 @@ void WizardPages::activatePage(int n) {
     if (pages_[n].onPage) pages_[n].onPage();
 }
 
-QWidget* WizardPages::Page(int n) const {
+QWidget* WizardPages::page(int n) const {
     return n >= 0 && n < pageCount() ? pages_[n].widget : nullptr;
 }
 

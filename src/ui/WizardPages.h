@@ -20,8 +20,8 @@ public:
 
     // Adds a page at the end and returns its number (from 0).
     int addPage(QWidget* page, Handler onPage = {}, Handler onExit = {});
-    void SetPageHandler(int page, Handler onPage);
-    void SetExitHandler(int page, Handler onExit);
+    void setPageHandler(int page, Handler onPage);
+    void setExitHandler(int page, Handler onExit);
 
     // Makes the first page active and runs its page handler; once, after the
     // owner has finished setting up.
@@ -34,7 +34,7 @@ public:
 
     int activePage() const { return active_; }  // -1 before Start
     int pageCount() const { return static_cast<int>(pages_.size()); }
-    QWidget* Page(int n) const;
+    QWidget* page(int n) const;
 
 private:
     struct Entry {

@@ -22,7 +22,7 @@ struct Pipeline {
     std::atomic<Peaks> latestPeaks{Peaks{}};
     std::atomic<bool> endedByItself{false};
 
-    bool Record(std::span<const std::byte> block) {
+    bool record(std::span<const std::byte> block) {
         const auto* bytes = reinterpret_cast<const char*>(block.data());
         carry.insert(carry.end(), bytes, bytes + block.size());
         const std::size_t whole = carry.size() / chunkBytes * chunkBytes;
@@ -35,7 +35,7 @@ struct Pipeline {
 };
 
 // The first input that is the mix of what is playing, else the first one.
-int ChooseInput(const std::vector<Input>& inputs) {
+int chooseInput(const std::vector<Input>& inputs) {
     for (const Input& input : inputs)
         if (input.type == InputType::WhatYouHear) return input.index;
     return 0;
@@ -53,7 +53,7 @@ TEST(CapturePipelineExample, OpenSelectStartReadPeaksStopClose) {
     ASSERT_EQ(inputs.size(), 4u);
 
     // Start a recording: every input off, the chosen one on at its level.
-    UseOnlyInput(capture, ChooseInput(inputs), 100);
+    useOnlyInput(capture, chooseInput(inputs), 100);
 
     Pipeline pipeline;
     pipeline.capture = &capture;
@@ -61,7 +61,7 @@ TEST(CapturePipelineExample, OpenSelectStartReadPeaksStopClose) {
     capture.setEndedHandler(
         [&pipeline] { pipeline.endedByItself = true; });  // post to the UI thread
     ASSERT_TRUE(capture.start(44100, 2, [&pipeline](std::span<const std::byte> block) {
-        return pipeline.Record(block);
+        return pipeline.record(block);
     }));
     ASSERT_NE(capture.activity(), Activity::Stopped);  // a recording is in progress
 

@@ -12,36 +12,36 @@ struct Case {
     int chosen;
 };
 
-Input In(const char* name, InputType type) { return {-1, name, name, type, false}; }
+Input in(const char* name, InputType type) { return {-1, name, name, type, false}; }
 
 class DefaultInput : public testing::TestWithParam<Case> {};
 
 TEST_P(DefaultInput, Chosen) {
-    EXPECT_EQ(vantrel::app::SelectDefaultInput(GetParam().inputs), GetParam().chosen);
+    EXPECT_EQ(vantrel::app::selectDefaultInput(GetParam().inputs), GetParam().chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DefaultInput,
     testing::Values(
         Case{"mix of what is playing first although last",
-             {In("Line In", InputType::Line), In("Stereo Mix", InputType::AnalogMix),
-              In("What U Hear", InputType::WhatYouHear)},
+             {in("Line In", InputType::Line), in("Stereo Mix", InputType::AnalogMix),
+              in("What U Hear", InputType::WhatYouHear)},
              2},
         Case{"without it the stereo mix",
-             {In("Line In", InputType::Line), In("Stereo Mix", InputType::AnalogMix)},
+             {in("Line In", InputType::Line), in("Stereo Mix", InputType::AnalogMix)},
              1},
         Case{"words in either order and any case",
-             {In("Microphone", InputType::Microphone), In("Mixer (stereo)", InputType::AnalogMix)},
+             {in("Microphone", InputType::Microphone), in("Mixer (stereo)", InputType::AnalogMix)},
              1},
         Case{"mono mix is not a stereo mix",
-             {In("Microphone", InputType::Microphone), In("Mono Mix", InputType::AnalogMix)},
+             {in("Microphone", InputType::Microphone), in("Mono Mix", InputType::AnalogMix)},
              0},
         Case{"a stereo mix name needs the analog mix type",
-             {In("Microphone", InputType::Microphone), In("Stereo Mix", InputType::Line)},
+             {in("Microphone", InputType::Microphone), in("Stereo Mix", InputType::Line)},
              0},
         Case{"first of two mixes of what is playing",
-             {In("Microphone", InputType::Microphone), In("Monitor A", InputType::WhatYouHear),
-              In("Monitor B", InputType::WhatYouHear)},
+             {in("Microphone", InputType::Microphone), in("Monitor A", InputType::WhatYouHear),
+              in("Monitor B", InputType::WhatYouHear)},
              1},
         Case{"no inputs", {}, -1}),
     [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
@@ -49,12 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InputById, FoundByIdentityNotByName) {
     const std::vector<Input> inputs{{0, "Mic", "alsa_input.usb", InputType::Microphone, true},
                                     {1, "Mic", "alsa_input.pci", InputType::Microphone, false}};
-    EXPECT_EQ(vantrel::app::FindInputById(inputs, "alsa_input.pci"), 1);
-    EXPECT_EQ(vantrel::app::FindInputById(inputs, "Mic"), -1);
-    EXPECT_EQ(vantrel::app::FindInputById(inputs, ""), -1);
-    EXPECT_EQ(vantrel::app::InputIdAt(inputs, 0), "alsa_input.usb");
-    EXPECT_EQ(vantrel::app::InputIdAt(inputs, 2), "");
-    EXPECT_EQ(vantrel::app::InputIdAt(inputs, -1), "");
+    EXPECT_EQ(vantrel::app::findInputById(inputs, "alsa_input.pci"), 1);
+    EXPECT_EQ(vantrel::app::findInputById(inputs, "Mic"), -1);
+    EXPECT_EQ(vantrel::app::findInputById(inputs, ""), -1);
+    EXPECT_EQ(vantrel::app::inputIdAt(inputs, 0), "alsa_input.usb");
+    EXPECT_EQ(vantrel::app::inputIdAt(inputs, 2), "");
+    EXPECT_EQ(vantrel::app::inputIdAt(inputs, -1), "");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "support/FileFixtures.h"
 
 namespace fs = std::filesystem;
-using vantrel::app::MoveFileReplacing;
-using vantrel::app::SetSyncForTests;
+using vantrel::app::moveFileReplacing;
+using vantrel::app::setSyncForTests;
 using vantrel::test::ReadFileText;
 using vantrel::test::WriteFileText;
 
@@ -57,7 +57,7 @@ TEST_F(FileMoveTest, MovesAndReplaces) {
         fs::permissions(from, fs::perms(0640));
         if (c.targetExists) WriteFileText(to, "older");
         std::string error;
-        EXPECT_TRUE(MoveFileReplacing(from, to, &error)) << c.name << ": " << error;
+        EXPECT_TRUE(moveFileReplacing(from, to, &error)) << c.name << ": " << error;
         EXPECT_FALSE(fs::exists(from)) << c.name;
         EXPECT_EQ(ReadFileText(to), data) << c.name;
         EXPECT_EQ(fs::status(to).permissions(), fs::perms(0640)) << c.name;
@@ -84,14 +84,14 @@ TEST_F(FileMoveTest, FailuresKeepSourceAndTarget) {
     WriteFileText(from, "recording");
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(MoveFileReplacing(from, c.to, &error)) << c.to;
+        EXPECT_FALSE(moveFileReplacing(from, c.to, &error)) << c.to;
         EXPECT_EQ(error, std::strerror(c.code)) << c.to;
         EXPECT_EQ(ReadFileText(from), "recording");
     }
     EXPECT_TRUE(fs::is_empty(there_ / "folder.mp3"));
     EXPECT_TRUE(fs::is_empty(here_ / "folder.mp3"));
     std::string error;
-    EXPECT_FALSE(MoveFileReplacing((here_ / "missing").string(), (here_ / "x").string(), &error));
+    EXPECT_FALSE(moveFileReplacing((here_ / "missing").string(), (here_ / "x").string(), &error));
     EXPECT_EQ(error, std::strerror(ENOENT));
 }
 
@@ -106,7 +106,7 @@ TEST_F(FileMoveTest, FullDiskAcrossFileSystemsLeavesNoHalfWrittenTarget) {
 
     const bool failedWithReason = vantrel::test::RunWithFileSizeLimit(100000, [&] {
         std::string error;
-        return !MoveFileReplacing(from, to, &error) && error == std::strerror(EFBIG);
+        return !moveFileReplacing(from, to, &error) && error == std::strerror(EFBIG);
     });
     EXPECT_TRUE(failedWithReason);
     EXPECT_EQ(ReadFileText(to), "the earlier save");
@@ -121,7 +121,7 @@ struct SyncSeen {
     bool targetThere;
 };
 
-std::string PathOf(int fd) {
+std::string pathOf(int fd) {
     return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
 }
 
@@ -135,13 +135,13 @@ TEST_F(FileMoveTest, DataAndFolderReachTheDiskBeforeTheSaveIsReported) {
         fs::create_directories(to.parent_path());
         WriteFileText(from, "recording");
         std::vector<SyncSeen> seen;
-        SetSyncForTests([&](int fd) {
-            seen.push_back({PathOf(fd), fs::exists(to)});
+        setSyncForTests([&](int fd) {
+            seen.push_back({pathOf(fd), fs::exists(to)});
             return ::fsync(fd);
         });
         std::string error;
-        EXPECT_TRUE(MoveFileReplacing(from, to, &error)) << error;
-        SetSyncForTests({});
+        EXPECT_TRUE(moveFileReplacing(from, to, &error)) << error;
+        setSyncForTests({});
         ASSERT_FALSE(seen.empty());
         // Some sync of the data (the recording, or the copy across) came
         // before the name existed, and the target folder's after.
@@ -166,13 +166,13 @@ TEST_F(FileMoveTest, AFailedSyncIsAFailedSave) {
         const fs::path from = here_ / "rec.mp3";
         const fs::path to = (across ? there_ : here_) / "failed.mp3";
         WriteFileText(from, "recording");
-        SetSyncForTests([](int) {
+        setSyncForTests([](int) {
             errno = EIO;
             return -1;
         });
         std::string error;
-        EXPECT_FALSE(MoveFileReplacing(from, to, &error)) << across;
-        SetSyncForTests({});
+        EXPECT_FALSE(moveFileReplacing(from, to, &error)) << across;
+        setSyncForTests({});
         EXPECT_EQ(error, std::strerror(EIO));
         EXPECT_EQ(ReadFileText(from), "recording");
         EXPECT_FALSE(fs::exists(to)) << across;
@@ -201,7 +201,7 @@ TEST_F(FileMoveTest, CopiesLeftByAKilledSaveAreRemoved) {
         const fs::path from = (across ? here_ : there_) / "rec.mp3";
         WriteFileText(from, "recording");
         std::string error;
-        EXPECT_TRUE(MoveFileReplacing(from, there_ / "out.mp3", &error)) << error;
+        EXPECT_TRUE(moveFileReplacing(from, there_ / "out.mp3", &error)) << error;
     }
     ::close(live);
     std::vector<std::string> left;

@@ -21,7 +21,7 @@ using vantrel::test::WriteFileText;
 
 namespace {
 
-mode_t ModeOf(const fs::path& path) {
+mode_t modeOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
@@ -69,7 +69,7 @@ TEST(ChooseFolders, ByInstallKindOverrideAndXdgVariables) {
          {"/tmp/app/", "/tmp/app/tmp", "/tmp/app/", false}},
     };
     for (const Case& c : cases) {
-        const Folders got = ChooseFolders(c.facts);
+        const Folders got = chooseFolders(c.facts);
         EXPECT_EQ(got.settings, c.want.settings) << c.what;
         EXPECT_EQ(got.temp, c.want.temp) << c.what;
         EXPECT_EQ(got.data, c.want.data) << c.what;
@@ -86,15 +86,15 @@ TEST(FolderProbes, LayoutAndWritability) {
     fs::create_directories(r / "opt/vantrel/help");
     WriteFileText(r / "file", "x");
 
-    EXPECT_TRUE(IsSystemLayout((r / "usr/bin/").string()));
-    EXPECT_TRUE(IsSystemLayout((r / "usr/bin").string()));
-    EXPECT_FALSE(IsSystemLayout((r / "local/bin/").string()));
-    EXPECT_FALSE(IsSystemLayout((r / "opt/vantrel/").string()));
-    EXPECT_FALSE(IsSystemLayout((r / "usr/share/vantrel/help/").string()));
+    EXPECT_TRUE(isSystemLayout((r / "usr/bin/").string()));
+    EXPECT_TRUE(isSystemLayout((r / "usr/bin").string()));
+    EXPECT_FALSE(isSystemLayout((r / "local/bin/").string()));
+    EXPECT_FALSE(isSystemLayout((r / "opt/vantrel/").string()));
+    EXPECT_FALSE(isSystemLayout((r / "usr/share/vantrel/help/").string()));
 
-    EXPECT_TRUE(IsWritableFolder((r / "opt/vantrel/").string()));
-    EXPECT_FALSE(IsWritableFolder((r / "file/below/").string()));  // ENOTDIR
-    EXPECT_FALSE(IsWritableFolder((r / "missing/").string()));
+    EXPECT_TRUE(isWritableFolder((r / "opt/vantrel/").string()));
+    EXPECT_FALSE(isWritableFolder((r / "file/below/").string()));  // ENOTDIR
+    EXPECT_FALSE(isWritableFolder((r / "missing/").string()));
 }
 
 TEST(MakePrivateFolders, NewFoldersAreTheOwnersOnly) {
@@ -103,15 +103,15 @@ TEST(MakePrivateFolders, NewFoldersAreTheOwnersOnly) {
     fs::create_directories(r / "open");
     chmod((r / "open").c_str(), 0755);
 
-    EXPECT_TRUE(MakePrivateFolders((r / "open/a/b/").string()));
-    EXPECT_EQ(ModeOf(r / "open"), 0755u);  // existing folders stay as they are
-    EXPECT_EQ(ModeOf(r / "open/a"), 0700u);
-    EXPECT_EQ(ModeOf(r / "open/a/b"), 0700u);
-    EXPECT_TRUE(MakePrivateFolders((r / "open/a/b").string()));
+    EXPECT_TRUE(makePrivateFolders((r / "open/a/b/").string()));
+    EXPECT_EQ(modeOf(r / "open"), 0755u);  // existing folders stay as they are
+    EXPECT_EQ(modeOf(r / "open/a"), 0700u);
+    EXPECT_EQ(modeOf(r / "open/a/b"), 0700u);
+    EXPECT_TRUE(makePrivateFolders((r / "open/a/b").string()));
 
     WriteFileText(r / "file", "x");
-    EXPECT_FALSE(MakePrivateFolders((r / "file").string()));
-    EXPECT_FALSE(MakePrivateFolders((r / "file/sub").string()));
+    EXPECT_FALSE(makePrivateFolders((r / "file").string()));
+    EXPECT_FALSE(makePrivateFolders((r / "file/sub").string()));
 }
 
 // The program installed in a system layout: settings and recordings in
@@ -122,9 +122,9 @@ protected:
         fs::create_directories(root_ / "usr/bin");
         fs::create_directories(root_ / "usr/share/vantrel/help");
         fs::create_directories(root_ / "home");
-        SetExecutableFolder((root_ / "usr/bin").string());
+        setExecutableFolder((root_ / "usr/bin").string());
     }
-    void TearDown() override { SetExecutableFolder(""); }
+    void TearDown() override { setExecutableFolder(""); }
 
     Scratch folder_;
     fs::path root_ = folder_.path();
@@ -135,19 +135,19 @@ protected:
 };
 
 TEST_F(SystemInstallTest, SettingsFileInTheConfigFolderIsReadBack) {
-    const std::string path = SettingsFilePath();
+    const std::string path = settingsFilePath();
     EXPECT_EQ(path, (root_ / "config/vantrel/vantrel.ini").string());
-    EXPECT_EQ(ModeOf(root_ / "config"), 0700u);
-    EXPECT_EQ(ModeOf(root_ / "config/vantrel"), 0700u);
+    EXPECT_EQ(modeOf(root_ / "config"), 0700u);
+    EXPECT_EQ(modeOf(root_ / "config/vantrel"), 0700u);
 
     RecorderSettings written;
     written.channel = 2;
     written.quality = 5;
     written.volume = 77;
     written.vbr = true;
-    ASSERT_TRUE(WriteSettings(path, written, nullptr));
-    ASSERT_TRUE(WriteLastDir(SettingsFilePath(), "/home/u/Music/", nullptr));
-    const RecorderSettings read = ReadSettings(SettingsFilePath());
+    ASSERT_TRUE(writeSettings(path, written, nullptr));
+    ASSERT_TRUE(writeLastDir(settingsFilePath(), "/home/u/Music/", nullptr));
+    const RecorderSettings read = readSettings(settingsFilePath());
     EXPECT_EQ(read.channel, 2);
     EXPECT_EQ(read.quality, 5);
     EXPECT_EQ(read.volume, 77);
@@ -158,41 +158,41 @@ TEST_F(SystemInstallTest, SettingsFileInTheConfigFolderIsReadBack) {
 
 TEST_F(SystemInstallTest, TemporaryFolderInTheStateFolderOffersLeftoversThenIsEmptied) {
     const fs::path temp = root_ / "home/.local/state/vantrel/tmp";
-    EXPECT_EQ(TempFolder(), temp.string());
-    PrepareTempFolder();
+    EXPECT_EQ(tempFolder(), temp.string());
+    prepareTempFolder();
     for (const char* folder :
          {".local", ".local/state", ".local/state/vantrel", ".local/state/vantrel/tmp"})
-        EXPECT_EQ(ModeOf(root_ / "home" / folder), 0700u) << folder;
+        EXPECT_EQ(modeOf(root_ / "home" / folder), 0700u) << folder;
 
     // A run killed while recording left this behind.
     WriteFileText(temp / "tmpfile1.mp3", "frames");
-    EXPECT_EQ(FindLeftoverRecordings(TempFolder()),
+    EXPECT_EQ(findLeftoverRecordings(tempFolder()),
               std::vector<std::string>{(temp / "tmpfile1.mp3").string()});
-    PrepareTempFolder();
+    prepareTempFolder();
     EXPECT_TRUE(fs::is_empty(temp));
-    EXPECT_EQ(ModeOf(temp), 0700u);
+    EXPECT_EQ(modeOf(temp), 0700u);
     EXPECT_TRUE(fs::is_empty(root_ / "usr/bin"));
     // The application folder is still the executable's.
-    EXPECT_EQ(AppFolder(), (root_ / "usr/bin/").string());
+    EXPECT_EQ(appFolder(), (root_ / "usr/bin/").string());
 }
 
 TEST_F(SystemInstallTest, FolderInstallTheUserCannotWriteUsesTheUsersFolders) {
     // Root may write anywhere, so the folder is made unwritable by a file
     // standing where one of its parents should be.
     WriteFileText(root_ / "opt", "not a folder");
-    SetExecutableFolder((root_ / "opt/vantrel").string());
-    EXPECT_EQ(SettingsFilePath(), (root_ / "config/vantrel/vantrel.ini").string());
-    EXPECT_EQ(TempFolder(), (root_ / "home/.local/state/vantrel/tmp").string());
-    EXPECT_EQ(CurrentFolders().data, (root_ / "opt/vantrel/").string());
+    setExecutableFolder((root_ / "opt/vantrel").string());
+    EXPECT_EQ(settingsFilePath(), (root_ / "config/vantrel/vantrel.ini").string());
+    EXPECT_EQ(tempFolder(), (root_ / "home/.local/state/vantrel/tmp").string());
+    EXPECT_EQ(currentFolders().data, (root_ / "opt/vantrel/").string());
 }
 
 TEST_F(SystemInstallTest, WritableFolderInstallKeepsTodaysPlaces) {
     const fs::path app = root_ / "opt/vantrel";
     fs::create_directories(app);
-    SetExecutableFolder(app.string());
-    EXPECT_EQ(SettingsFilePath(), (app / "vantrel.ini").string());
-    EXPECT_EQ(TempFolder(), (app / "tmp").string());
-    PrepareTempFolder();
+    setExecutableFolder(app.string());
+    EXPECT_EQ(settingsFilePath(), (app / "vantrel.ini").string());
+    EXPECT_EQ(tempFolder(), (app / "tmp").string());
+    prepareTempFolder();
     EXPECT_TRUE(fs::is_directory(app / "tmp"));
     EXPECT_FALSE(fs::exists(root_ / "config"));
     EXPECT_FALSE(fs::exists(root_ / "home/.local"));

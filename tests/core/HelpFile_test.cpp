@@ -10,8 +10,8 @@
 #include "support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
-using vantrel::app::HasMimeHandler;
-using vantrel::app::HelpFile;
+using vantrel::app::hasMimeHandler;
+using vantrel::app::helpFile;
 using vantrel::test::ScopedEnv;
 using vantrel::test::WriteFileText;
 
@@ -28,12 +28,12 @@ protected:
                                    "sys/applications", "help-install/help"})
             fs::create_directories(root_ / folder);
     }
-    void Write(const std::string& relative, const std::string& text) {
+    void write(const std::string& relative, const std::string& text) {
         fs::create_directories((root_ / relative).parent_path());
         WriteFileText(root_ / relative, text);
     }
-    void Viewer(const std::string& folder, const std::string& id) {
-        Write(folder + "/applications/" + id,
+    void viewer(const std::string& folder, const std::string& id) {
+        write(folder + "/applications/" + id,
               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n");
     }
 
@@ -77,24 +77,24 @@ TEST_F(DesktopFolders, HandlerFoundThroughEachKindOfList) {
         fs::remove_all(root_ / "sys/applications/viewer.desktop");
         fs::remove_all(root_ / "sys/applications/mimeinfo.cache");
         if (c.cached)
-            Write("sys/applications/mimeinfo.cache", "[MIME Cache]\n" + Chm + "=viewer.desktop;\n");
-        if (!c.file.empty()) Write(c.file, c.text);
-        if (c.viewerInstalled) Viewer("sys", "viewer.desktop");
-        EXPECT_EQ(HasMimeHandler(Chm), c.want) << c.what;
+            write("sys/applications/mimeinfo.cache", "[MIME Cache]\n" + Chm + "=viewer.desktop;\n");
+        if (!c.file.empty()) write(c.file, c.text);
+        if (c.viewerInstalled) viewer("sys", "viewer.desktop");
+        EXPECT_EQ(hasMimeHandler(Chm), c.want) << c.what;
     }
 }
 
 TEST_F(DesktopFolders, HelpOpensTheChmOnlyWhereSomethingOpensIt) {
     const std::string data = (root_ / "help-install").string() + "/";
     // No CHM built, no viewer: the HTML index.
-    EXPECT_EQ(HelpFile(data), data + "help/index.html");
-    Viewer("data", "chmviewer.desktop");
-    Write("config/mimeapps.list", "[Default Applications]\n" + Chm + "=chmviewer.desktop\n");
-    EXPECT_EQ(HelpFile(data), data + "help/index.html");  // still no CHM
-    Write("help-install/vantrel.chm", "ITSF");
-    EXPECT_EQ(HelpFile(data), data + "vantrel.chm");
+    EXPECT_EQ(helpFile(data), data + "help/index.html");
+    viewer("data", "chmviewer.desktop");
+    write("config/mimeapps.list", "[Default Applications]\n" + Chm + "=chmviewer.desktop\n");
+    EXPECT_EQ(helpFile(data), data + "help/index.html");  // still no CHM
+    write("help-install/vantrel.chm", "ITSF");
+    EXPECT_EQ(helpFile(data), data + "vantrel.chm");
     fs::remove(root_ / "data/applications/chmviewer.desktop");
-    EXPECT_EQ(HelpFile(data), data + "help/index.html");
+    EXPECT_EQ(helpFile(data), data + "help/index.html");
 }
 
 }  // namespace

@@ -21,33 +21,33 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes toBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-Bytes Join(Bytes a, const Bytes& b) {
+Bytes join(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // Filler that never spells TAG.
-Bytes Filler(std::size_t size) {
+Bytes filler(std::size_t size) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 19);
     return bytes;
 }
 
 // size bytes whose last 128 begin with head.
-Bytes EndingIn(std::size_t size, const std::string& head) {
-    Bytes bytes = Filler(size);
+Bytes endingIn(std::size_t size, const std::string& head) {
+    Bytes bytes = filler(size);
     std::copy(head.begin(), head.end(), bytes.end() - 128);
     return bytes;
 }
 
-Bytes BlockOf(const Id3v1Tag& tag) {
+Bytes blockOf(const Id3v1Tag& tag) {
     const auto block = tag.block();
     return Bytes(block.begin(), block.end());
 }
 
-Id3v1Tag SampleTag(const std::string& title) {
+Id3v1Tag sampleTag(const std::string& title) {
     Id3v1Tag tag;
     tag.setTitle(title);
     tag.setArtist("Artist");
@@ -145,7 +145,7 @@ TEST(Id3v1Tag, BlockLayoutAndTrackRule) {
         tag.setComment(comment30);
         tag.setTrack(track);
 
-        Bytes want = ToBytes("TAG" + std::string(30, 'T'));
+        Bytes want = toBytes("TAG" + std::string(30, 'T'));
         want.resize(128, 0);
         want[33] = 'A';
         want[34] = 'r';
@@ -156,7 +156,7 @@ TEST(Id3v1Tag, BlockLayoutAndTrackRule) {
             want[126] = track;
         }
         want[127] = 255;  // no SetGenre
-        EXPECT_EQ(BlockOf(tag), want);
+        EXPECT_EQ(blockOf(tag), want);
     }
 }
 
@@ -168,23 +168,23 @@ struct FileCase {
 };
 
 TEST(Id3v1Tag, WriteTagOnFiles) {
-    const Id3v1Tag tag = SampleTag("New");
-    const Bytes block = BlockOf(tag);
-    const Bytes oldTag = BlockOf(SampleTag("Old"));
-    const Bytes tagAt0 = Join(ToBytes("TAG"), Filler(124));
+    const Id3v1Tag tag = sampleTag("New");
+    const Bytes block = blockOf(tag);
+    const Bytes oldTag = blockOf(sampleTag("Old"));
+    const Bytes tagAt0 = join(toBytes("TAG"), filler(124));
     const FileCase cases[] = {
         {"empty file", {}, false, {}},
-        {"one byte", Filler(1), false, Filler(1)},
+        {"one byte", filler(1), false, filler(1)},
         {"127 bytes", tagAt0, false, tagAt0},
-        {"128 bytes that are a tag", EndingIn(128, "TAG"), true, block},
-        {"128 bytes, no tag", Filler(128), true, Join(Filler(128), block)},
-        {"tag replaced", Join(Filler(1000), oldTag), true, Join(Filler(1000), block)},
-        {"no tag grows by 128", Filler(1000), true, Join(Filler(1000), block)},
-        {"lower case is no tag", EndingIn(500, "tag"), true, Join(EndingIn(500, "tag"), block)},
-        {"mixed case is no tag", EndingIn(500, "TaG"), true, Join(EndingIn(500, "TaG"), block)},
-        {"last letter lower", EndingIn(500, "TAg"), true, Join(EndingIn(500, "TAg"), block)},
-        {"TAG elsewhere is no tag", EndingIn(500, "xTAG"), true,
-         Join(EndingIn(500, "xTAG"), block)},
+        {"128 bytes that are a tag", endingIn(128, "TAG"), true, block},
+        {"128 bytes, no tag", filler(128), true, join(filler(128), block)},
+        {"tag replaced", join(filler(1000), oldTag), true, join(filler(1000), block)},
+        {"no tag grows by 128", filler(1000), true, join(filler(1000), block)},
+        {"lower case is no tag", endingIn(500, "tag"), true, join(endingIn(500, "tag"), block)},
+        {"mixed case is no tag", endingIn(500, "TaG"), true, join(endingIn(500, "TaG"), block)},
+        {"last letter lower", endingIn(500, "TAg"), true, join(endingIn(500, "TAg"), block)},
+        {"TAG elsewhere is no tag", endingIn(500, "xTAG"), true,
+         join(endingIn(500, "xTAG"), block)},
     };
     TempFolder folder;
     const std::string path = folder.file("rec.mp3");
@@ -201,11 +201,11 @@ TEST(Id3v1Tag, WritingTwiceLeavesOneTagAndTheFileWritable) {
     const std::string path = folder.file("rec.mp3");
     for (const mode_t mode : {0444, 0400, 0044}) {
         SCOPED_TRACE(mode);
-        WriteFileBytes(path, Filler(3000));
+        WriteFileBytes(path, filler(3000));
         ::chmod(path.c_str(), mode);
-        ASSERT_TRUE(SampleTag("First").writeTag(path));
-        ASSERT_TRUE(SampleTag("Second").writeTag(path));
-        EXPECT_EQ(ReadFileBytes(path), Join(Filler(3000), BlockOf(SampleTag("Second"))));
+        ASSERT_TRUE(sampleTag("First").writeTag(path));
+        ASSERT_TRUE(sampleTag("Second").writeTag(path));
+        EXPECT_EQ(ReadFileBytes(path), join(filler(3000), blockOf(sampleTag("Second"))));
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode | S_IWUSR);
@@ -218,9 +218,9 @@ TEST(Id3v1Tag, RemoveTag) {
     const Bytes tagged = Join(Filler(300), BlockOf(SampleTag("x")));
     WriteFileBytes(path, tagged);
     EXPECT_TRUE(Id3v1Tag::removeTag(path));
-    EXPECT_EQ(ReadFileBytes(path), Filler(300));
+    EXPECT_EQ(ReadFileBytes(path), filler(300));
     EXPECT_TRUE(Id3v1Tag::removeTag(path));  // no tag: unchanged
-    EXPECT_EQ(ReadFileBytes(path), Filler(300));
+    EXPECT_EQ(ReadFileBytes(path), filler(300));
 }
 
 TEST(Id3v1Tag, FailuresReturnFalse) {
@@ -230,7 +230,7 @@ TEST(Id3v1Tag, FailuresReturnFalse) {
     const std::string missing = folder.file("missing.mp3");
     const std::string dir = folder.file("dir");
     std::filesystem::create_directory(dir);
-    const Id3v1Tag tag = SampleTag("t");
+    const Id3v1Tag tag = sampleTag("t");
     for (const std::string& path : {missing, plain + "/rec.mp3", dir}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(tag.writeTag(path));
@@ -240,7 +240,7 @@ TEST(Id3v1Tag, FailuresReturnFalse) {
         EXPECT_FALSE(vantrel::tag::appendBlock(path, vantrel::tag::TagBlock{}));
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
-    EXPECT_EQ(ReadFileBytes(plain), Filler(500));
+    EXPECT_EQ(ReadFileBytes(plain), filler(500));
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
@@ -253,22 +253,22 @@ TEST(Id3v1Tag, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
         Bytes after;  // an old tag is already cut off when the append fails
     };
     const Case cases[] = {
-        {"no tag", Filler(1000), Filler(1000)},
-        {"old tag", Join(Filler(1000), BlockOf(SampleTag("Old"))), Filler(1000)},
+        {"no tag", filler(1000), filler(1000)},
+        {"old tag", join(filler(1000), blockOf(sampleTag("Old"))), filler(1000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(path, c.before);
         // Room for 50 of the 128 bytes.
         const bool failed = vantrel::test::RunWithFileSizeLimit(
-            1050, [&] { return !SampleTag("New").writeTag(path); });
+            1050, [&] { return !sampleTag("New").writeTag(path); });
         EXPECT_TRUE(failed);
         EXPECT_EQ(ReadFileBytes(path), c.after);
     }
 }
 
 // Reads the file's ID3v1 tag with mutagen and gives its frames by name.
-std::map<std::string, std::string> ReadWithMutagen(const std::string& path) {
+std::map<std::string, std::string> readWithMutagen(const std::string& path) {
     const vantrel::test::ToolRun reader =
         vantrel::test::RunTool({"/usr/bin/python3", "-c",
                                 "import sys, mutagen.id3 as m\n"
@@ -301,7 +301,7 @@ TEST(Id3v1Tag, RealTagReaderSeesEveryField) {
     const std::string path = folder.file("rec.mp3");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        WriteFileBytes(path, Filler(4000));
+        WriteFileBytes(path, filler(4000));
         Id3v1Tag tag;
         tag.setTitle(c.title);
         tag.setArtist(c.artist);
@@ -316,7 +316,7 @@ TEST(Id3v1Tag, RealTagReaderSeesEveryField) {
             {"TIT2", c.title}, {"TPE1", c.artist},  {"TALB", c.album},
             {"TDRC", c.year},  {"COMM", c.comment}, {"TCON", std::to_string(c.genre)}};
         if (c.track) want["TRCK"] = std::to_string(c.track);
-        EXPECT_EQ(ReadWithMutagen(path), want);
+        EXPECT_EQ(readWithMutagen(path), want);
     }
 }
 

@@ -14,16 +14,16 @@
 
 #include "app/RunMode.h"
 
-using vantrel::app::AcquireInstanceGuard;
+using vantrel::app::acquireInstanceGuard;
 using vantrel::app::GuardResult;
-using vantrel::app::InstanceGuardPath;
+using vantrel::app::instanceGuardPath;
 
 namespace {
 
 // A forked process asks for the guard once; its exit code is the answer.
-GuardResult TryInOtherProcess() {
+GuardResult tryInOtherProcess() {
     const pid_t pid = fork();
-    if (pid == 0) _exit(static_cast<int>(AcquireInstanceGuard()));
+    if (pid == 0) _exit(static_cast<int>(acquireInstanceGuard()));
     int status = 0;
     waitpid(pid, &status, 0);
     return static_cast<GuardResult>(WEXITSTATUS(status));
@@ -37,7 +37,7 @@ struct Holder {
     pid_t grandchild = -1;
     int release = -1;
 
-    GuardResult Start(bool startChildProgram) {
+    GuardResult start(bool startChildProgram) {
         int ready[2], hold[2];
         if (pipe(ready) != 0 || pipe(hold) != 0) return GuardResult::Unavailable;
         pid = fork();
@@ -47,7 +47,7 @@ struct Holder {
             struct Report {
                 GuardResult result;
                 pid_t child;
-            } report{AcquireInstanceGuard(), -1};
+            } report{acquireInstanceGuard(), -1};
             if (startChildProgram) {
                 // The pipe closes when the child program has replaced itself:
                 // until then the child still holds every descriptor.
@@ -84,7 +84,7 @@ struct Holder {
         return report.result;
     }
 
-    void End(HolderEnd how) {
+    void end(HolderEnd how) {
         if (how == HolderEnd::Killed) kill(pid, SIGKILL);
         close(release);
         waitpid(pid, nullptr, 0);
@@ -98,7 +98,7 @@ struct Holder {
     }
 };
 
-std::string EndName(const testing::TestParamInfo<HolderEnd>& info) {
+std::string endName(const testing::TestParamInfo<HolderEnd>& info) {
     const char* names[] = {"Exits", "Killed", "ExitsLeavingChildProgram"};
     return names[static_cast<int>(info.param)];
 }
@@ -107,27 +107,27 @@ class InstanceGuardEnd : public testing::TestWithParam<HolderEnd> {};
 
 TEST_P(InstanceGuardEnd, SecondProcessRefusedWhileHeldAndAdmittedAfter) {
     Holder holder;
-    ASSERT_EQ(holder.Start(GetParam() == HolderEnd::ExitsLeavingChildProgram),
+    ASSERT_EQ(holder.start(GetParam() == HolderEnd::ExitsLeavingChildProgram),
               GuardResult::Acquired);
-    EXPECT_EQ(TryInOtherProcess(), GuardResult::AlreadyRunning);
-    EXPECT_EQ(TryInOtherProcess(), GuardResult::AlreadyRunning);
-    holder.End(GetParam());
+    EXPECT_EQ(tryInOtherProcess(), GuardResult::AlreadyRunning);
+    EXPECT_EQ(tryInOtherProcess(), GuardResult::AlreadyRunning);
+    holder.end(GetParam());
     // A program started by the holder must not keep the lock alive.
-    EXPECT_EQ(TryInOtherProcess(), GuardResult::Acquired);
+    EXPECT_EQ(tryInOtherProcess(), GuardResult::Acquired);
 }
 
 INSTANTIATE_TEST_SUITE_P(HowTheFirstEnds, InstanceGuardEnd,
                          testing::Values(HolderEnd::Exits, HolderEnd::Killed,
                                          HolderEnd::ExitsLeavingChildProgram),
-                         EndName);
+                         endName);
 
-std::string Env(const char* name) {
+std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
 
 struct EnvRestore {
-    std::string runtime = Env("XDG_RUNTIME_DIR"), home = Env("HOME");
+    std::string runtime = env("XDG_RUNTIME_DIR"), home = env("HOME");
     ~EnvRestore() {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
@@ -137,8 +137,8 @@ struct EnvRestore {
 
 TEST(InstanceGuard, LockLivesOnlyInPrivateFolders) {
     EnvRestore restore;
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
-    const std::string home = Env("HOME");
+    const std::string runtime = env("XDG_RUNTIME_DIR");
+    const std::string home = env("HOME");
     const std::string fallback = home + "/.cache/vantrel";
     std::filesystem::create_directories(runtime + "/open");
     chmod((runtime + "/open").c_str(), 0777);
@@ -163,7 +163,7 @@ TEST(InstanceGuard, LockLivesOnlyInPrivateFolders) {
             setenv("XDG_RUNTIME_DIR", (runtime + "/open").c_str(), 1);
         else
             setenv("XDG_RUNTIME_DIR", c.runtime, 1);
-        const std::string path = InstanceGuardPath();
+        const std::string path = instanceGuardPath();
         EXPECT_EQ(path, c.expectedFolder + "/Vantrel_200421.lock") << which;
         struct stat st {};
         ASSERT_EQ(lstat(c.expectedFolder.c_str(), &st), 0) << which;
@@ -175,20 +175,20 @@ TEST(InstanceGuard, LockLivesOnlyInPrivateFolders) {
 TEST(InstanceGuard, PlantedLinkInsteadOfPrivateFolderIsRefused) {
     EnvRestore restore;
     unsetenv("XDG_RUNTIME_DIR");
-    const std::string home = Env("HOME") + "/planted";
-    const std::string elsewhere = Env("HOME") + "/elsewhere";
+    const std::string home = env("HOME") + "/planted";
+    const std::string elsewhere = env("HOME") + "/elsewhere";
     std::filesystem::create_directories(home + "/.cache");
     std::filesystem::create_directories(elsewhere);
     std::filesystem::create_symlink(elsewhere, home + "/.cache/vantrel");
     setenv("HOME", home.c_str(), 1);
 
-    EXPECT_EQ(InstanceGuardPath(), "");
-    EXPECT_EQ(TryInOtherProcess(), GuardResult::Unavailable);
+    EXPECT_EQ(instanceGuardPath(), "");
+    EXPECT_EQ(tryInOtherProcess(), GuardResult::Unavailable);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST(RunMode, FirstArgumentChoosesTheMode) {
-    using vantrel::app::ModeFromArguments;
+    using vantrel::app::modeFromArguments;
     using vantrel::app::RunMode;
     struct Case {
         std::vector<std::string> args;
@@ -206,7 +206,7 @@ TEST(RunMode, FirstArgumentChoosesTheMode) {
         {{}, RunMode::Normal},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ModeFromArguments(c.args), c.mode)
+        EXPECT_EQ(modeFromArguments(c.args), c.mode)
             << (c.args.empty() ? std::string("(none)") : c.args.front());
     }
 }
@@ -218,7 +218,7 @@ namespace {
 // Whether another program could take the folder now (it gives it back at
 // once): a fresh lock on the file, as a separate process makes it. (A forked
 // copy of this one would share our lock.)
-bool OtherProcessCouldOwn(const std::string& folder) {
+bool otherProcessCouldOwn(const std::string& folder) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -234,15 +234,15 @@ bool OtherProcessCouldOwn(const std::string& folder) {
 TEST(TempFolderOwnership, OneOwnerAtATimeAndALostLockFileIsTakenAgain) {
     const std::string folder = std::string(std::getenv("VANTREL_TEST_DIR")) + "/owned/tmp";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(OtherProcessCouldOwn(folder));  // and it gave it back when it ended
-    ASSERT_TRUE(vantrel::app::AcquireTempFolderOwnership(folder + "/"));
+    EXPECT_TRUE(otherProcessCouldOwn(folder));  // and it gave it back when it ended
+    ASSERT_TRUE(vantrel::app::acquireTempFolderOwnership(folder + "/"));
     EXPECT_TRUE(std::filesystem::exists(folder + ".lock"));
-    EXPECT_TRUE(vantrel::app::AcquireTempFolderOwnership(folder));  // still ours
-    EXPECT_FALSE(OtherProcessCouldOwn(folder));
+    EXPECT_TRUE(vantrel::app::acquireTempFolderOwnership(folder));  // still ours
+    EXPECT_FALSE(otherProcessCouldOwn(folder));
     // The lock file removed under us: the next one to ask makes a new one.
     std::filesystem::remove(folder + ".lock");
-    EXPECT_TRUE(vantrel::app::AcquireTempFolderOwnership(folder));
-    EXPECT_FALSE(OtherProcessCouldOwn(folder));
+    EXPECT_TRUE(vantrel::app::acquireTempFolderOwnership(folder));
+    EXPECT_FALSE(otherProcessCouldOwn(folder));
 }
 
 }  // namespace

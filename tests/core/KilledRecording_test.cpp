@@ -46,7 +46,7 @@ constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
 }
 
 // Whole audio frames in bytes and the sample frames they hold per channel.
-std::size_t AudioSampleFrames(const std::vector<std::uint8_t>& bytes) {
+std::size_t audioSampleFrames(const std::vector<std::uint8_t>& bytes) {
     const test::Mp3Frames parsed = test::ParseMp3Frames(bytes);
     return parsed.audioFrames() *
            (parsed.frames.empty() ? 0 : parsed.frames[0].samplesPerChannel());
@@ -54,11 +54,11 @@ std::size_t AudioSampleFrames(const std::vector<std::uint8_t>& bytes) {
 
 // The decoded length stands for all the whole frames, give or take the
 // decoder's delay.
-void ExpectDecodesUpToTheEnd(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+void expectDecodesUpToTheEnd(const std::vector<std::uint8_t>& bytes, const std::string& what) {
     SCOPED_TRACE(what);
     const DecodedMp3 mp3 = test::DecodeMp3Bytes(bytes);
     ASSERT_TRUE(mp3.ok);
-    const std::size_t whole = AudioSampleFrames(bytes);
+    const std::size_t whole = audioSampleFrames(bytes);
     EXPECT_GT(mp3.frames(), 0u);
     EXPECT_LE(mp3.frames(), whole);
     EXPECT_GE(mp3.frames() + 3 * 1152, whole);
@@ -101,7 +101,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
     // Nothing but a last frame cut by the kill is lost.
     const test::Mp3Frames parsed = test::ParseMp3Frames(bytes);
     EXPECT_GE(parsed.end + 1441, bytes.size());
-    ExpectDecodesUpToTheEnd(bytes, "as killed");
+    expectDecodesUpToTheEnd(bytes, "as killed");
     const DecodedMp3 mp3 = test::DecodeMp3Bytes(bytes);
     EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
 
@@ -110,7 +110,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
     std::uniform_int_distribution<std::size_t> at(1000, bytes.size() - 1);
     for (int i = 0; i < 8; ++i) {
         const std::size_t cut = at(rng);
-        ExpectDecodesUpToTheEnd({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)},
+        expectDecodesUpToTheEnd({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)},
                                 "cut at " + std::to_string(cut));
     }
 
@@ -124,7 +124,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
     EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
     const std::optional<double> probed = test::ProbeDuration(path);
     ASSERT_TRUE(probed.has_value());
-    EXPECT_NEAR(*probed, double(AudioSampleFrames(mended)) / 44100, 0.1);
+    EXPECT_NEAR(*probed, double(audioSampleFrames(mended)) / 44100, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConstantAndVariable, KilledRecording, ::testing::Values(false, true),

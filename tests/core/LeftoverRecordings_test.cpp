@@ -10,7 +10,7 @@
 
 #include "support/FileFixtures.h"
 
-using vantrel::app::FindLeftoverRecordings;
+using vantrel::app::findLeftoverRecordings;
 using vantrel::test::TempFolder;
 using vantrel::test::WriteFileText;
 

@@ -24,7 +24,7 @@ struct Heard {
     double at;  // seconds into the recording
 };
 
-std::vector<Heard> Listen(const Signal& peak, double seconds, const LevelWatchLimits& limits = {}) {
+std::vector<Heard> listen(const Signal& peak, double seconds, const LevelWatchLimits& limits = {}) {
     LevelWatch watch(limits);
     std::vector<Heard> heard;
     for (double t = 0; t < seconds - Block / 2; t += Block) {
@@ -42,13 +42,13 @@ struct Case {
 };
 
 // A speaking voice: loud syllables with short quiet gaps.
-int Voice(double t) { return static_cast<int>(t * 10) % 3 == 0 ? 12 : 60; }
+int voice(double t) { return static_cast<int>(t * 10) % 3 == 0 ? 12 : 60; }
 
 class LevelWatchCases : public testing::TestWithParam<Case> {};
 
 TEST_P(LevelWatchCases, SaysEachThingOnceAndInTime) {
     const Case& c = GetParam();
-    const std::vector<Heard> heard = Listen(c.peak, c.seconds);
+    const std::vector<Heard> heard = listen(c.peak, c.seconds);
     ASSERT_EQ(heard.size(), c.expected.size()) << c.name;
     for (std::size_t i = 0; i < heard.size(); ++i) {
         EXPECT_EQ(heard[i].alert, c.expected[i].first) << c.name << " #" << i;
@@ -62,7 +62,7 @@ const Case Cases[] = {
      700,
      {{LevelAlert::NothingComingIn, 5}, {LevelAlert::LongSilence, 600}}},
     {"one sample of sound before 5 s is enough", [](double t) { return t < 0.02 ? 1 : 0; }, 60, {}},
-    {"speech at a good level", Voice, 120, {}},
+    {"speech at a good level", voice, 120, {}},
     {"a clipping tone", [](double) { return 128; }, 30, {{LevelAlert::Clipping, 0.06}}},
     {"single short peaks, a few seconds apart",
      [](double t) { return static_cast<int>(t / Block) % 250 == 100 ? 128 : 60; },
@@ -72,13 +72,13 @@ const Case Cases[] = {
      [](double t) { return (t >= 10 && t < 10.04) || (t >= 12 && t < 12.02) ? 128 : 60; },
      30,
      {{LevelAlert::Clipping, 12.02}}},
-    {"a quiet voice", [](double t) { return Voice(t) / 20; }, 120, {{LevelAlert::TooQuiet, 45}}},
+    {"a quiet voice", [](double t) { return voice(t) / 20; }, 120, {{LevelAlert::TooQuiet, 45}}},
     {"quiet, but a loud word every 20 s",
      [](double t) { return static_cast<int>(t) % 20 == 0 ? 60 : 3; },
      120,
      {}},
     {"sound that stops",
-     [](double t) { return t < 60 ? Voice(t) : 0; },
+     [](double t) { return t < 60 ? voice(t) : 0; },
      700,
      {{LevelAlert::LongSilence, 660}}},
     {"pauses shorter than the limit",
@@ -99,7 +99,7 @@ TEST(LevelWatch, QuietOnlyCountsWhileThereIsSound) {
     // A quiet voice for 20 s, 5 min of silence, then the voice again: the
     // notice comes once 30 s of quiet sound were heard, not before.
     auto peak = [](double t) { return t < 20 || t >= 320 ? 3 : 0; };
-    const auto heard = Listen(peak, 400);
+    const auto heard = listen(peak, 400);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].alert, LevelAlert::TooQuiet);
     EXPECT_NEAR(heard[0].at, 330, 0.05);
@@ -109,11 +109,11 @@ TEST(LevelWatch, SilenceStopOnlyWhenTheUserAskedForIt) {
     auto peak = [](double t) { return t < 10 ? 60 : 0; };
     LevelWatchLimits limits;
     limits.silenceStopSeconds = 3 * 60;
-    const auto heard = Listen(peak, 400, limits);
+    const auto heard = listen(peak, 400, limits);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].alert, LevelAlert::SilenceStop);
     EXPECT_NEAR(heard[0].at, 190, 0.05);
-    EXPECT_TRUE(Listen(peak, 400).empty());
+    EXPECT_TRUE(listen(peak, 400).empty());
 }
 
 TEST(LevelWatch, Texts) {

@@ -43,12 +43,12 @@ std::ostream& operator<<(std::ostream& os, const StreamSetup& s) {
 }
 
 // libmp3lame's delay (576) and the decoder's (529), plus padding to a frame.
-std::size_t MostExtraFrames(const test::Mp3Frames& frames) {
+std::size_t mostExtraFrames(const test::Mp3Frames& frames) {
     return 576 + 529 + std::size_t(frames.frames.front().samplesPerChannel());
 }
 
 // Noise whose loudness changes every quarter second, so VBR frames differ.
-std::vector<std::int16_t> VaryingNoise(int rate, int channels, double seconds) {
+std::vector<std::int16_t> varyingNoise(int rate, int channels, double seconds) {
     const std::size_t frames = std::size_t(rate * seconds);
     std::vector<std::int16_t> pcm = test::MakeNoise(0.5, channels, frames);
     const std::size_t block = std::size_t(rate) / 4;
@@ -62,12 +62,12 @@ std::vector<std::int16_t> VaryingNoise(int rate, int channels, double seconds) {
     return pcm;
 }
 
-std::string TestPath(const std::string& name) {
+std::string testPath(const std::string& name) {
     const char* dir = std::getenv("VANTREL_TEST_DIR");
     return (dir ? std::string(dir) : ::testing::TempDir()) + "/" + name;
 }
 
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -100,7 +100,7 @@ TEST_P(ToneSurvives, DecodedFramedAndTimed) {
     EXPECT_EQ(perChannel % std::size_t(frames.frames.front().samplesPerChannel()), 0u);
     EXPECT_GE(out.bufferSize, perChannel * 5 / 4 + 7200);
     EXPECT_GE(mp3.frames(), out.framesIn);
-    EXPECT_LE(mp3.frames(), out.framesIn + MostExtraFrames(frames));
+    EXPECT_LE(mp3.frames(), out.framesIn + mostExtraFrames(frames));
     EXPECT_EQ(frames.frames.front().vbrHeader, s.vbr);
     std::set<int> bitrates;
     for (const Mp3Frame& f : frames.frames) {
@@ -136,7 +136,7 @@ TEST(Mp3Encoder, VbrBitratesVaryWithinTheRange) {
          {StreamSetup{44100, 32, 128, false, true}, StreamSetup{22050, 32, 96, true, true}}) {
         SCOPED_TRACE(::testing::PrintToString(s));
         const test::EncodeResult out =
-            test::EncodeMp3(s.settings(), VaryingNoise(s.rate, s.channels(), 3.0));
+            test::EncodeMp3(s.settings(), varyingNoise(s.rate, s.channels(), 3.0));
         ASSERT_TRUE(out.ok);
         std::set<int> bitrates;
         for (const Mp3Frame& f : test::ParseMp3Frames(out.mp3).frames)
@@ -154,7 +154,7 @@ TEST(Mp3Encoder, ChunkingDoesNotChangeTheBytes) {
          {StreamSetup{44100, 128, 128, false, false}, StreamSetup{22050, 32, 96, true, true},
           StreamSetup{8000, 8, 8, true, false}}) {
         SCOPED_TRACE(::testing::PrintToString(s));
-        auto pcm = VaryingNoise(s.rate, s.channels(), 2.0);
+        auto pcm = varyingNoise(s.rate, s.channels(), 2.0);
         const auto tone = test::MakeTone(523.0, 0.2, s.rate, s.channels(), pcm.size());
         for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = std::int16_t(pcm[i] / 2 + tone[i]);
 
@@ -231,7 +231,7 @@ TEST(Mp3Encoder, VbrHeaderFrameGivesTheRealLength) {
     for (const Case& k : cases) {
         const StreamSetup& s = k.setup;
         SCOPED_TRACE(::testing::PrintToString(s));
-        auto pcm = VaryingNoise(s.rate, s.channels(), 10.0);
+        auto pcm = varyingNoise(s.rate, s.channels(), 10.0);
         const auto tone =
             test::MakeTone(330.0, 0.3, std::uint32_t(s.rate), s.channels(), pcm.size() / 2);
         std::copy(tone.begin(), tone.end(), pcm.begin());
@@ -254,8 +254,8 @@ TEST(Mp3Encoder, VbrHeaderFrameGivesTheRealLength) {
             EXPECT_TRUE(mended.mp3 == raw.mp3);
         }
         if (!k.headerFrame) continue;
-        const std::string path = TestPath("mended.mp3");
-        WriteFile(path, mended.mp3);
+        const std::string path = testPath("mended.mp3");
+        writeFile(path, mended.mp3);
         const auto seconds = test::ProbeDuration(path);
         ASSERT_TRUE(seconds.has_value());
         EXPECT_NEAR(*seconds, double(mended.framesIn) / s.rate, 0.1);

@@ -15,7 +15,7 @@
 #include "support/Mp3Frames.h"
 
 using namespace vantrel;
-using recording::MendMp3Tail;
+using recording::mendMp3Tail;
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Encoded {
     std::vector<std::uint8_t> placeholder;  // as a killed one: the VBR header never filled in
 };
 
-std::vector<std::uint8_t> EncodeOnce(bool vbr, bool stereo, std::uint32_t rate, std::uint32_t kbps,
+std::vector<std::uint8_t> encodeOnce(bool vbr, bool stereo, std::uint32_t rate, std::uint32_t kbps,
                                      bool writeBack) {
     encoder::Mp3Settings settings;
     settings.sampleRate = static_cast<int>(rate);
@@ -36,8 +36,8 @@ std::vector<std::uint8_t> EncodeOnce(bool vbr, bool stereo, std::uint32_t rate, 
     return test::EncodeMp3(settings, pcm, writeBack).mp3;
 }
 
-Encoded Encode(bool vbr, bool stereo, std::uint32_t rate, std::uint32_t kbps) {
-    return {EncodeOnce(vbr, stereo, rate, kbps, true), EncodeOnce(vbr, stereo, rate, kbps, false)};
+Encoded encode(bool vbr, bool stereo, std::uint32_t rate, std::uint32_t kbps) {
+    return {encodeOnce(vbr, stereo, rate, kbps, true), encodeOnce(vbr, stereo, rate, kbps, false)};
 }
 
 struct Case {
@@ -57,7 +57,7 @@ TEST_P(Mp3Tail, AFinishedRecordingIsLeftAsItIs) {
     const Encoded e = Encode(c.vbr, c.stereo, c.rate, c.kbps);
     test::WriteFileBytes(path, e.whole);
     // Also proves that the header's counts are taken as the encoder takes them.
-    const recording::Mp3TailResult r = MendMp3Tail(path);
+    const recording::Mp3TailResult r = mendMp3Tail(path);
     EXPECT_TRUE(r.ok);
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(test::ReadFileBytes(path), e.whole);
@@ -81,7 +81,7 @@ TEST_P(Mp3Tail, ACutRecordingEndsOnItsLastWholeFrame) {
                          (killed ? ", header never written" : ""));
             const std::vector<std::uint8_t>& source = killed ? e.placeholder : e.whole;
             test::WriteFileBytes(path, {source.begin(), source.begin() + std::ptrdiff_t(cut)});
-            const recording::Mp3TailResult r = MendMp3Tail(path);
+            const recording::Mp3TailResult r = mendMp3Tail(path);
             ASSERT_TRUE(r.ok);
             // Cut on a frame's edge, a recording without a header is whole.
             EXPECT_EQ(r.changed, c.vbr || cut != middle.offset);
@@ -119,7 +119,7 @@ TEST_P(Mp3Tail, ATagWrittenBeforeTheRunEndedStays) {
     const std::string tag = "TAG" + std::string(125, 'x');
     tagged.insert(tagged.end(), tag.begin(), tag.end());
     test::WriteFileBytes(path, tagged);
-    const recording::Mp3TailResult r = MendMp3Tail(path);
+    const recording::Mp3TailResult r = mendMp3Tail(path);
     ASSERT_TRUE(r.ok);
     const std::vector<std::uint8_t> mended = test::ReadFileBytes(path);
     ASSERT_EQ(mended.size(), tagged.size());
@@ -149,7 +149,7 @@ TEST(Mp3TailNothing, FilesWithoutASoundFrameHoldNone) {
     for (const auto& bytes : nothing) {
         SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
         test::WriteFileBytes(path, bytes);
-        const recording::Mp3TailResult r = MendMp3Tail(path);
+        const recording::Mp3TailResult r = mendMp3Tail(path);
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.audioFrames, 0u);
     }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using vantrel::app::BottomRightPlace;
+using vantrel::app::bottomRightPlace;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(Placement, BottomRightOfTheAvailableArea) {
         {"a notice elsewhere", {0, 0, 1024, 768}, dialog, {{10, 10, 148, 121}}, {583, 223}},
     };
     for (const Case& c : cases) {
-        const QPoint got = BottomRightPlace(c.area, c.frame, c.avoid);
+        const QPoint got = bottomRightPlace(c.area, c.frame, c.avoid);
         EXPECT_EQ(got, c.want) << c.name << ": got " << got.x() << "," << got.y();
         const QRect placed(got, c.frame);
         if (c.area.width() >= c.frame.width() && c.area.height() >= c.frame.height()) {

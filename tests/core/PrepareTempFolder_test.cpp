@@ -9,9 +9,9 @@
 #include "support/FileFixtures.h"
 
 namespace fs = std::filesystem;
-using vantrel::app::AppFolder;
-using vantrel::app::PrepareTempFolder;
-using vantrel::app::TempFolder;
+using vantrel::app::appFolder;
+using vantrel::app::prepareTempFolder;
+using vantrel::app::tempFolder;
 using vantrel::test::ReadFileText;
 using vantrel::test::WriteFileText;
 
@@ -32,8 +32,8 @@ protected:
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(root_);
     }
-    fs::path Temp() const { return TempFolder(); }
-    void ExpectOutsideUntouched() {
+    fs::path temp() const { return tempFolder(); }
+    void expectOutsideUntouched() {
         EXPECT_EQ(ReadFileText(root_ / "outside/keep.txt"), "keep");
         EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "outside"), {}), 1);
     }
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(PrepareTempFolderTest, LeftoverTreeIsEmptiedAndLinksGoAsLinks) {
-    const fs::path t = Temp();
+    const fs::path t = temp();
     fs::create_directories(t / "sub/deeper");
     WriteFileText(t / "tmpfile1.mp3", "old recording");
     WriteFileText(t / ".hidden", "hidden");
@@ -57,11 +57,11 @@ TEST_F(PrepareTempFolderTest, LeftoverTreeIsEmptiedAndLinksGoAsLinks) {
     fs::create_symlink(root_ / "nowhere", t / "dangling");
     const fs::perms outsideMode = fs::status(root_ / "outside/keep.txt").permissions();
 
-    PrepareTempFolder();
+    prepareTempFolder();
 
     ASSERT_TRUE(fs::is_directory(fs::symlink_status(t)));
     EXPECT_TRUE(fs::is_empty(t));
-    ExpectOutsideUntouched();
+    expectOutsideUntouched();
     EXPECT_EQ(fs::status(root_ / "outside/keep.txt").permissions(), outsideMode);
 }
 
@@ -73,25 +73,25 @@ TEST_F(PrepareTempFolderTest, WhatStandsAtTheTemporaryPath) {
     };
     for (const Case c :
          {Case{Kind::Missing, true}, Case{Kind::File, false}, Case{Kind::LinkToFolder, false}}) {
-        const fs::path t = Temp();
+        const fs::path t = temp();
         fs::remove_all(t);
         if (c.kind == Kind::File) WriteFileText(t, "not a folder");
         if (c.kind == Kind::LinkToFolder) fs::create_symlink(root_ / "outside", t);
 
-        PrepareTempFolder();
+        prepareTempFolder();
 
         EXPECT_EQ(fs::is_directory(fs::symlink_status(t)), c.folderAfter) << int(c.kind);
         if (c.kind == Kind::File) {
             EXPECT_EQ(ReadFileText(t), "not a folder");
         }
-        ExpectOutsideUntouched();
+        expectOutsideUntouched();
     }
 }
 
 TEST_F(PrepareTempFolderTest, MissingApplicationFolderIsCreatedWithParents) {
     setenv("VANTREL_APP_DIR", (root_ / "new/nested").c_str(), 1);
-    EXPECT_EQ(AppFolder(), (root_ / "new/nested/").string());
-    PrepareTempFolder();
+    EXPECT_EQ(appFolder(), (root_ / "new/nested/").string());
+    prepareTempFolder();
     EXPECT_TRUE(fs::is_directory(root_ / "new/nested/tmp"));
 }
 
@@ -105,12 +105,12 @@ TEST(AppFolder, EndsInOneSeparator) {
         {"/opt/vantrel", "/opt/vantrel/"}, {"/opt/vantrel/", "/opt/vantrel/"}, {"/", "/"}};
     for (const Case& c : cases) {
         setenv("VANTREL_APP_DIR", c.set, 1);
-        EXPECT_EQ(AppFolder(), c.folder);
-        EXPECT_EQ(TempFolder(), c.folder + "tmp");
+        EXPECT_EQ(appFolder(), c.folder);
+        EXPECT_EQ(tempFolder(), c.folder + "tmp");
     }
     unsetenv("VANTREL_APP_DIR");
     const std::string exeFolder = fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
-    EXPECT_EQ(AppFolder(), exeFolder);
+    EXPECT_EQ(appFolder(), exeFolder);
     setenv("VANTREL_APP_DIR", saved.c_str(), 1);
 }
 

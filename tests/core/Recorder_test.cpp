@@ -96,8 +96,8 @@ void ExpectRecording(const QString& path, double frequency, std::uint64_t captur
 class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::remove_all(app::TempFolder());
-        app::PrepareTempFolder();
+        fs::remove_all(app::tempFolder());
+        app::prepareTempFolder();
         ASSERT_TRUE(recorder.open());
         RecordingSetup setup;
         setup.inputId = recorder.inputs().at(0).id;
@@ -147,7 +147,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    audio::SimulatedSoundCard card{ToneCard()};
+    audio::SimulatedSoundCard card{toneCard()};
     Recorder recorder{card};
     std::vector<RecorderState> states;
     std::vector<QString> offers;
@@ -539,7 +539,7 @@ TEST_F(RecorderTest, EffectsOfAStoppedRecordingAreDropped) {
 // those without sound are counted in one notice; the folder is emptied only
 // once the last one is dealt with.
 TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
-    const std::string tmp = app::TempFolder();
+    const std::string tmp = app::tempFolder();
     encoder::Mp3Settings settings;
     settings.bitrate = 32;
     settings.maxBitrate = 128;
@@ -714,8 +714,4 @@ TEST_F(RecorderTest, SoundThatStopsIsToldOnlyAsLongSilence) {
 }  // namespace
 }  // namespace vantrel::recording
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+VANTREL_GTEST_QT_MAIN

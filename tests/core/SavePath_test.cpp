@@ -34,9 +34,9 @@ TEST(SavePath, Rules) {
     };
     for (const Case& c : cases) {
         const QString path = QString::fromUtf8(c.path);
-        EXPECT_EQ(FolderPart(path), QString::fromUtf8(c.folder)) << c.path;
-        EXPECT_EQ(IsUnspecifiedName(path), c.unspecified) << c.path;
-        EXPECT_EQ(TargetPath(path), QString::fromUtf8(c.target)) << c.path;
+        EXPECT_EQ(folderPart(path), QString::fromUtf8(c.folder)) << c.path;
+        EXPECT_EQ(isUnspecifiedName(path), c.unspecified) << c.path;
+        EXPECT_EQ(targetPath(path), QString::fromUtf8(c.target)) << c.path;
     }
 }
 

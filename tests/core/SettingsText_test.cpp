@@ -5,7 +5,7 @@
 using namespace vantrel::app;
 
 namespace {
-std::string S(const QString& s) { return s.toStdString(); }
+std::string plain(const QString& s) { return s.toStdString(); }
 }  // namespace
 
 TEST(ApplySummary, FourLinesWithTrailingSpaces) {
@@ -31,8 +31,9 @@ TEST(ApplySummary, FourLinesWithTrailingSpaces) {
          "Channel: \rSample Rate: 48000hz\rBit Rate: 320kbps [VBR]\rVolume: 1%    "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(S(ApplySummary(QString::fromUtf8(c.channel), c.preset, c.vbr, c.level, c.stereo)),
-                  c.text);
+        EXPECT_EQ(
+            plain(applySummary(QString::fromUtf8(c.channel), c.preset, c.vbr, c.level, c.stereo)),
+            c.text);
 }
 
 TEST(SliderTips, StartupAndChangeForms) {
@@ -52,14 +53,16 @@ TEST(SliderTips, StartupAndChangeForms) {
          "Sample Rate: 48000 hz\r\nBit Rate: 320 kbps"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(S(StartupQualityTip(c.preset)), c.startup);
-        EXPECT_EQ(S(QualityChangeTip(c.preset)), c.change);
+        EXPECT_EQ(plain(startupQualityTip(c.preset)), c.startup);
+        EXPECT_EQ(plain(qualityChangeTip(c.preset)), c.change);
     }
-    EXPECT_EQ(S(VolumeTip(10)), "10%");
-    EXPECT_EQ(S(VolumeTip(100)), "100%");
+    EXPECT_EQ(plain(volumeTip(10)), "10%");
+    EXPECT_EQ(plain(volumeTip(100)), "100%");
 }
 
 TEST(SliderTips, CarriageReturnsBreakLinesWhenShown) {
-    EXPECT_EQ(S(WithLineBreaks(StartupQualityTip(12))), "SampleRate: 44100 hz\nBitRate: 128 kbps");
-    EXPECT_EQ(S(WithLineBreaks(QualityChangeTip(12))), "Sample Rate: 44100 hz\nBit Rate: 128 kbps");
+    EXPECT_EQ(plain(withLineBreaks(startupQualityTip(12))),
+              "SampleRate: 44100 hz\nBitRate: 128 kbps");
+    EXPECT_EQ(plain(withLineBreaks(qualityChangeTip(12))),
+              "Sample Rate: 44100 hz\nBit Rate: 128 kbps");
 }

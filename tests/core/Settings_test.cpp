@@ -12,29 +12,29 @@
 
 #include "support/FileFixtures.h"
 
-using vantrel::app::ReadSettings;
+using vantrel::app::readSettings;
 using vantrel::app::RecorderSettings;
-using vantrel::app::WriteLastDir;
-using vantrel::app::WriteSettings;
+using vantrel::app::writeLastDir;
+using vantrel::app::writeSettings;
 using vantrel::test::ReadFileText;
 using vantrel::test::TempFolder;
 using vantrel::test::WriteFileText;
 
 namespace {
 
-RecorderSettings With(void (*change)(RecorderSettings&)) {
+RecorderSettings with(void (*change)(RecorderSettings&)) {
     RecorderSettings s;
     change(s);
     return s;
 }
 
-RecorderSettings WithLastDir(const std::string& dir) {
+RecorderSettings withLastDir(const std::string& dir) {
     RecorderSettings s;
     s.lastDir = dir;
     return s;
 }
 
-void ExpectSame(const RecorderSettings& got, const RecorderSettings& want) {
+void expectSame(const RecorderSettings& got, const RecorderSettings& want) {
     EXPECT_EQ(got.channel, want.channel);
     EXPECT_EQ(got.channelName, want.channelName);
     EXPECT_EQ(got.quality, want.quality);
@@ -57,36 +57,36 @@ TEST(Settings, ReadingRules) {
     const std::string wideDir = std::string(2046, 'a') + "\xC3\xA9" + "bc";
     const ReadCase cases[] = {
         {"missing file", std::nullopt, {}},
-        {"Quality above", "[Recorder]\nQuality=25\n", With([](auto& s) { s.quality = 19; })},
-        {"Quality below", "[Recorder]\nQuality=-3\n", With([](auto& s) { s.quality = 0; })},
-        {"Volume below", "[Recorder]\nVolume=0\n", With([](auto& s) { s.volume = 1; })},
-        {"Volume above", "[Recorder]\nVolume=250\n", With([](auto& s) { s.volume = 100; })},
-        {"booleans non-zero", "[Recorder]\nStereo=0\nVBR=2\nHideWiz1=-1\n", With([](auto& s) {
+        {"Quality above", "[Recorder]\nQuality=25\n", with([](auto& s) { s.quality = 19; })},
+        {"Quality below", "[Recorder]\nQuality=-3\n", with([](auto& s) { s.quality = 0; })},
+        {"Volume below", "[Recorder]\nVolume=0\n", with([](auto& s) { s.volume = 1; })},
+        {"Volume above", "[Recorder]\nVolume=250\n", with([](auto& s) { s.volume = 100; })},
+        {"booleans non-zero", "[Recorder]\nStereo=0\nVBR=2\nHideWiz1=-1\n", with([](auto& s) {
              s.stereo = false;
              s.vbr = true;
              s.hideWiz1 = true;
          })},
         {"Stereo=2", "[Recorder]\nStereo=2\n", {}},
         {"Stereo=abc is the default", "[Recorder]\nStereo=abc\nVBR=abc\n", {}},
-        {"VBR=0x1", "[Recorder]\nVBR=0x1\n", With([](auto& s) { s.vbr = true; })},
-        {"hexadecimal", "[Recorder]\nQuality=0xA\nChannel=0X1f\n", With([](auto& s) {
+        {"VBR=0x1", "[Recorder]\nVBR=0x1\n", with([](auto& s) { s.vbr = true; })},
+        {"hexadecimal", "[Recorder]\nQuality=0xA\nChannel=0X1f\n", with([](auto& s) {
              s.quality = 10;
              s.channel = 31;
          })},
         {"0x alone", "[Recorder]\nQuality=0x\nVBR=0x\n", {}},
         {"not wholly an integer", "[Recorder]\nQuality=5a\nVolume=0x1g\nChannel=\nVBR=1.0\n", {}},
         {"out of int range", "[Recorder]\nChannel=99999999999\n", {}},
-        {"sign and blanks", "[Recorder]\nChannel = -2\nVolume=+50\n", With([](auto& s) {
+        {"sign and blanks", "[Recorder]\nChannel = -2\nVolume=+50\n", with([](auto& s) {
              s.channel = -2;
              s.volume = 50;
          })},
-        {"names in any case", "[recorder]\nquality=3\n", With([](auto& s) { s.quality = 3; })},
+        {"names in any case", "[recorder]\nquality=3\n", with([](auto& s) { s.quality = 3; })},
         {"other section ignored", "[Other]\nQuality=3\n", {}},
-        {"only LastDir", "[Recorder]\nLastDir=/home/u/Music/\n", WithLastDir("/home/u/Music/")},
+        {"only LastDir", "[Recorder]\nLastDir=/home/u/Music/\n", withLastDir("/home/u/Music/")},
         {"LastDir cut to 2047", "[Recorder]\nLastDir=" + longDir + "\n",
-         WithLastDir(longDir.substr(0, 2047))},
+         withLastDir(longDir.substr(0, 2047))},
         {"LastDir cut on characters", "[Recorder]\nLastDir=" + wideDir + "\n",
-         WithLastDir(wideDir.substr(0, 2048))},
+         withLastDir(wideDir.substr(0, 2048))},
     };
     TempFolder folder;
     for (const ReadCase& c : cases) {
@@ -95,7 +95,7 @@ TEST(Settings, ReadingRules) {
         std::filesystem::remove(path);
         if (c.file) WriteFileText(path, *c.file);
         bool exists = !c.file;
-        ExpectSame(ReadSettings(path, &exists), c.want);
+        expectSame(readSettings(path, &exists), c.want);
         EXPECT_EQ(exists, c.file.has_value());
     }
 }
@@ -126,7 +126,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     s.hideWiz1 = true;
     s.lastDir = "/not/written/";
     std::string error;
-    ASSERT_TRUE(WriteSettings(path, s, &error));
+    ASSERT_TRUE(writeSettings(path, s, &error));
     EXPECT_EQ(error, "");
 
     const std::string text = ReadFileText(path);
@@ -140,7 +140,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     EXPECT_EQ(text.find(" = "), std::string::npos);
 
     s.lastDir = "/old/";
-    ExpectSame(ReadSettings(path), s);
+    expectSame(readSettings(path), s);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -152,29 +152,29 @@ TEST(Settings, LastDirAloneCreatesTheFileAndKeepsTheOtherKeys) {
     TempFolder folder;
     const std::string path = folder.file("vantrel.ini");
     std::string error;
-    ASSERT_TRUE(WriteLastDir(path, "/music/", &error));
+    ASSERT_TRUE(writeLastDir(path, "/music/", &error));
     EXPECT_EQ(ReadFileText(path), "[Recorder]\nLastDir=/music/\n");
     bool exists = false;
-    ExpectSame(ReadSettings(path, &exists), WithLastDir("/music/"));
+    expectSame(readSettings(path, &exists), withLastDir("/music/"));
     EXPECT_TRUE(exists);
 
     RecorderSettings s;
     s.quality = 3;
     s.vbr = true;
-    ASSERT_TRUE(WriteSettings(path, s, &error));
-    ASSERT_TRUE(WriteLastDir(path, "/other/", &error));
+    ASSERT_TRUE(writeSettings(path, s, &error));
+    ASSERT_TRUE(writeLastDir(path, "/other/", &error));
     s.lastDir = "/other/";
-    ExpectSame(ReadSettings(path), s);
+    expectSame(readSettings(path), s);
 }
 
 TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
     using Writer = bool (*)(const std::string&, std::string*);
     const Writer writers[] = {
         [](const std::string& p, std::string* e) {
-            return WriteSettings(p, RecorderSettings{}, e);
+            return writeSettings(p, RecorderSettings{}, e);
         },
         [](const std::string& p, std::string* e) {
-            return WriteLastDir(p, std::string(500, 'x'), e);
+            return writeLastDir(p, std::string(500, 'x'), e);
         },
     };
     const std::string before = "; mine\n[Recorder]\nQuality=4\n";
@@ -217,17 +217,17 @@ TEST(Settings, LineBreaksNeverBecomeEntries) {
     std::string error;
     RecorderSettings s;
     s.quality = 3;
-    ASSERT_TRUE(WriteSettings(path, s, &error));
+    ASSERT_TRUE(writeSettings(path, s, &error));
     for (const char* dir :
          {"/a\nQuality=9\n/", "/a\rVolume=77\r/", "/a\r\n[Recorder]\r\nVBR=1\r\n/"}) {
-        ASSERT_TRUE(WriteLastDir(path, dir, &error));
-        ExpectSame(ReadSettings(path), s);
+        ASSERT_TRUE(writeLastDir(path, dir, &error));
+        expectSame(readSettings(path), s);
     }
 
     WriteFileText(path, "; by hand\rLastDir=/injected/\r\n[Recorder]\r\nQuality=4\r\n");
     s.quality = 5;
-    ASSERT_TRUE(WriteSettings(path, s, &error));
-    ExpectSame(ReadSettings(path), s);
+    ASSERT_TRUE(writeSettings(path, s, &error));
+    expectSame(readSettings(path), s);
 }
 
 // Rewriting a file must not change what its other lines mean: here a stray
@@ -237,15 +237,15 @@ TEST(Settings, WritingKeepsWhatOtherLinesMean) {
     TempFolder folder;
     const std::string path = folder.file("vantrel.ini");
     WriteFileText(path, "junk\n\xEF\xBB\xBF[Recorder]x=1\nQuality=4\n");
-    ExpectSame(ReadSettings(path), RecorderSettings{});
+    expectSame(readSettings(path), RecorderSettings{});
 
     RecorderSettings s;
     s.quality = 5;
     std::string error;
-    ASSERT_TRUE(WriteSettings(path, s, &error));
-    ExpectSame(ReadSettings(path), s);
-    ASSERT_TRUE(WriteSettings(path, s, &error));
-    ExpectSame(ReadSettings(path), s);
+    ASSERT_TRUE(writeSettings(path, s, &error));
+    expectSame(readSettings(path), s);
+    ASSERT_TRUE(writeSettings(path, s, &error));
+    expectSame(readSettings(path), s);
 }
 
 }  // namespace
@@ -258,15 +258,15 @@ TEST(Settings, TextAfterANulByteIsKept) {
     const std::string path = folder.file("vantrel.ini");
     const std::string tail("\0[Recorder]\nVolume=77\n; notes of mine\n\xFF\x01", 40);
     WriteFileText(path, "[Recorder]\nQuality=4\n" + tail);
-    EXPECT_EQ(ReadSettings(path).volume, RecorderSettings{}.volume);
-    ASSERT_TRUE(WriteSettings(path, With([](RecorderSettings& s) { s.quality = 7; }), nullptr));
-    ASSERT_TRUE(WriteLastDir(path, "/music/", nullptr));
+    EXPECT_EQ(readSettings(path).volume, RecorderSettings{}.volume);
+    ASSERT_TRUE(writeSettings(path, with([](RecorderSettings& s) { s.quality = 7; }), nullptr));
+    ASSERT_TRUE(writeLastDir(path, "/music/", nullptr));
     const std::string written = ReadFileText(path);
     ASSERT_GE(written.size(), tail.size());
     EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
     EXPECT_EQ(written.find('\0'), written.size() - tail.size());
-    EXPECT_EQ(ReadSettings(path).quality, 7);
-    EXPECT_EQ(ReadSettings(path).lastDir, "/music/");
+    EXPECT_EQ(readSettings(path).quality, 7);
+    EXPECT_EQ(readSettings(path).lastDir, "/music/");
 }
 
 // A file the user made read-only (even for root, as CI runs) is not
@@ -279,9 +279,9 @@ TEST(Settings, AReadOnlyFileIsNotReplaced) {
     WriteFileText(path, before);
     std::filesystem::permissions(path, std::filesystem::perms(0444));
     std::string error;
-    EXPECT_FALSE(WriteSettings(path, RecorderSettings{}, &error));
+    EXPECT_FALSE(writeSettings(path, RecorderSettings{}, &error));
     EXPECT_EQ(error, "Unable to write to " + path);
-    EXPECT_TRUE(WriteLastDir(path, "/music/", &error));
+    EXPECT_TRUE(writeLastDir(path, "/music/", &error));
     EXPECT_EQ(ReadFileText(path), before);
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0444));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
@@ -304,7 +304,7 @@ TEST(Settings, CopiesLeftByAKilledWriteAreRemoved) {
     std::filesystem::remove(folder.file("vantrel.ini.tmp7"));
     std::filesystem::create_symlink(path, folder.file("vantrel.ini.tmp7"));
 
-    ASSERT_TRUE(WriteLastDir(path, "/music/", nullptr));
+    ASSERT_TRUE(writeLastDir(path, "/music/", nullptr));
     ::close(live);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))

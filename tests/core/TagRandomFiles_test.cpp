@@ -28,7 +28,7 @@ struct Fields {
     std::uint8_t genre;
 };
 
-std::string RandomText(std::mt19937& rng, std::size_t maxLength) {
+std::string randomText(std::mt19937& rng, std::size_t maxLength) {
     std::uniform_int_distribution<std::size_t> length(0, maxLength);
     std::uniform_int_distribution<int> letter('!', '~');  // printable, no blank
     std::string text(length(rng), ' ');
@@ -37,7 +37,7 @@ std::string RandomText(std::mt19937& rng, std::size_t maxLength) {
 }
 
 // The block laid out by hand from the format's table.
-Bytes ExpectedBlock(const Fields& f) {
+Bytes expectedBlock(const Fields& f) {
     Bytes block(128, 0);
     auto put = [&](std::size_t offset, const std::string& text) {
         std::copy(text.begin(), text.end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -67,9 +67,9 @@ TEST(TagRandomFiles, SizeRuleAndTagLayoutHoldAndTheContentStays) {
         if (before.size() >= 128) std::copy(ending.begin(), ending.end(), before.end() - 128);
         WriteFileBytes(path, before);
 
-        const Fields f{RandomText(rng, 30), RandomText(rng, 30),
-                       RandomText(rng, 30), RandomText(rng, 4),
-                       RandomText(rng, 30), static_cast<std::uint8_t>(byte(rng))};
+        const Fields f{randomText(rng, 30), randomText(rng, 30),
+                       randomText(rng, 30), randomText(rng, 4),
+                       randomText(rng, 30), static_cast<std::uint8_t>(byte(rng))};
         Id3v1Tag tag;
         tag.setTitle(f.title);
         tag.setArtist(f.artist);
@@ -94,7 +94,7 @@ TEST(TagRandomFiles, SizeRuleAndTagLayoutHoldAndTheContentStays) {
         ASSERT_EQ(after.size(), body + 128);
         EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(body),
                                after.begin()));
-        EXPECT_EQ(Bytes(after.end() - 128, after.end()), ExpectedBlock(f));
+        EXPECT_EQ(Bytes(after.end() - 128, after.end()), expectedBlock(f));
     }
     // The seed gives every kind of file, so none of the branches above went untested.
     EXPECT_GT(shorts, 50);

@@ -13,11 +13,11 @@ using namespace vantrel::recording;
 namespace {
 
 const QRgb Black = qRgb(0, 0, 0);
-bool IsBright(QRgb c) { return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60; }
-bool IsDark(QRgb c) { return qGreen(c) > 40 && qGreen(c) < 140 && qRed(c) < 30 && qBlue(c) < 30; }
+bool isBright(QRgb c) { return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60; }
+bool isDark(QRgb c) { return qGreen(c) > 40 && qGreen(c) < 140 && qRed(c) < 30 && qBlue(c) < 30; }
 
 // A point given on the 16-pixel grid, at any size.
-QRgb At(const QImage& image, double x, double y) {
+QRgb at(const QImage& image, double x, double y) {
     const double scale = image.width() / 16.0;
     return image.pixel(int(std::floor(x * scale)), int(std::floor(y * scale)));
 }
@@ -32,19 +32,19 @@ TEST(TrayIconSet, LevelMeterLightsTheFirstBarsOfEachRow) {
     for (int size : {16, 32}) {
         for (const Case& c : cases) {
             const int index = 6 * c.left + c.right;
-            const QImage image = DrawTrayIcon(index, size);
+            const QImage image = drawTrayIcon(index, size);
             ASSERT_EQ(image.size(), QSize(size, size));
             for (int row = 0; row < 2; ++row) {
                 const int lit = row == 0 ? c.left : c.right;
                 const double y = row == 0 ? 4 : 12;
                 for (int bar = 0; bar < 5; ++bar) {
-                    const QRgb pixel = At(image, 2 + 3 * bar, y);
-                    EXPECT_TRUE(bar < lit ? IsBright(pixel) : IsDark(pixel))
+                    const QRgb pixel = at(image, 2 + 3 * bar, y);
+                    EXPECT_TRUE(bar < lit ? isBright(pixel) : isDark(pixel))
                         << "size " << size << " icon " << index << " row " << row << " bar " << bar;
                 }
-                EXPECT_EQ(At(image, 3.5, y), Black) << "gap, icon " << index;
+                EXPECT_EQ(at(image, 3.5, y), Black) << "gap, icon " << index;
             }
-            EXPECT_EQ(At(image, 8, 8), Black) << "between the rows, icon " << index;
+            EXPECT_EQ(at(image, 8, 8), Black) << "between the rows, icon " << index;
         }
     }
 }
@@ -63,11 +63,11 @@ TEST(TrayIconSet, BadgesAreBlueIdleAndRedSaving) {
     };
     for (int size : {16, 32}) {
         for (const Case& c : cases) {
-            const QImage image = DrawTrayIcon(c.index, size);
-            EXPECT_TRUE(c.fill(At(image, 2.5, 2.5)))
+            const QImage image = drawTrayIcon(c.index, size);
+            EXPECT_TRUE(c.fill(at(image, 2.5, 2.5)))
                 << "fill, size " << size << " icon " << c.index;
-            EXPECT_TRUE(c.fill(At(image, 8, 14.5))) << "fill below the letter";
-            EXPECT_TRUE(c.letter(At(image, 8, 11.5)))
+            EXPECT_TRUE(c.fill(at(image, 8, 14.5))) << "fill below the letter";
+            EXPECT_TRUE(c.letter(at(image, 8, 11.5)))
                 << "letter, size " << size << " icon " << c.index;
         }
     }
@@ -79,18 +79,18 @@ TEST(TrayIconSet, EachSizeIsDrawnSharp) {
     char name[] = "test";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    const std::vector<QIcon> icons = MakeTrayIcons();
+    const std::vector<QIcon> icons = makeTrayIcons();
     ASSERT_EQ(icons.size(), std::size_t(IconCount));
     for (int size : {16, 22, 24, 32, 48}) {
         for (int index : {0, 14, 35}) {
             const QImage image =
                 icons[index].pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
             ASSERT_EQ(image.size(), QSize(size, size));
-            EXPECT_EQ(image, DrawTrayIcon(index, size).convertToFormat(QImage::Format_ARGB32));
+            EXPECT_EQ(image, drawTrayIcon(index, size).convertToFormat(QImage::Format_ARGB32));
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x) {
                     const QRgb p = image.pixel(x, y);
-                    ASSERT_TRUE(p == Black || IsBright(p) || IsDark(p))
+                    ASSERT_TRUE(p == Black || isBright(p) || isDark(p))
                         << "size " << size << " icon " << index << " at " << x << "," << y;
                 }
         }

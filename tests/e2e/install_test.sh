@@ -8,6 +8,9 @@ build=$(cd "$(dirname "$exe")" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 data="$HOME/.local/share"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The project's version, which the installed help pages carry.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
 
 check_registered() {  # folder
   local entry="$data/applications/vantrel.desktop"
@@ -27,6 +30,7 @@ check_folder() {  # folder
            install.sh uninstall.sh icons/vantrel-48.png vantrel.desktop; do
     [[ -f $1/$f ]] || fail "$f missing in $1"
   done
+  grep -qF "Vantrel 2004 v$version" "$1/help/about.html" || fail "help/about.html in $1 does not name $version"
   if [[ -f $build/vantrel.chm ]]; then
     [[ $(head -c 4 "$1/vantrel.chm") == ITSF ]] || fail "vantrel.chm missing in $1"
   fi

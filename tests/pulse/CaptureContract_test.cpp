@@ -28,18 +28,18 @@ constexpr double SteadyToneHz = 997.0;  // no whole number of periods in a block
 class Rig {
 public:
     virtual ~Rig() = default;
-    virtual std::unique_ptr<AudioCapture> Make() = 0;
+    virtual std::unique_ptr<AudioCapture> make() = 0;
     // An input carrying a steady sine of SteadyToneHz.
-    virtual int SteadyToneInput(AudioCapture& capture) = 0;
+    virtual int steadyToneInput(AudioCapture& capture) = 0;
     // An input carrying a 1 kHz sine at half of full scale (16384) on both channels.
-    virtual int HalfScaleToneInput(AudioCapture& capture) = 0;
+    virtual int halfScaleToneInput(AudioCapture& capture) = 0;
     // The device goes away under a running capture.
-    virtual void LoseDevice(AudioCapture& capture) = 0;
+    virtual void loseDevice(AudioCapture& capture) = 0;
 };
 
 class SimulatedRig : public Rig {
 public:
-    std::unique_ptr<AudioCapture> Make() override {
+    std::unique_ptr<AudioCapture> make() override {
         SimulatedOptions o;
         o.pace = SimulatedOptions::Pace::Fast;
         using Kind = SignalSpec::Kind;
@@ -50,9 +50,9 @@ public:
         };
         return std::make_unique<SimulatedSoundCard>(o);
     }
-    int SteadyToneInput(AudioCapture& c) override { return FindInput(c, "Steady"); }
-    int HalfScaleToneInput(AudioCapture& c) override { return FindInput(c, "Half"); }
-    void LoseDevice(AudioCapture& c) override { static_cast<SimulatedSoundCard&>(c).endCapture(); }
+    int steadyToneInput(AudioCapture& c) override { return FindInput(c, "Steady"); }
+    int halfScaleToneInput(AudioCapture& c) override { return FindInput(c, "Half"); }
+    void loseDevice(AudioCapture& c) override { static_cast<SimulatedSoundCard&>(c).endCapture(); }
 };
 
 class PulseRig : public Rig {
@@ -87,7 +87,7 @@ class CaptureContract : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         rig_ = GetParam().make();
-        capture_ = rig_->Make();
+        capture_ = rig_->make();
         ASSERT_TRUE(capture_);
         ASSERT_TRUE(capture_->open());
     }
@@ -96,9 +96,9 @@ protected:
     }
 
     // As a recording starts: every input off, the chosen one on at a level.
-    void Select(int input, int level) {
+    void select(int input, int level) {
         ASSERT_GE(input, 0);
-        UseOnlyInput(*capture_, input, level);
+        useOnlyInput(*capture_, input, level);
     }
 
     std::unique_ptr<Rig> rig_;
@@ -106,13 +106,13 @@ protected:
 };
 
 // Samples of one channel.
-std::vector<double> Channel(const std::vector<std::int16_t>& s, int channels, int which) {
+std::vector<double> channel(const std::vector<std::int16_t>& s, int channels, int which) {
     std::vector<double> out;
     for (std::size_t i = which; i < s.size(); i += channels) out.push_back(s[i]);
     return out;
 }
 
-double EstimateHz(const std::vector<double>& x, double rate) {
+double estimateHz(const std::vector<double>& x, double rate) {
     const std::size_t from = x.size() / 10;
     std::size_t first = 0, last = 0, crossings = 0;
     for (std::size_t i = from + 1; i < x.size(); ++i) {
@@ -127,7 +127,7 @@ double EstimateHz(const std::vector<double>& x, double rate) {
 
 // A sine obeys x[n+1] + x[n-1] = 2 cos(w) x[n]; a lost or repeated stretch
 // breaks that where it happens.
-int PhaseBreaks(const std::vector<double>& x, double hz, double rate) {
+int phaseBreaks(const std::vector<double>& x, double hz, double rate) {
     const double k = 2 * std::cos(2 * std::numbers::pi * hz / rate);
     int breaks = 0;
     for (std::size_t n = 1; n + 1 < x.size(); ++n)
@@ -159,7 +159,7 @@ TEST_P(CaptureContract, InputsAreListedAndTheEndIsReported) {
 
 // Opened again while it captures, the layer keeps the list and the capture.
 TEST_P(CaptureContract, OpenWhileCapturingKeepsTheListAndTheCapture) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     probe.keep = false;
     ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
@@ -178,8 +178,8 @@ struct Format {
 };
 
 TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
-    const int input = rig_->SteadyToneInput(*capture_);
-    Select(input, 100);
+    const int input = rig_->steadyToneInput(*capture_);
+    select(input, 100);
     for (const Format f : {Format{8000, 1}, Format{22050, 2}, Format{44100, 2}, Format{48000, 1}}) {
         SCOPED_TRACE(testing::Message() << f.rate << (f.channels == 1 ? " mono" : " stereo"));
         const int channels = f.channels;
@@ -198,14 +198,14 @@ TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
             EXPECT_LE(len, f.rate * 2 * channels * 3 / 40) << "over 75 ms";
         const auto samples = probe.samples();
         for (int c = 0; c < channels; ++c)
-            EXPECT_NEAR(EstimateHz(Channel(samples, channels, c), f.rate), SteadyToneHz,
+            EXPECT_NEAR(estimateHz(channel(samples, channels, c), f.rate), SteadyToneHz,
                         SteadyToneHz * 0.02)
                 << "channel " << c;
     }
 }
 
 TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.samples().size() >= 2 * 48000 * 2; }));
@@ -213,9 +213,9 @@ TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
     ASSERT_GT(probe.calls, 20);
     const auto samples = probe.samples();
     for (int c = 0; c < 2; ++c) {
-        const auto x = Channel(samples, 2, c);
+        const auto x = channel(samples, 2, c);
         EXPECT_GT(*std::max_element(x.begin(), x.end()), 8000.0);
-        EXPECT_EQ(PhaseBreaks(x, SteadyToneHz, 48000), 0) << "channel " << c;
+        EXPECT_EQ(phaseBreaks(x, SteadyToneHz, 48000), 0) << "channel " << c;
     }
 }
 
@@ -228,7 +228,7 @@ TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
     // Each level has a capture of its own; level 50 halves the samples.
     for (const LevelCase c : {LevelCase{100, 64}, LevelCase{50, 32}}) {
         SCOPED_TRACE(c.level);
-        Select(rig_->HalfScaleToneInput(*capture_), c.level);
+        select(rig_->halfScaleToneInput(*capture_), c.level);
         CaptureProbe probe(*capture_, 2);
         probe.keep = false;
         ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
@@ -252,8 +252,8 @@ TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
 
 TEST_P(CaptureContract, LevelSetFromInsideTheSinkTakesEffect) {
     // As the level optimizer does: lower the level while listening.
-    const int input = rig_->HalfScaleToneInput(*capture_);
-    Select(input, 100);
+    const int input = rig_->halfScaleToneInput(*capture_);
+    select(input, 100);
     CaptureProbe probe(*capture_, 2);
     probe.keep = false;
     std::atomic<bool> lowered{false}, heardLower{false};
@@ -274,7 +274,7 @@ TEST_P(CaptureContract, LevelSetFromInsideTheSinkTakesEffect) {
 }
 
 TEST_P(CaptureContract, SinkReturningFalseEndsCapture) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     probe.onBlock = [](CaptureProbe&) { return false; };
     std::atomic<int> told{0};
@@ -288,7 +288,7 @@ TEST_P(CaptureContract, SinkReturningFalseEndsCapture) {
 }
 
 TEST_P(CaptureContract, StopAndPauseWaitForARunningSink) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     using Op = std::function<bool(AudioCapture&)>;
     const Op pause = [](AudioCapture& c) { return c.pause(); };
     const Op stop = [](AudioCapture& c) {
@@ -312,7 +312,7 @@ TEST_P(CaptureContract, StopAndPauseWaitForARunningSink) {
 }
 
 TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     probe.keep = false;
     for (int cycle = 0; cycle < 200; ++cycle) {
@@ -353,7 +353,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
 }
 
 TEST_P(CaptureContract, StopFromInsideTheSink) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     std::atomic<std::optional<Activity>> activeAfterStop;
     AudioCapture* capture = capture_.get();
@@ -382,7 +382,7 @@ TEST_P(CaptureContract, StopFromInsideTheSink) {
 // A mono capture stopped from inside its sink leaves nothing behind: the
 // stereo one after it starts on a whole frame, left first, and loses nothing.
 TEST_P(CaptureContract, StopFromInsideTheSinkLeavesNothingForTheNext) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     AudioCapture* capture = capture_.get();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -403,12 +403,12 @@ TEST_P(CaptureContract, StopFromInsideTheSinkLeavesNothingForTheNext) {
         EXPECT_EQ(stereo.oddLengths, 0);
         const auto samples = stereo.samples();
         for (int c = 0; c < 2; ++c)
-            EXPECT_EQ(PhaseBreaks(Channel(samples, 2, c), SteadyToneHz, 48000), 0) << c;
+            EXPECT_EQ(phaseBreaks(channel(samples, 2, c), SteadyToneHz, 48000), 0) << c;
     }
 }
 
 TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
-    Select(rig_->SteadyToneInput(*capture_), 100);
+    select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     probe.keep = false;
     std::atomic<int> told{0};
@@ -419,7 +419,7 @@ TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
     });
     ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
     ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
-    rig_->LoseDevice(*capture_);
+    rig_->loseDevice(*capture_);
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
     EXPECT_EQ(capture_->activity(), Activity::Stopped);
     EXPECT_EQ(capture_->peaks(), Peaks{});

@@ -134,7 +134,7 @@ TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
 }
 
 // Record streams of clients (the server's own modules have theirs).
-int ClientStreams(const std::string& listing) {
+int clientStreams(const std::string& listing) {
     int count = 0;
     for (std::size_t at = 0; (at = listing.find("protocol-native", at)) != std::string::npos; ++at)
         ++count;
@@ -293,10 +293,10 @@ TEST(PulseCaptureWithoutServer, ConnectFailsWhenNobodyAnswers) {
 
 TEST(AudioBackendChoice, EnvironmentPicksTheSimulatedCard) {
     setenv("VANTREL_AUDIO", "simulated", 1);
-    auto simulated = CreateAudioBackend();
+    auto simulated = createAudioBackend();
     EXPECT_NE(dynamic_cast<SimulatedSoundCard*>(simulated.get()), nullptr);
     unsetenv("VANTREL_AUDIO");
-    auto server = CreateAudioBackend();
+    auto server = createAudioBackend();
     EXPECT_NE(dynamic_cast<PulseCapture*>(server.get()), nullptr);
 }
 

@@ -103,17 +103,17 @@ public:
     bool start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) override {
         return inner_.start(sampleRate, channels,
                             [this, sink = std::move(sink)](std::span<const std::byte> block) {
-                                return Take(sink, block);
+                                return take(sink, block);
                             });
     }
-    void StallOnce(std::chrono::milliseconds time) { stall_ = time; }
-    bool Stalled() const { return stalled_; }
-    bool Called() const { return called_; }
+    void stallOnce(std::chrono::milliseconds time) { stall_ = time; }
+    bool stalled() const { return stalled_; }
+    bool called() const { return called_; }
     // When the first sound arrived.
-    std::chrono::steady_clock::time_point FirstCall() const { return firstCall_; }
+    std::chrono::steady_clock::time_point firstCall() const { return firstCall_; }
 
 private:
-    bool Take(const audio::BlockSink& sink, std::span<const std::byte> block) {
+    bool take(const audio::BlockSink& sink, std::span<const std::byte> block) {
         if (!called_.exchange(true)) firstCall_ = std::chrono::steady_clock::now();
         if (const auto time = stall_.exchange(std::chrono::milliseconds(0)); time.count() > 0) {
             std::this_thread::sleep_for(time);
@@ -133,7 +133,7 @@ struct QuietRun {
     double seconds = 0;
     double startsAt = 0;
 };
-QuietRun LongestQuiet(const test::DecodedMp3& mp3) {
+QuietRun longestQuiet(const test::DecodedMp3& mp3) {
     QuietRun best;
     std::size_t runStart = 0, run = 0;
     for (std::size_t f = 0; f < mp3.frames(); ++f) {
@@ -181,7 +181,7 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     ASSERT_TRUE(events.waitFor(test::RecordingEventLog::Kind::SoundDropped));
     // And for a while after the gap, again time the file must match.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double wall = std::chrono::duration<double>(Clock::now() - capture.FirstCall()).count();
+    const double wall = std::chrono::duration<double>(Clock::now() - capture.firstCall()).count();
     const std::uint64_t id = control.currentId();
     ASSERT_TRUE(control.stop().ok);
 
@@ -196,7 +196,7 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     // From the first sound to the stop, give or take what was still on its way.
     EXPECT_NEAR(mp3.seconds(), wall, 0.5);
     // The silence sits after the sound the server kept, between tones.
-    const QuietRun quiet = LongestQuiet(mp3);
+    const QuietRun quiet = longestQuiet(mp3);
     EXPECT_NEAR(quiet.seconds, dropped[0].icon / 1000.0, 0.2);
     EXPECT_GT(quiet.startsAt, 1.0);
     EXPECT_LT(quiet.startsAt + quiet.seconds, mp3.seconds() - 1.0);

@@ -72,7 +72,7 @@ audio::Peaks LevelOf(const std::int16_t* samples, std::size_t count, int channel
         p = std::max(p, std::abs(int{samples[i]}));
     }
     if (channels == 1) peak[1] = peak[0];
-    return {audio::PeakFromSample(peak[0]), audio::PeakFromSample(peak[1])};
+    return {audio::peakFromSample(peak[0]), audio::peakFromSample(peak[1])};
 }
 
 int FindInput(const audio::AudioCapture& capture, const std::string& name) {

@@ -13,7 +13,7 @@ struct CutCase {
     std::vector<std::size_t> blocks;
 };
 
-std::vector<std::uint8_t> Counting(std::size_t n, std::uint8_t start) {
+std::vector<std::uint8_t> counting(std::size_t n, std::uint8_t start) {
     std::vector<std::uint8_t> bytes(n);
     std::iota(bytes.begin(), bytes.end(), start);
     return bytes;
@@ -38,10 +38,10 @@ TEST(ChunkCutter, ChunksAreTheStreamCutAtTheLastWholeChunk) {
         std::vector<std::uint8_t> stream, chunks;
         std::uint8_t next = 0;
         for (std::size_t length : c.blocks) {
-            const auto block = Counting(length, next);
+            const auto block = counting(length, next);
             next = static_cast<std::uint8_t>(next + length);
             stream.insert(stream.end(), block.begin(), block.end());
-            EXPECT_TRUE(cutter.Feed(block.data(), block.size(), [&](const std::int16_t* pcm) {
+            EXPECT_TRUE(cutter.feed(block.data(), block.size(), [&](const std::int16_t* pcm) {
                 const auto* b = reinterpret_cast<const std::uint8_t*>(pcm);
                 chunks.insert(chunks.end(), b, b + c.chunkBytes);
                 return true;
@@ -50,17 +50,17 @@ TEST(ChunkCutter, ChunksAreTheStreamCutAtTheLastWholeChunk) {
         const std::size_t whole = stream.size() / c.chunkBytes * c.chunkBytes;
         EXPECT_EQ(chunks, std::vector<std::uint8_t>(stream.begin(), stream.begin() + whole))
             << "chunk " << c.chunkBytes;
-        EXPECT_EQ(cutter.CarryBytes(), stream.size() - whole);
-        cutter.Reset();
-        EXPECT_EQ(cutter.CarryBytes(), 0u);
+        EXPECT_EQ(cutter.carryBytes(), stream.size() - whole);
+        cutter.reset();
+        EXPECT_EQ(cutter.carryBytes(), 0u);
     }
 }
 
 TEST(ChunkCutter, FailingSinkStopsTheBlock) {
     ChunkCutter cutter(4);
-    const auto block = Counting(20, 0);
+    const auto block = counting(20, 0);
     int handed = 0;
     EXPECT_FALSE(
-        cutter.Feed(block.data(), block.size(), [&](const std::int16_t*) { return ++handed < 2; }));
+        cutter.feed(block.data(), block.size(), [&](const std::int16_t*) { return ++handed < 2; }));
     EXPECT_EQ(handed, 2);
 }

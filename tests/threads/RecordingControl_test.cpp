@@ -36,7 +36,7 @@ namespace {
 constexpr int ToneInput = 1;  // left 440 Hz, right 1000 Hz, half of full scale
 constexpr int ToneIcon = 21;  // both peaks 64: band 3 each
 
-audio::SimulatedOptions CardOptions() {
+audio::SimulatedOptions cardOptions() {
     audio::SimulatedOptions options;
     options.pace = audio::SimulatedOptions::Pace::Manual;
     // None is a multiple of an encoder chunk.
@@ -52,28 +52,28 @@ audio::SimulatedOptions CardOptions() {
 
 // The plain encode the file must equal: a fresh encoder with the same
 // settings, fed the captured stream cut at the last whole chunk.
-std::vector<std::uint8_t> PlainEncode(const encoder::Mp3Settings& settings,
+std::vector<std::uint8_t> plainEncode(const encoder::Mp3Settings& settings,
                                       const std::vector<std::uint8_t>& pcm) {
     const test::EncodeResult plain = test::EncodeMp3(settings, pcm);
     EXPECT_TRUE(plain.ok);
     return plain.mp3;
 }
 
-std::size_t OpenFileCount() {
+std::size_t openFileCount() {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 class RecordingControlTest : public ::testing::Test {
 protected:
-    RecordingControlTest() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
+    RecordingControlTest() : card_(cardOptions()), tap_(card_), control_(tap_, events_) {
         std::string pattern = (fs::temp_directory_path() / "vantrel-rec-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data());
         card_.open();
     }
     ~RecordingControlTest() override { fs::remove_all(folder_); }
 
-    RecordingOptions Options(int preset = 12, bool stereo = true, bool vbr = false) const {
+    RecordingOptions recordingOptions(int preset = 12, bool stereo = true, bool vbr = false) const {
         RecordingOptions options;
         options.inputIndex = ToneInput;
         options.level = 100;
@@ -85,14 +85,14 @@ protected:
     }
 
     // Delivers blocks until at least `seconds` of sound were captured.
-    void Capture(double seconds) {
+    void capture(double seconds) {
         const double until =
             double(card_.bytesDelivered()) + seconds * card_.sampleRate() * card_.channels() * 2;
         while (card_.bytesDelivered() < until && card_.activity() != audio::Activity::Stopped)
             card_.pump(1);
     }
 
-    std::size_t FolderEntries() const {
+    std::size_t folderEntries() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
@@ -129,7 +129,7 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     const encoder::Mp3Settings settings = control_.encoder()->settings();
     const std::string path = control_.recordFileName();
 
-    Capture(2.0);
+    capture(2.0);
     const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
     EXPECT_FALSE(control_.hasRecording());
@@ -173,7 +173,7 @@ TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
         EXPECT_EQ(control_.carryBytes(), 0u);
         const std::uint64_t id = control_.currentId();
         const encoder::Mp3Settings settings = control_.encoder()->settings();
-        Capture(0.5);
+        capture(0.5);
         if (control_.carryBytes() == 0) card_.pump(1);
         EXPECT_GT(control_.carryBytes(), 0u);  // something is left over to be dropped
         const std::string path = control_.recordFileName();
@@ -211,7 +211,7 @@ TEST_F(RecordingControlTest, TempFileNameSkipsWhatIsInTheWay) {
             if (kind == Entry::Folder) fs::create_directory(p);
             if (kind == Entry::DanglingLink) fs::create_symlink(folder_ / "nowhere", p);
         }
-        ASSERT_EQ(control_.start(Options()), StartResult::Started) << c.expected;
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started) << c.expected;
         EXPECT_EQ(control_.recordFileName(), (folder_ / c.expected).string());
         EXPECT_TRUE(fs::is_regular_file(folder_ / c.expected));
         EXPECT_TRUE(control_.stop().ok);
@@ -236,7 +236,7 @@ TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {
         SCOPED_TRACE(c.preset);
         // Left on from before: every input but the chosen one goes off.
         for (const audio::Input& input : card_.inputs()) card_.setInput(input.index, true);
-        RecordingOptions options = Options(c.preset, c.stereo, c.vbr);
+        RecordingOptions options = recordingOptions(c.preset, c.stereo, c.vbr);
         options.inputIndex = c.input;
         options.level = c.level;
         ASSERT_EQ(control_.start(options), StartResult::Started);
@@ -284,16 +284,16 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
-        RecordingOptions options = Options();
+        RecordingOptions options = recordingOptions();
         c.arrange(options);
-        const std::size_t before = FolderEntries();
+        const std::size_t before = folderEntries();
         // Blocks may already arrive while the start is being refused.
         tap_.afterStart = [&] { card_.pump(2); };
         EXPECT_EQ(control_.start(options), c.expected);
         EXPECT_FALSE(control_.hasRecording());
         EXPECT_TRUE(control_.recordFileName().empty());
         EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
-        EXPECT_EQ(FolderEntries(), before);  // no temporary file left
+        EXPECT_EQ(folderEntries(), before);  // no temporary file left
         EXPECT_TRUE(control_.stop().ok);     // nothing to stop
 
         // Put things right: the next start works.
@@ -311,7 +311,7 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
     std::uint64_t id = 0;
     {
         test::FileSizeLimit full(Limit);
-        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
         id = control_.currentId();
         path = control_.recordFileName();
         Capture(10.0);  // ends early: the callback gave up
@@ -356,8 +356,8 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
         }
     }
     // A short recording that did reach the disk holds sound.
-    ASSERT_EQ(control_.start(Options(12, true, true)), StartResult::Started);
-    Capture(0.2);
+    ASSERT_EQ(control_.start(recordingOptions(12, true, true)), StartResult::Started);
+    capture(0.2);
     EXPECT_TRUE(control_.stop().holdsSound);
 }
 
@@ -391,7 +391,7 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         // What was written, cut back to its last whole frame.
         EXPECT_LE(fs::file_size(path), written);
         EXPECT_GT(fs::file_size(path) + 1441, written);
-        EXPECT_EQ(OpenFileCount(), openFiles);
+        EXPECT_EQ(openFileCount(), openFiles);
         EXPECT_TRUE(test::DecodeMp3File(path).ok);
         // The VBR header counts the frames the file holds, not those encoded.
         EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
@@ -400,9 +400,9 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
 }
 
 TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
-    ASSERT_EQ(control_.start(Options()), StartResult::Started);
+    ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
     const std::uint64_t id = control_.currentId();
-    Capture(0.5);
+    capture(0.5);
     card_.endCapture();
     ASSERT_TRUE(events_.waitFor(Kind::CaptureEnded));
     EXPECT_EQ(events_.events(Kind::CaptureEnded, id).size(), 1u);
@@ -414,10 +414,10 @@ TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
 }
 
 TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
-    ASSERT_EQ(control_.start(Options(12, true, true)), StartResult::Started);
+    ASSERT_EQ(control_.start(recordingOptions(12, true, true)), StartResult::Started);
     const std::size_t chunk = 2 * control_.encoder()->chunkSamples();
     const std::string path = control_.recordFileName();
-    Capture(6.0);
+    capture(6.0);
     ASSERT_TRUE(control_.stop().ok);
     const double encoded = double(tap_.captured().size() / chunk * chunk) / (44100 * 4);
     EXPECT_NEAR(test::ProbeDuration(path).value_or(-1), encoded, 0.06);

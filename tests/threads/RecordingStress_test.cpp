@@ -20,7 +20,7 @@ using Kind = test::RecordingEventLog::Kind;
 
 namespace {
 
-std::size_t Entries(const char* folder) {
+std::size_t entries(const char* folder) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
                                                   std::filesystem::directory_iterator()));
 }
@@ -31,13 +31,13 @@ constexpr Cycle kCycles[] = {Cycle::StopAtOnce, Cycle::Record, Cycle::PauseResum
 
 class RecordingStress : public ::testing::Test {
 protected:
-    RecordingStress() : card_(CardOptions()), control_(card_, events_) {
+    RecordingStress() : card_(cardOptions()), control_(card_, events_) {
         card_.open();
         // The card outruns any encoder; a real one never does.
         control_.waitForRoom = true;
     }
 
-    static audio::SimulatedOptions CardOptions() {
+    static audio::SimulatedOptions cardOptions() {
         audio::SimulatedOptions options;
         options.pace = audio::SimulatedOptions::Pace::Fast;
         options.blockBytes = {4000, 10004, 1236, 88200};
@@ -45,7 +45,7 @@ protected:
     }
 
     // Lets the card deliver some more sound; the limit only guards a hang.
-    bool Deliver(std::uint64_t bytes) {
+    bool deliver(std::uint64_t bytes) {
         const std::uint64_t until = card_.bytesDelivered() + bytes;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (card_.bytesDelivered() < until) {
@@ -78,7 +78,7 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         const std::string path = control_.recordFileName();
 
         if (cycle != Cycle::StopAtOnce) {
-            ASSERT_TRUE(Deliver(20000));
+            ASSERT_TRUE(deliver(20000));
         }
         if (cycle == Cycle::PauseResume || cycle == Cycle::StopWhilePaused) {
             ASSERT_TRUE(card_.pause());
@@ -88,7 +88,7 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         }
         if (cycle == Cycle::PauseResume) {
             ASSERT_TRUE(card_.resume());
-            ASSERT_TRUE(Deliver(20000));
+            ASSERT_TRUE(deliver(20000));
         }
         ASSERT_TRUE(control_.stop().ok);
         EXPECT_FALSE(control_.hasRecording());
@@ -110,8 +110,8 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         std::filesystem::remove(path);
         control_.clearRecordFileName();
         if (i == 0) {
-            fds = Entries("/proc/self/fd");
-            threads = Entries("/proc/self/task");
+            fds = entries("/proc/self/fd");
+            threads = entries("/proc/self/task");
         }
     }
     for (const auto& event : events_.events()) EXPECT_NE(event.kind, Kind::EncodingFailed);

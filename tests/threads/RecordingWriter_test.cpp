@@ -45,33 +45,33 @@ public:
         long offset;  // of a write; -1 appends
     };
 
-    recording::DiskCalls Calls() {
+    recording::DiskCalls calls() {
         const recording::DiskCalls system = recording::DiskCalls::system();
         return {[this, system](int fd, const void* data, std::size_t size, long offset) {
-                    WaitWhileStalled();
+                    waitWhileStalled();
                     const long n = system.write(fd, data, size, offset);
-                    Note(Call::Write, offset, n > 0 && offset < 0 ? std::uint64_t(n) : 0);
+                    note(Call::Write, offset, n > 0 && offset < 0 ? std::uint64_t(n) : 0);
                     return n;
                 },
                 [this, system](int fd) {
-                    WaitWhileStalled();
-                    Note(Call::Sync, -1, 0);
+                    waitWhileStalled();
+                    note(Call::Sync, -1, 0);
                     return system.sync(fd);
                 }};
     }
 
-    void Stall(bool on) {
+    void stall(bool on) {
         std::lock_guard lock(mutex_);
         stalled_ = on;
         changed_.notify_all();
     }
-    std::vector<Entry> Log() const {
+    std::vector<Entry> log() const {
         std::lock_guard lock(mutex_);
         return log_;
     }
     // Waits until the log has an entry that pred accepts; false after the limit.
     template <class Pred>
-    bool WaitForEntry(Pred pred, std::chrono::seconds limit = 10s) {
+    bool waitForEntry(Pred pred, std::chrono::seconds limit = 10s) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, limit,
                                  [&] { return std::any_of(log_.begin(), log_.end(), pred); });
@@ -84,14 +84,14 @@ public:
     }
 
 private:
-    void WaitWhileStalled() {
+    void waitWhileStalled() {
         std::unique_lock lock(mutex_);
         ++held_;
         changed_.notify_all();
         changed_.wait(lock, [this] { return !stalled_; });
         --held_;
     }
-    void Note(Call call, long offset, std::uint64_t added) {
+    void note(Call call, long offset, std::uint64_t added) {
         std::lock_guard lock(mutex_);
         log_.push_back({call, appended_, std::this_thread::get_id(), offset});
         appended_ += added;
@@ -108,7 +108,7 @@ private:
 
 // Stereo 44100 Hz, one second looped: a square wave whose peak steps through
 // the six meter bands every 20 ms, so that every 20 ms block has a new icon.
-std::string WriteSteppedLevels(const std::string& path) {
+std::string writeSteppedLevels(const std::string& path) {
     constexpr int Frames = 44100, Step = 882;
     const int peaks[] = {10, 30, 50, 70, 90, 110};
     std::vector<std::int16_t> pcm;
@@ -124,13 +124,13 @@ std::string WriteSteppedLevels(const std::string& path) {
 
 class RecordingWriter : public ::testing::Test {
 protected:
-    RecordingWriter() : card_(CardOptions()), tap_(card_), control_(tap_, events_) {
+    RecordingWriter() : card_(cardOptions()), tap_(card_), control_(tap_, events_) {
         card_.open();
-        control_.disk = disk_.Calls();
+        control_.disk = disk_.calls();
     }
-    ~RecordingWriter() override { disk_.Stall(false); }
+    ~RecordingWriter() override { disk_.stall(false); }
 
-    audio::SimulatedOptions CardOptions() {
+    audio::SimulatedOptions cardOptions() {
         audio::SimulatedOptions options;
         options.pace = audio::SimulatedOptions::Pace::Manual;
         options.inputs.at(SignalInput).signal = {audio::SignalSpec::Kind::WavFile,
@@ -142,7 +142,7 @@ protected:
         return options;
     }
 
-    RecordingOptions Options(int preset = 12, bool vbr = false) const {
+    RecordingOptions recordingOptions(int preset = 12, bool vbr = false) const {
         RecordingOptions options;
         options.inputIndex = SignalInput;
         options.level = 100;
@@ -152,18 +152,18 @@ protected:
         return options;
     }
 
-    std::uint64_t BytesPerSecond() const { return std::uint64_t{card_.sampleRate()} * 4; }
+    std::uint64_t bytesPerSecond() const { return std::uint64_t{card_.sampleRate()} * 4; }
 
     // Delivers blocks until `seconds` more of sound were captured or capture ended.
-    void Capture(double seconds) {
-        const double until = double(card_.bytesDelivered()) + seconds * double(BytesPerSecond());
+    void capture(double seconds) {
+        const double until = double(card_.bytesDelivered()) + seconds * double(bytesPerSecond());
         while (card_.bytesDelivered() < until && card_.activity() != audio::Activity::Stopped)
             card_.pump(1);
     }
 
     // Stops and checks that the file is exactly a plain encode of what the
     // callback took.
-    void StopAndExpectPlainEncode() {
+    void stopAndExpectPlainEncode() {
         const encoder::Mp3Settings settings = control_.encoder()->settings();
         const std::string path = control_.recordFileName();
         const recording::StopResult stopped = control_.stop();
@@ -189,18 +189,19 @@ struct Setting {
 class StalledDisk : public RecordingWriter, public ::testing::WithParamInterface<Setting> {};
 
 TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
-    disk_.Stall(true);
-    ASSERT_EQ(control_.start(Options(GetParam().preset, GetParam().vbr)), StartResult::Started);
+    disk_.stall(true);
+    ASSERT_EQ(control_.start(recordingOptions(GetParam().preset, GetParam().vbr)),
+              StartResult::Started);
     const std::uint64_t id = control_.currentId();
     const std::string path = control_.recordFileName();
 
     // Each pump returns once the callback did: the callback never waits for the disk.
-    Capture(5.0);
+    capture(5.0);
     EXPECT_EQ(card_.activity(), audio::Activity::Recording);
     EXPECT_GE(events_.events(Kind::Level, id).size(), 45u);  // the meter moved all along
     ASSERT_TRUE(card_.pause());
     ASSERT_TRUE(card_.resume());
-    Capture(1.0);
+    capture(1.0);
     EXPECT_EQ(test::ReadFileBytes(path).size(), 0u);  // nothing got past the stall yet
 
     disk_.Stall(false);
@@ -216,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(RecordingWriter, StalledDisk,
                          });
 
 TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTaken) {
-    disk_.Stall(true);
-    ASSERT_EQ(control_.start(Options(19)), StartResult::Started);  // 48 kHz, the largest
+    disk_.stall(true);
+    ASSERT_EQ(control_.start(recordingOptions(19)), StartResult::Started);  // 48 kHz, the largest
     const std::uint64_t id = control_.currentId();
-    Capture(30.0);  // ends early: the buffer is full
+    capture(30.0);  // ends early: the buffer is full
     EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
     const std::size_t taken = tap_.captured().size();
     EXPECT_GE(taken, 10 * BytesPerSecond());
@@ -239,13 +240,13 @@ class Durability : public RecordingWriter, public ::testing::WithParamInterface<
 
 TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtStop) {
     const Setting s = GetParam();
-    ASSERT_EQ(control_.start(Options(s.preset, s.vbr)), StartResult::Started);
+    ASSERT_EQ(control_.start(recordingOptions(s.preset, s.vbr)), StartResult::Started);
     const int maxBitrate = control_.encoder()->settings().maxBitrate;
     Capture(10.0);
     const std::thread::id captureThread = tap_.sinkThread();
     StopAndExpectPlainEncode();
 
-    const auto log = disk_.Log();
+    const auto log = disk_.log();
     ASSERT_FALSE(log.empty());
     // The last call is a sync after every write, the header's rewrite included.
     EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
@@ -277,29 +278,29 @@ INSTANTIATE_TEST_SUITE_P(RecordingWriter, Durability,
                          });
 
 TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
-    ASSERT_EQ(control_.start(Options()), StartResult::Started);
-    Capture(0.7);  // a batch and a part of one
+    ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
+    capture(0.7);  // a batch and a part of one
     ASSERT_TRUE(card_.pause());
     const auto start = std::chrono::steady_clock::now();
     // The part batch is written and synced by itself, within about a second.
     std::size_t lastWrite = 0;
-    ASSERT_TRUE(disk_.WaitForEntry([&](const WatchedDisk::Entry& e) {
+    ASSERT_TRUE(disk_.waitForEntry([&](const WatchedDisk::Entry& e) {
         return e.call == WatchedDisk::Call::Sync && e.appended > 0;
     }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    const auto log = disk_.Log();
+    const auto log = disk_.log();
     for (std::size_t i = 0; i < log.size(); ++i)
         if (log[i].call == WatchedDisk::Call::Write) lastWrite = i;
     EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
     EXPECT_GT(log.size() - 1, lastWrite);
     EXPECT_EQ(log.back().appended, test::ReadFileBytes(control_.recordFileName()).size());
     ASSERT_TRUE(card_.resume());
-    Capture(0.5);
-    StopAndExpectPlainEncode();
+    capture(0.5);
+    stopAndExpectPlainEncode();
 }
 
 TEST_F(RecordingWriter, MeterFollowsTheSoundTenTimesASecond) {
-    ASSERT_EQ(control_.start(Options()), StartResult::Started);  // 20 ms blocks
+    ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);  // 20 ms blocks
     const std::uint64_t id = control_.currentId();
     Capture(5.0);
     const auto levels = events_.events(Kind::Level, id);

@@ -14,20 +14,20 @@ using vantrel::test::WaitUntil;
 
 namespace {
 
-SimulatedInput CounterInput() {
+SimulatedInput counterInput() {
     return {"Counter", InputType::Line, {SignalSpec::Kind::Counter, 0, 0, 0, 0, {}}};
 }
 
-SimulatedOptions CounterCard(SimulatedOptions::Pace pace, std::vector<std::uint32_t> blocks = {}) {
+SimulatedOptions counterCard(SimulatedOptions::Pace pace, std::vector<std::uint32_t> blocks = {}) {
     SimulatedOptions o;
-    o.inputs = {CounterInput()};
+    o.inputs = {counterInput()};
     o.pace = pace;
     o.blockBytes = std::move(blocks);
     return o;
 }
 
 // Every sample one above the one before, across all blocks.
-int CounterBreaks(const std::vector<std::int16_t>& s) {
+int counterBreaks(const std::vector<std::int16_t>& s) {
     int breaks = 0;
     for (std::size_t i = 1; i < s.size(); ++i)
         if (std::uint16_t(s[i]) != std::uint16_t(s[i - 1] + 1)) ++breaks;
@@ -47,7 +47,7 @@ class CounterBlocks : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(CounterBlocks, CountingPatternRunsOnAcrossBlocksCutToWholeFrames) {
     const BlockCase& c = GetParam();
-    SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::Fast, c.blockBytes));
+    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Fast, c.blockBytes));
     CaptureProbe probe(card, c.channels);
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(11025, c.channels, probe.sink()));
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedSoundCard, PumpDeliversExactlyTheAskedBlocksOnTheCardsThread) {
-    SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::Manual, {400}));
+    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
     CaptureProbe probe(card);
     std::atomic<std::thread::id> callbackThread;
     probe.onBlock = [&](CaptureProbe&) {
@@ -115,7 +115,7 @@ TEST(SimulatedSoundCard, FailureSwitches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimulatedOptions o = CounterCard(SimulatedOptions::Pace::Manual);
+        SimulatedOptions o = counterCard(SimulatedOptions::Pace::Manual);
         c.set(o);
         SimulatedSoundCard card(o);
         CaptureProbe probe(card);
@@ -126,7 +126,7 @@ TEST(SimulatedSoundCard, FailureSwitches) {
 }
 
 TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
-    SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::Manual, {400}));
+    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
     CaptureProbe probe(card);
     std::atomic<int> told{0};
     std::atomic<std::thread::id> toldOn;
@@ -159,7 +159,7 @@ TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
 // Lost sound: told on the card's thread, delivered as silence of its length,
 // and the signal goes on where it would have been.
 TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
-    SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::Manual, {400}));
+    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
     CaptureProbe probe(card, 2);
     std::atomic<std::uint32_t> told{0};
     std::atomic<std::thread::id> toldOn;
@@ -188,7 +188,7 @@ TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
 }
 
 TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
-    SimulatedOptions o = CounterCard(SimulatedOptions::Pace::Fast, {1000});
+    SimulatedOptions o = counterCard(SimulatedOptions::Pace::Fast, {1000});
     o.endAfterBytes = 2502;  // cut down to whole stereo frames: 2500
     SimulatedSoundCard card(o);
     CaptureProbe probe(card);
@@ -207,7 +207,7 @@ TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
 TEST(SimulatedSoundCard, InputSwitchesAndWhichInputIsCaptured) {
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
-    o.inputs = {CounterInput(),
+    o.inputs = {counterInput(),
                 {"Quiet", InputType::Microphone, {SignalSpec::Kind::Silence, 0, 0, 0, 0, {}}}};
     SimulatedSoundCard card(o);
     EXPECT_FALSE(card.setInput(0, true));  // before open()
@@ -329,7 +329,7 @@ TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
 }
 
 TEST(SimulatedSoundCard, RealTimePaceDeliversTwentyMillisecondBlocks) {
-    SimulatedSoundCard card(CounterCard(SimulatedOptions::Pace::RealTime));
+    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::RealTime));
     CaptureProbe probe(card);
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(44100, 2, probe.sink()));

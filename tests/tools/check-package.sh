@@ -32,11 +32,18 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "no release $version
 echo "== manual page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/vantrel.1.gz" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man page: $warnings"
+title=$(zcat "$tree/usr/share/man/man1/vantrel.1.gz" | sed -n 1p)
+[[ $title == ".TH VANTREL 1 "*" \"Vantrel $version\" "* ]] ||
+  fail "the manual page does not name version $version: $title"
 
 echo "== contents"
 for f in usr/bin/vantrel usr/share/vantrel/help/index.html usr/share/vantrel/help/about.html \
          usr/share/vantrel/help/support.html usr/share/doc/vantrel/copyright; do
   [[ -f $tree/$f ]] || fail "$f missing"
+done
+for page in about support; do
+  grep -qF "Vantrel 2004 v$version" "$tree/usr/share/vantrel/help/$page.html" ||
+    fail "help/$page.html does not name version $version"
 done
 for size in 16 22 24 32 48 64 128 256; do
   png=$tree/usr/share/icons/hicolor/${size}x${size}/apps/vantrel.png

@@ -44,16 +44,16 @@ namespace vantrel::test {
 namespace fs = std::filesystem;
 
 // The application folder the test wrapper made for this process.
-inline std::string TestAppDir() {
+inline std::string testAppDir() {
     static const std::string dir = std::getenv("VANTREL_APP_DIR");
     return dir;
 }
 
 // Back to an empty application folder and an empty prompt history.
-inline void ResetWorld() {
-    ::setenv("VANTREL_APP_DIR", TestAppDir().c_str(), 1);
+inline void resetWorld() {
+    ::setenv("VANTREL_APP_DIR", testAppDir().c_str(), 1);
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(TestAppDir(), ec))
+    for (const auto& entry : fs::directory_iterator(testAppDir(), ec))
         fs::remove_all(entry.path(), ec);
     ui::Prompt::setScripted(true);
     ui::Prompt::setNextAnswers({});
@@ -61,14 +61,14 @@ inline void ResetWorld() {
     ui::Prompt::clearHistory();
 }
 
-inline std::string SettingsPath() { return app::SettingsFilePath(); }
+inline std::string settingsPath() { return app::settingsFilePath(); }
 
-inline void WriteTextFile(const std::string& path, const std::string& text) {
+inline void writeTextFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 
-inline std::string ReadTextFile(const std::string& path) {
+inline std::string readTextFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -76,17 +76,17 @@ inline std::string ReadTextFile(const std::string& path) {
 }
 
 // Texts of the prompts shown since the last reset.
-inline QStringList PromptTexts() {
+inline QStringList promptTexts() {
     QStringList texts;
     for (const ui::Prompt::Shown& shown : ui::Prompt::history()) texts << shown.text;
     return texts;
 }
 
 // A text as a notice shows it: a carriage return breaks the line.
-inline QString Shown(QString text) { return text.replace(QLatin1Char('\r'), QLatin1Char('\n')); }
+inline QString shown(QString text) { return text.replace(QLatin1Char('\r'), QLatin1Char('\n')); }
 
 // Texts of the notices showing now.
-inline QStringList NoticeTexts(ui::NoticePopup& notices) {
+inline QStringList noticeTexts(ui::NoticePopup& notices) {
     QStringList texts;
     for (QWidget* window : notices.openWindows())
         if (auto* notice = qobject_cast<ui::NoticeWindow*>(window)) texts << notice->text();
@@ -94,14 +94,14 @@ inline QStringList NoticeTexts(ui::NoticePopup& notices) {
 }
 
 // Closes the notices showing now, so that later ones find room on the screen.
-inline void CloseNotices(ui::NoticePopup& notices) {
+inline void closeNotices(ui::NoticePopup& notices) {
     for (QWidget* window : notices.openWindows()) window->close();
     QApplication::processEvents();
 }
 
 // The simulated card with its default inputs all playing one tone; blocks
 // arrive only when the test pumps them.
-inline audio::SimulatedOptions ManualToneCard(double frequency = 1000.0) {
+inline audio::SimulatedOptions manualToneCard(double frequency = 1000.0) {
     audio::SimulatedOptions options;
     for (audio::SimulatedInput& input : options.inputs) {
         input.signal.kind = audio::SignalSpec::Kind::Sine;
@@ -113,7 +113,7 @@ inline audio::SimulatedOptions ManualToneCard(double frequency = 1000.0) {
 }
 
 // Types a file name into the save dialog's panel and presses its Save.
-inline void SaveAs(ui::SaveWindow& dialog, const QString& path) {
+inline void saveAs(ui::SaveWindow& dialog, const QString& path) {
     dialog.savePanel->fileNameEdit()->setText(path);
     dialog.savePanel->clickSave();
 }

@@ -15,7 +15,7 @@ class ControlWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    static QPushButton* Button(ControlWindow& w, const QString& prefix) {
+    static QPushButton* button(ControlWindow& w, const QString& prefix) {
         for (QPushButton* b : w.findChildren<QPushButton*>())
             if (b->text().startsWith(prefix)) return b;
         return nullptr;
@@ -52,14 +52,14 @@ private slots:
         // Through another state first, so nothing is left from the start.
         w.setState(RecorderState::Paused);
         w.setState(state);
-        QPushButton* recordButton = Button(w, record);
+        QPushButton* recordButton = button(w, record);
         QVERIFY2(recordButton, qPrintable(record));
         QCOMPARE(recordButton->isEnabled(), recordEnabled);
-        QPushButton* pauseButton = Button(w, pause);
+        QPushButton* pauseButton = button(w, pause);
         QVERIFY2(pauseButton, qPrintable(pause));
         QCOMPARE(pauseButton->isEnabled(), pauseEnabled);
-        QCOMPARE(Button(w, QStringLiteral("&Config"))->isEnabled(), configEnabled);
-        QCOMPARE(Button(w, QStringLiteral("E&xit"))->isEnabled(), exitEnabled);
+        QCOMPARE(button(w, QStringLiteral("&Config"))->isEnabled(), configEnabled);
+        QCOMPARE(button(w, QStringLiteral("E&xit"))->isEnabled(), exitEnabled);
     }
 
     // Space and Enter record and stop, even after another button was used
@@ -71,13 +71,13 @@ private slots:
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QPushButton* recordButton = Button(w, QStringLiteral("&Record"));
+        QPushButton* recordButton = button(w, QStringLiteral("&Record"));
         QCOMPARE(w.focusWidget(), recordButton);
         QTest::keyClick(w.focusWidget(), Qt::Key_Space);
         QCOMPARE(record.count(), 1);
         QTest::keyClick(w.focusWidget(), Qt::Key_Return);
         QCOMPARE(record.count(), 2);
-        QTest::mouseClick(Button(w, QStringLiteral("&Config")), Qt::LeftButton);
+        QTest::mouseClick(button(w, QStringLiteral("&Config")), Qt::LeftButton);
         QCOMPARE(config.count(), 1);
         QCOMPARE(w.focusWidget(), recordButton);
         QTest::keyClick(w.focusWidget(), Qt::Key_Enter);

@@ -13,82 +13,42 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 #include "app/AppFolder.h"
 #include "app/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
+#include "recording/LevelProbe.h"
 #include "support/CaptureTap.h"
+#include "support/ToneCard.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Prompt.h"
 #include "ui/WizardPages.h"
 
 using namespace vantrel;
-using audio::SignalSpec;
-using audio::SimulatedInput;
-using audio::SimulatedOptions;
 using audio::SimulatedSoundCard;
 using ui::LevelWizard;
 using ui::Prompt;
 
 namespace {
 
-// The inputs of the test card. A tone at a quarter of the sample rate puts a
-// crest on every fourth sample, so a block's peak is the tone's amplitude
-// times the input's level / 100.
-enum Input { LoudLeft, LoudRight, Peak120, Peak121, Quiet };
-constexpr double QuarterRate = 44100.0 / 4;
+using enum test::ToneInput;
 
-// An amplitude whose crest falls in the middle of the samples that show as this peak.
-double PeakAmplitude(int peak) { return (peak * 256 + 128) / 32767.0; }
-
-SimulatedInput Tone(const char* name, double left, double right) {
-    SignalSpec signal;
-    signal.kind = SignalSpec::Kind::Sine;
-    signal.frequencyLeft = signal.frequencyRight = QuarterRate;
-    signal.amplitudeLeft = left;
-    signal.amplitudeRight = right;
-    return {name, audio::InputType::Line, signal};
-}
-
-SimulatedOptions TestCard() {
-    SimulatedOptions options;
-    options.pace = SimulatedOptions::Pace::Manual;
-    options.inputs = {Tone("Loud left", 1.0, 0.1), Tone("Loud right", 0.1, 1.0),
-                      Tone("Peak 120", PeakAmplitude(120), 0.0),
-                      Tone("Peak 121", PeakAmplitude(121), 0.0), Tone("Quiet", 0.1, 0.1)};
-    return options;
-}
-
-// The test card seen through a probe: it may report fixed peaks, records the
-// input settings the wizard makes and may throw from start().
-class ProbeCapture : public test::CaptureTap {
+// The test card, whose start() may throw.
+class ThrowingCapture : public test::CaptureTap {
 public:
     using CaptureTap::CaptureTap;
 
-    struct Setting {
-        int input;
-        bool on;
-        std::optional<int> level;
-    };
-    std::optional<audio::Peaks> fixedPeaks;
-    std::vector<Setting> settings;
     bool throwOnStart = false;
 
-    bool setInput(int input, bool on, std::optional<int> level) override {
-        settings.push_back({input, on, level});
-        return CaptureTap::setInput(input, on, level);
-    }
     bool start(std::uint32_t sampleRate, int channels, audio::BlockSink sink) override {
         if (throwOnStart) throw std::runtime_error("capture went wrong");
         return CaptureTap::start(sampleRate, channels, std::move(sink));
     }
-    audio::Peaks peaks() const override { return fixedPeaks ? *fixedPeaks : CaptureTap::peaks(); }
 };
 
 // The last box shown, as "caption|text|icon".
-QString LastBox() {
+QString lastBox() {
     if (Prompt::history().empty()) return QStringLiteral("(none)");
     const Prompt::Shown& shown = Prompt::history().back();
     return QStringLiteral("%1|%2|%3")
@@ -97,54 +57,55 @@ QString LastBox() {
 }
 
 // The close box of the modal wizard, also after a failed check.
-void CloseModal() {
+void closeModal() {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
 }
 
-void CloseWizardOnly() {
+void closeWizardOnly() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<LevelWizard*>(w)) w->close();
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
 
-class TFormWizardTest : public QObject {
+class LevelWizardTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimulatedSoundCard> card_;
+    std::unique_ptr<recording::LevelProbe> probe_;
     std::unique_ptr<LevelWizard> wizard_;
 
-    LevelWizard& Open(audio::AudioCapture& capture) {
-        wizard_ = std::make_unique<LevelWizard>(capture);
+    LevelWizard& open() {
+        probe_ = std::make_unique<recording::LevelProbe>(*card_);
+        wizard_ = std::make_unique<LevelWizard>(*probe_);
         return *wizard_;
     }
-    LevelWizard& Open() { return Open(*card_); }
 
     // Picks the input on page 1 and starts the wizard: listening begins.
-    void Listen(LevelWizard& wizard, int input) {
+    void listen(LevelWizard& wizard, int input) {
         wizard.inputCombo->setCurrentIndex(input);
         wizard.startButton->click();
     }
 
     // One captured block and the step it brings to the window.
-    void Blocks(int n) {
+    void blocks(int n) {
         for (int i = 0; i < n; ++i) {
             card_->pump(1);
             QCoreApplication::processEvents();
         }
     }
 
-    bool Listening() const { return card_->activity() != audio::Activity::Stopped; }
+    bool listening() const { return card_->activity() != audio::Activity::Stopped; }
     // The identity of an input, as the settings window hands it to the run.
-    std::string InputId(int input) {
+    std::string inputId(int input) {
         const bool wasOpen = card_->isOpen();
         if (!wasOpen) card_->open();
-        const std::string id = app::InputIdAt(card_->inputs(), input);
+        const std::string id = app::inputIdAt(card_->inputs(), input);
         if (!wasOpen) card_->close();
         return id;
     }
@@ -153,18 +114,19 @@ private slots:
     void initTestCase() { Prompt::setScripted(true); }
 
     void init() {
-        card_ = std::make_unique<SimulatedSoundCard>(TestCard());
+        card_ = std::make_unique<SimulatedSoundCard>(test::toneCard());
         Prompt::clearHistory();
         Prompt::setNextAnswers({});
     }
 
     void cleanup() {
         wizard_.reset();
+        probe_.reset();
         card_.reset();
     }
 
-    void WindowAfterSetUp() {
-        LevelWizard& wizard = Open();
+    void windowAfterSetUp() {
+        LevelWizard& wizard = open();
         QCOMPARE(wizard.windowTitle(), QStringLiteral("Vantrel"));
         QCOMPARE(wizard.size(), QSize(445, 307));
         QCOMPARE(wizard.pos(), QPoint(200, 105));
@@ -180,12 +142,12 @@ private slots:
         QCOMPARE(wizard.leftGauge->maximum(), 128);
         QCOMPARE(wizard.optimizerGauge->maximum(), 100);
         QVERIFY(!wizard.skipWelcomeCheck->isChecked());
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QVERIFY(Prompt::history().empty());
     }
 
     // Which of the form's own controls each page shows, and where.
-    void ButtonsPerPage_data() {
+    void buttonsPerPage_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("shown");  // b back, n next, f finish, c skipWelcomeCheck
         QTest::addColumn<int>("backLeft");
@@ -194,12 +156,12 @@ private slots:
         QTest::newRow("listening") << 1 << QStringLiteral("n") << 179 << 356;
         QTest::newRow("fine-tune") << 2 << QStringLiteral("bf") << 271 << 356;
     }
-    void ButtonsPerPage() {
+    void buttonsPerPage() {
         QFETCH(int, page);
         QFETCH(QString, shown);
         QFETCH(int, backLeft);
         QFETCH(int, nextLeft);
-        LevelWizard& wizard = Open();
+        LevelWizard& wizard = open();
         wizard.inputCombo->setCurrentIndex(Quiet);
         for (int n = 0; n < page; ++n) wizard.pages->nextPage();
         QString visible;
@@ -212,101 +174,47 @@ private slots:
         QCOMPARE(wizard.nextButton->x(), nextLeft);
     }
 
-    // Per block the bar falls by one exactly when the left peak shown is above 120.
-    void LevelFollowsTheLeftPeak_data() {
+    // The gauges show the peaks the probe hears and the level it sets.
+    void gaugesShowWhatIsHeard_data() {
         QTest::addColumn<int>("input");
-        QTest::addColumn<int>("firstPeak");
-        QTest::addColumn<int>("finalLevel");
-        QTest::newRow("loud left") << int(LoudLeft) << 128 << 94;
-        QTest::newRow("loud right only") << int(LoudRight) << 12 << 100;
-        QTest::newRow("left exactly 120") << int(Peak120) << 120 << 100;
-        QTest::newRow("left 121") << int(Peak121) << 121 << 99;
-        QTest::newRow("quiet") << int(Quiet) << 12 << 100;
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("level");
+        QTest::newRow("loud left") << int(LoudLeft) << 120 << 12 << 94;
+        QTest::newRow("loud right") << int(LoudRight) << 12 << 128 << 100;
     }
-    void LevelFollowsTheLeftPeak() {
+    void gaugesShowWhatIsHeard() {
         QFETCH(int, input);
-        QFETCH(int, firstPeak);
-        QFETCH(int, finalLevel);
-        LevelWizard& wizard = Open();
-        Listen(wizard, input);
-        QVERIFY(Listening());
+        QFETCH(int, left);
+        QFETCH(int, right);
+        QFETCH(int, level);
+        LevelWizard& wizard = open();
+        listen(wizard, input);
+        QVERIFY(listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
-        QCOMPARE(card_->inputLevel(input), 100);
-        for (int block = 0; block < 10; ++block) {
-            const int before = wizard.optimizerLevel();
-            Blocks(1);
-            const int peak = wizard.leftGauge->value();
-            if (block == 0) QCOMPARE(peak, firstPeak);
-            QCOMPARE(wizard.optimizerLevel(), peak > 120 ? before - 1 : before);
-            QCOMPARE(card_->inputLevel(input), wizard.optimizerLevel());
-        }
-        QCOMPARE(wizard.optimizerLevel(), finalLevel);
-        QCOMPARE(wizard.optimizerGauge->text(), QStringLiteral("%1%").arg(finalLevel));
-        if (input == LoudRight) QCOMPARE(wizard.rightGauge->value(), 128);
-    }
-
-    // Every block whose left peak is above 120 sets the input, also once the level is at 1.
-    void SetInputForEveryLoudBlock() {
-        ProbeCapture probe(*card_);
-        const auto wizardFirst = qScopeGuard([this] { wizard_.reset(); });  // it uses the probe
-        probe.fixedPeaks = audio::Peaks{121, 0};
-        LevelWizard& wizard = Open(probe);
-        Listen(wizard, LoudRight);
-        probe.settings.clear();
-        const int blocks = 105;
-        Blocks(blocks);
-        QCOMPARE(int(probe.settings.size()), blocks);
-        for (int n = 0; n < blocks; ++n) {
-            const int level = std::max(1, 99 - n);
-            QCOMPARE(probe.settings[n].input, int(LoudRight));
-            QVERIFY(probe.settings[n].on);
-            QCOMPARE(probe.settings[n].level, std::optional(level));
-        }
-        QCOMPARE(wizard.optimizerLevel(), 1);
-    }
-
-    // A step still on its way when listening stops or restarts changes nothing.
-    void LateStepsAreDropped_data() {
-        QTest::addColumn<bool>("restart");
-        QTest::newRow("page 2 left") << false;
-        QTest::newRow("another input picked") << true;
-    }
-    void LateStepsAreDropped() {
-        QFETCH(bool, restart);
-        LevelWizard& wizard = Open();
-        Listen(wizard, LoudLeft);
+        blocks(10);
+        QCOMPARE(wizard.leftGauge->value(), left);
+        QCOMPARE(wizard.rightGauge->value(), right);
+        QCOMPARE(wizard.optimizerLevel(), level);
+        QCOMPARE(wizard.optimizerGauge->text(), QStringLiteral("%1%").arg(level));
+        QCOMPARE(card_->inputLevel(input), level);
+        // Leaving the page ends listening before a step still on its way arrives.
         card_->pump(1);
-        // The capture thread only passed the peaks on: nothing changed yet.
-        QCOMPARE(wizard.leftGauge->value(), 0);
-        QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        if (restart) {
-            wizard.inputCombo->setCurrentIndex(Quiet);
-            wizard.inputChanged();
-        } else {
-            wizard.nextButton->click();
-        }
+        wizard.nextButton->click();
         QCoreApplication::processEvents();
-        QCOMPARE(wizard.optimizerLevel(), 100);
-        QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        QCOMPARE(wizard.leftGauge->value(), 0);
-        QCOMPARE(Listening(), restart);
-        if (restart) {
-            QVERIFY(!card_->isInputOn(LoudLeft));
-            QVERIFY(card_->isInputOn(Quiet));
-            QCOMPARE(card_->inputLevel(Quiet), 100);
-        } else {
-            QCOMPARE(wizard.levelSlider->value(), 100);
-        }
+        QVERIFY(!listening());
+        QCOMPARE(wizard.levelSlider->value(), level);
+        QCOMPARE(wizard.optimizerLevel(), level);
     }
 
-    void FineTuneAndBack() {
-        LevelWizard& wizard = Open();
-        Listen(wizard, LoudLeft);
-        Blocks(8);
+    void fineTuneAndBack() {
+        LevelWizard& wizard = open();
+        listen(wizard, LoudLeft);
+        blocks(8);
         QCOMPARE(wizard.optimizerLevel(), 94);
         wizard.nextButton->click();
         QCOMPARE(wizard.pages->activePage(), 2);
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QCOMPARE(wizard.levelSlider->value(), 94);
         QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use: 94%"));
         wizard.levelSlider->setValue(87);
@@ -315,48 +223,48 @@ private slots:
 
         wizard.backButton->click();
         QCOMPARE(wizard.pages->activePage(), 1);
-        QVERIFY(Listening());
+        QVERIFY(listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
-        Blocks(1);
+        blocks(1);
         QCOMPARE(wizard.optimizerLevel(), 99);
         QCOMPARE(wizard.levelSlider->value(), 87);
     }
 
     // The device cannot be opened when listening would start: the level bar
     // still shows 100, and Next and Finish hand back 100.
-    void FailedFirstListeningHandsBack100() {
-        LevelWizard& wizard = Open();
+    void failedFirstListeningHandsBack100() {
+        LevelWizard& wizard = open();
         QCOMPARE(wizard.optimizerLevel(), 100);
         card_->options().failOpen = true;
-        Listen(wizard, LoudLeft);
-        QVERIFY(!Listening());
+        listen(wizard, LoudLeft);
+        QVERIFY(!listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
         card_->options().failOpen = false;
         wizard.nextButton->click();
         QCOMPARE(wizard.levelSlider->value(), 100);
     }
 
-    void ListeningFailures() {
-        LevelWizard& wizard = Open();
-        Listen(wizard, LoudLeft);
-        Blocks(3);
+    void listeningFailures() {
+        LevelWizard& wizard = open();
+        listen(wizard, LoudLeft);
+        blocks(3);
         QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = true;
         wizard.inputChanged();
-        QCOMPARE(LastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
+        QCOMPARE(lastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
                                            "device.|error"));
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QCOMPARE(wizard.leftGauge->value(), 0);
         QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = false;
         card_->options().failStart = true;
         wizard.inputChanged();
-        QCOMPARE(LastBox(),
+        QCOMPARE(lastBox(),
                  QStringLiteral("Vantrel 2004|Unable to start the selected channel.|error"));
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QVERIFY(card_->isInputOn(LoudLeft));
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
         QCOMPARE(wizard.optimizerLevel(), 100);
@@ -364,30 +272,31 @@ private slots:
     }
 
     // Set-up failures end the program, whichever way the wizard was opened.
-    void SetUpFailures_data() {
+    void setUpFailures_data() {
         QTest::addColumn<bool>("modal");
         QTest::newRow("own window") << false;
         QTest::newRow("from the main window") << true;
     }
-    void SetUpFailures() {
+    void setUpFailures() {
         QFETCH(bool, modal);
         const QString box = QStringLiteral("Error|Can't start default recording device|error");
         card_->options().failOpen = true;
         if (modal) {
             QWidget main;
+            recording::LevelProbe probe(*card_);
             const ui::OptimizerResult result =
-                ui::RunLevelOptimizer(*card_, &main, InputId(2), false);
+                ui::runLevelOptimizer(probe, &main, inputId(2), false);
             QVERIFY(result.ended);
         } else {
-            QVERIFY(Open().setupFailed());
+            QVERIFY(open().setupFailed());
         }
-        QCOMPARE(LastBox(), box);
+        QCOMPARE(lastBox(), box);
         QCOMPARE(int(Prompt::history().size()), 1);
         QVERIFY(!card_->isOpen());
     }
 
     // What the main window gets back from a modal run.
-    void HandBack_data() {
+    void handBack_data() {
         QTest::addColumn<bool>("hideWelcome");
         QTest::addColumn<QString>(
             "moves");  // s start, b blocks, n next, v slider to 90, k back, p pick input 3
@@ -402,7 +311,7 @@ private slots:
         QTest::newRow("another input picked") << false << QStringLiteral("spb") << 3 << 100;
         QTest::newRow("welcome hidden") << true << QStringLiteral("b") << 0 << 100;
     }
-    void HandBack() {
+    void handBack() {
         QFETCH(bool, hideWelcome);
         QFETCH(QString, moves);
         QFETCH(int, input);
@@ -411,11 +320,11 @@ private slots:
         bool acted = false;
         QTimer::singleShot(0, [&] {
             auto* wizard = main.findChild<LevelWizard*>();
-            const auto closeBox = qScopeGuard([] { CloseModal(); });
+            const auto closeBox = qScopeGuard([] { closeModal(); });
             QVERIFY(wizard && wizard->isVisible());
             QCOMPARE(wizard->inputCombo->currentIndex(), int(LoudLeft));
             QCOMPARE(wizard->pages->activePage(), hideWelcome ? 1 : 0);
-            QCOMPARE(Listening(), hideWelcome);
+            QCOMPARE(listening(), hideWelcome);
             QVERIFY(!wizard->skipWelcomeCheck->isVisible() || !hideWelcome);
             for (QChar move : moves) {
                 switch (move.toLatin1()) {
@@ -423,7 +332,7 @@ private slots:
                         wizard->startButton->click();
                         break;
                     case 'b':
-                        Blocks(8);
+                        blocks(8);
                         break;
                     case 'n':
                         wizard->nextButton->click();
@@ -442,48 +351,50 @@ private slots:
             }
             acted = true;
         });
+        recording::LevelProbe probe(*card_);
         const ui::OptimizerResult result =
-            ui::RunLevelOptimizer(*card_, &main, InputId(LoudLeft), hideWelcome);
+            ui::runLevelOptimizer(probe, &main, inputId(LoudLeft), hideWelcome);
         QVERIFY(acted);
         QVERIFY(!result.ended);
-        QCOMPARE(result.inputId, InputId(input));
+        QCOMPARE(result.inputId, inputId(input));
         QCOMPARE(result.level, level);
         QCOMPARE(result.hideWizardWelcome, hideWelcome);
         QVERIFY(main.findChild<LevelWizard*>() == nullptr);
-        QVERIFY(!Listening());
+        QVERIFY(!listening());
         QVERIFY(!card_->isOpen());  // handed back closed
         QVERIFY(Prompt::history().empty());
     }
 
     // An error escaping the run is reported after the values came back.
-    void ErrorEscapingTheRun() {
-        ProbeCapture probe(*card_);
-        probe.throwOnStart = true;
+    void errorEscapingTheRun() {
+        ThrowingCapture capture(*card_);
+        capture.throwOnStart = true;
+        recording::LevelProbe probe(capture);
         QWidget main;
         const ui::OptimizerResult result =
-            ui::RunLevelOptimizer(probe, &main, InputId(Peak120), true);
+            ui::runLevelOptimizer(probe, &main, inputId(Peak120), true);
         QVERIFY(!result.ended);
-        QCOMPARE(result.inputId, InputId(Peak120));
+        QCOMPARE(result.inputId, inputId(Peak120));
         QCOMPARE(result.level, 100);
         QVERIFY(result.hideWizardWelcome);
-        QCOMPARE(LastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
+        QCOMPARE(lastBox(), QStringLiteral("Vantrel|capture went wrong|error"));
         QVERIFY(main.findChild<LevelWizard*>() == nullptr);
         QVERIFY(!card_->isOpen());
     }
 
-    void WizardOnly() {
+    void wizardOnly() {
         const QString settings =
-            QString::fromStdString(app::AppFolder()) + QStringLiteral("vantrel.ini");
+            QString::fromStdString(app::appFolder()) + QStringLiteral("vantrel.ini");
         const QByteArray stored = "[Recorder]\nChannel=2\nVolume=40\nHideWiz1=1\n";
         {
             QFile file(settings);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(stored);
         }
-        const QStringList before = QDir(QString::fromStdString(app::AppFolder())).entryList();
+        const QStringList before = QDir(QString::fromStdString(app::appFolder())).entryList();
         bool looked = false;
         QTimer::singleShot(0, [&] {
-            const auto closeBox = qScopeGuard([] { CloseWizardOnly(); });
+            const auto closeBox = qScopeGuard([] { closeWizardOnly(); });
             LevelWizard* wizard = nullptr;
             int visible = 0;
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -498,23 +409,25 @@ private slots:
             QCOMPARE(wizard->levelSlider->value(), 1);
             wizard->startButton->click();
             QCOMPARE(wizard->inputCombo->currentIndex(), -1);
-            QVERIFY(Listening());  // with no input picked
+            QVERIFY(listening());  // with no input picked
             QCOMPARE(wizard->optimizerLevel(), 100);
             looked = true;
         });
-        QCOMPARE(ui::RunWizardOnly(*card_), 0);
+        recording::LevelProbe probe(*card_);
+        QCOMPARE(ui::runWizardOnly(probe), 0);
         QVERIFY(looked);
-        QCOMPARE(ReadAll(settings), stored);
-        QCOMPARE(QDir(QString::fromStdString(app::AppFolder())).entryList(), before);
+        QCOMPARE(readAll(settings), stored);
+        QCOMPARE(QDir(QString::fromStdString(app::appFolder())).entryList(), before);
         QVERIFY(!card_->isOpen());
     }
 
-    void WizardOnlyWithoutDevices() {
+    void wizardOnlyWithoutDevices() {
         card_->options().failOpen = true;
-        QCOMPARE(ui::RunWizardOnly(*card_), 1);
-        QCOMPARE(LastBox(), QStringLiteral("Error|Can't start default recording device|error"));
+        recording::LevelProbe probe(*card_);
+        QCOMPARE(ui::runWizardOnly(probe), 1);
+        QCOMPARE(lastBox(), QStringLiteral("Error|Can't start default recording device|error"));
     }
 };
 
-QTEST_MAIN(TFormWizardTest)
+QTEST_MAIN(LevelWizardTest)
 #include "LevelWizard_test.moc"

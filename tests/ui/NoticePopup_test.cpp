@@ -14,29 +14,29 @@ class NoticePopupTest : public QObject {
 
     QStringList opened_;
 
-    static NoticeWindow* Window(NoticePopup& popup, int i) {
+    static NoticeWindow* noticeWindow(NoticePopup& popup, int i) {
         return qobject_cast<NoticeWindow*>(popup.openWindows().value(i));
     }
-    static void WaitOut(NoticePopup& popup) {
+    static void waitOut(NoticePopup& popup) {
         for (QWidget* w : popup.openWindows())
             QTRY_VERIFY(qobject_cast<NoticeWindow*>(w)->fullyOut());
     }
-    static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static QRect availableArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 private slots:
     void init() {
         NoticePopup::setTiming(600000, 1);  // stay until clicked, slide fast
         opened_.clear();
-        LinkOpener::SetHandler([this](const QString& link) { opened_ << link; });
+        LinkOpener::setHandler([this](const QString& link) { opened_ << link; });
     }
 
     void stacksAwayFromTheTaskbarTwoPixelsApart() {
         NoticePopup popup;
         for (int i = 0; i < 3; ++i) popup.showNotice(QStringLiteral("Notice %1").arg(i), QString());
         QCOMPARE(popup.openCount(), 3);
-        WaitOut(popup);
+        waitOut(popup);
         const QList<QRect> rects = popup.openGeometries();
-        const QRect available = Available();
+        const QRect available = availableArea();
         QCOMPARE(rects[0], QRect(available.right() + 1 - 16 - 148, available.bottom() + 1 - 2 - 121,
                                  148, 121));
         for (int i = 0; i < 3; ++i) {
@@ -57,13 +57,13 @@ private slots:
 
     void noticeWithoutRoomIsDroppedAndFreedSlotIsReused() {
         NoticePopup popup;
-        const int room = (Available().height() + 2 - 2) / (121 + 2);
+        const int room = (availableArea().height() + 2 - 2) / (121 + 2);
         QVERIFY(room >= 1);
         for (int i = 0; i <= room; ++i) popup.showNotice(QStringLiteral("n"), QString());
         QCOMPARE(popup.openCount(), room);
-        for (const QRect& r : popup.openGeometries()) QVERIFY(Available().contains(r));
+        for (const QRect& r : popup.openGeometries()) QVERIFY(availableArea().contains(r));
 
-        WaitOut(popup);
+        waitOut(popup);
         const QRect freed = popup.openGeometries()[0];
         QTest::mouseClick(popup.openWindows()[0], Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_COMPARE(popup.openCount(), room - 1);
@@ -78,9 +78,9 @@ private slots:
         popup.showNotice(QStringLiteral("File's been saved.\rClick to play now."), link);
         popup.showNotice(
             QStringLiteral("Configuration is disabled while recording is in progress."), QString());
-        WaitOut(popup);
-        NoticeWindow* withLink = Window(popup, 0);
-        NoticeWindow* without = Window(popup, 1);
+        waitOut(popup);
+        NoticeWindow* withLink = noticeWindow(popup, 0);
+        NoticeWindow* without = noticeWindow(popup, 1);
         QCOMPARE(withLink->text(), QStringLiteral("File's been saved.\nClick to play now."));
         QVERIFY(withLink->textBounds().height() >=
                 2 * QFontMetrics(withLink->currentTextFont()).height());
@@ -107,8 +107,8 @@ private slots:
         NoticePopup popup;
         popup.showNotice(QStringLiteral("File's been saved.\rClick to play now."),
                          QStringLiteral("/x.mp3"));
-        WaitOut(popup);
-        NoticeWindow* w = Window(popup, 0);
+        waitOut(popup);
+        NoticeWindow* w = noticeWindow(popup, 0);
         QTest::mouseMove(w, w->titleBounds().center());
         QVERIFY(!w->currentTextFont().underline());
         QTest::mouseClick(w, Qt::LeftButton, {}, w->titleBounds().center());
@@ -139,7 +139,7 @@ private slots:
         QFETCH(QRect, expected);
         const QRect screen = available.height() == 200 ? available : QRect(0, 0, 1000, 800);
         const auto rect =
-            NoticeRect(available, FindTaskbarEdge(screen, available), QSize(148, 121), slot);
+            noticeRect(available, findTaskbarEdge(screen, available), QSize(148, 121), slot);
         QCOMPARE(rect.value_or(QRect()), expected);
     }
 };

@@ -15,8 +15,8 @@ using namespace vantrel;
 
 namespace {
 
-audio::SimulatedOptions NamedInputs() {
-    audio::SimulatedOptions options = test::ManualToneCard();
+audio::SimulatedOptions namedInputs() {
+    audio::SimulatedOptions options = test::manualToneCard();
     const char* names[] = {"Microphone", "Line In", "Stereo Mix", "What U Hear"};
     for (std::size_t i = 0; i < options.inputs.size() && i < 4; ++i)
         options.inputs[i].name = names[i];
@@ -28,12 +28,12 @@ audio::SimulatedOptions NamedInputs() {
 class ProgramApply : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void applyWritesSixKeysAndShowsSummary() {
-        test::WriteTextFile(test::SettingsPath(),
+        test::writeTextFile(test::settingsPath(),
                             "; kept\n[Recorder]\nLastDir=/old/\n[Other]\nKey=Value\n");
-        audio::SimulatedSoundCard card(NamedInputs());
+        audio::SimulatedSoundCard card(namedInputs());
         test::App form(card);
         form.window->present();
         QVERIFY(form.window->isVisible());
@@ -46,9 +46,9 @@ private slots:
         form.window->setHideWizardWelcome(true);
         QTest::mouseClick(form.applyButton, Qt::LeftButton);
 
-        QVERIFY(test::PromptTexts().isEmpty());
+        QVERIFY(test::promptTexts().isEmpty());
         QVERIFY(!form.window->isVisible());
-        const app::RecorderSettings stored = app::ReadSettings(test::SettingsPath());
+        const app::RecorderSettings stored = app::readSettings(test::settingsPath());
         QCOMPARE(stored.channel, 1);
         QCOMPARE(stored.quality, 12);
         QCOMPARE(stored.volume, 10);
@@ -56,15 +56,15 @@ private slots:
         QCOMPARE(stored.vbr, true);
         QCOMPARE(stored.hideWiz1, true);
         QCOMPARE(stored.lastDir, std::string("/old/"));
-        const std::string text = test::ReadTextFile(test::SettingsPath());
+        const std::string text = test::readTextFile(test::settingsPath());
         QVERIFY(text.find("Key=Value") != std::string::npos);
         QVERIFY(text.find("VBR=1") != std::string::npos);
 
-        QCOMPARE(test::NoticeTexts(*form.notices),
-                 QStringList{test::Shown(
+        QCOMPARE(test::noticeTexts(*form.notices),
+                 QStringList{test::shown(
                      QStringLiteral("Channel: Line In\rSample Rate: 44100hz\r"
                                     "Bit Rate: 128kbps [VBR]\rVolume: 10%    [Stereo]"))});
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
     }
 
     void applyWithNoInput() {
@@ -75,23 +75,23 @@ private slots:
         form.window->present();
         form.stereo->setChecked(false);
         form.window->apply();
-        QCOMPARE(app::ReadSettings(test::SettingsPath()).channel, -1);
-        QCOMPARE(test::NoticeTexts(*form.notices),
-                 QStringList{test::Shown(QStringLiteral("Channel: \rSample Rate: 44100hz\r"
+        QCOMPARE(app::readSettings(test::settingsPath()).channel, -1);
+        QCOMPARE(test::noticeTexts(*form.notices),
+                 QStringList{test::shown(QStringLiteral("Channel: \rSample Rate: 44100hz\r"
                                                         "Bit Rate: 128kbps \rVolume: 10%    "))});
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
     }
 
     void cancelKeepsFileButNextRecordingUsesChange() {
-        test::WriteTextFile(test::SettingsPath(), "[Recorder]\nQuality=12\n");
-        audio::SimulatedSoundCard card(NamedInputs());
+        test::writeTextFile(test::settingsPath(), "[Recorder]\nQuality=12\n");
+        audio::SimulatedSoundCard card(namedInputs());
         {
             test::App form(card);
             form.window->present();
             form.quality->setValue(5);  // 16000 Hz
             QTest::mouseClick(form.cancelButton, Qt::LeftButton);
             QVERIFY(!form.window->isVisible());
-            QCOMPARE(app::ReadSettings(test::SettingsPath()).quality, 12);
+            QCOMPARE(app::readSettings(test::settingsPath()).quality, 12);
             QCOMPARE(form.quality->value(), 5);
 
             form.click();
@@ -106,22 +106,22 @@ private slots:
     }
 
     void failedWriteKeepsWindowOpen() {
-        audio::SimulatedSoundCard card(NamedInputs());
+        audio::SimulatedSoundCard card(namedInputs());
         test::App form(card);
         form.window->present();
         // A folder path through a regular file fails with ENOTDIR, even for root.
-        const std::string plain = test::TestAppDir() + "plain";
-        test::WriteTextFile(plain, "x");
+        const std::string plain = test::testAppDir() + "plain";
+        test::writeTextFile(plain, "x");
         ::setenv("VANTREL_APP_DIR", (plain + "/app/").c_str(), 1);
-        const std::string path = app::SettingsFilePath();
+        const std::string path = app::settingsFilePath();
 
         form.window->apply();
 
-        QCOMPARE(test::PromptTexts(),
+        QCOMPARE(test::promptTexts(),
                  QStringList{QStringLiteral("Unable to write to ") + QString::fromStdString(path)});
         QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(form.window->isVisible());
-        QVERIFY(test::NoticeTexts(*form.notices).isEmpty());
+        QVERIFY(test::noticeTexts(*form.notices).isEmpty());
     }
 };
 

@@ -17,14 +17,14 @@ using namespace vantrel;
 
 namespace {
 
-audio::SimulatedInput UsbMicrophone() {
+audio::SimulatedInput usbMicrophone() {
     return {"USB Microphone",
             audio::InputType::Microphone,
             {audio::SignalSpec::Kind::Sine, 500, 500, 0.5, 0.5, {}}};
 }
 
 // The place of the input in the card's list as last read.
-int IndexOf(const audio::SimulatedSoundCard& card, const std::string& name) {
+int indexOf(const audio::SimulatedSoundCard& card, const std::string& name) {
     for (const audio::Input& input : card.inputs())
         if (input.name == name) return input.index;
     return -1;
@@ -35,7 +35,7 @@ int IndexOf(const audio::SimulatedSoundCard& card, const std::string& name) {
 class ProgramInputs : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void chosenAtStart_data() {
         QTest::addColumn<QString>("file");
@@ -52,7 +52,7 @@ private slots:
     void chosenAtStart() {
         QFETCH(QString, file);
         QFETCH(QString, selected);
-        test::WriteTextFile(test::SettingsPath(), "[Recorder]\n" + file.toStdString());
+        test::writeTextFile(test::settingsPath(), "[Recorder]\n" + file.toStdString());
         audio::SimulatedSoundCard card;
         test::App form(card);
         QCOMPARE(form.inputs->currentText(), selected);
@@ -64,7 +64,7 @@ private slots:
         form.window->present();
         form.inputs->setCurrentIndex(2);
         form.applyButton->click();
-        const std::string text = test::ReadTextFile(test::SettingsPath());
+        const std::string text = test::readTextFile(test::settingsPath());
         QVERIFY2(text.find("Channel=2\nChannelName=Stereo Mix\n") != std::string::npos,
                  text.c_str());
     }
@@ -72,14 +72,14 @@ private slots:
     // While the program runs an input comes and the one before the chosen
     // one goes, so the chosen one moves up the list.
     void listStaysAndTheRecordingKeepsItsInput() {
-        test::WriteTextFile(test::SettingsPath(), "[Recorder]\nChannel=1\nChannelName=Line In\n");
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        test::writeTextFile(test::settingsPath(), "[Recorder]\nChannel=1\nChannelName=Line In\n");
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
         QCOMPARE(form.inputs->currentIndex(), 1);
 
         auto& inputs = card.options().inputs;
-        inputs.insert(inputs.begin(), UsbMicrophone());
+        inputs.insert(inputs.begin(), usbMicrophone());
         inputs.erase(std::find_if(inputs.begin(), inputs.end(),
                                   [](const auto& input) { return input.name == "Microphone"; }));
         form.click();
@@ -109,10 +109,10 @@ private slots:
     // The wizard lists the inputs as they are when it opens, and the one picked
     // there comes back to the settings window by its identity.
     void wizardListsNewInputsAndHandsBackByIdentity() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
-        card.options().inputs.insert(card.options().inputs.begin() + 1, UsbMicrophone());
+        card.options().inputs.insert(card.options().inputs.begin() + 1, usbMicrophone());
 
         int listed = 0;
         QTimer::singleShot(0, [&] {
@@ -129,14 +129,14 @@ private slots:
         QCOMPARE(form.inputs->currentText(), QStringLiteral("USB Microphone"));
         form.window->hide();
         form.click();
-        QCOMPARE(card.selectedInput(), IndexOf(card, "USB Microphone"));
+        QCOMPARE(card.selectedInput(), indexOf(card, "USB Microphone"));
         form.discard();
     }
 
     // The input picked in the wizard goes away before it listens: the wizard
     // says so rather than listen to whatever took its place.
     void wizardRefusesAnInputThatWentAway() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QStringList texts;
@@ -146,9 +146,9 @@ private slots:
             if (!wizard) return;
             wizard->inputCombo->setCurrentIndex(
                 wizard->inputCombo->findText(QStringLiteral("Line In")));
-            card.options().inputs.erase(card.options().inputs.begin() + IndexOf(card, "Line In"));
+            card.options().inputs.erase(card.options().inputs.begin() + indexOf(card, "Line In"));
             wizard->inputChanged();
-            texts = test::PromptTexts();
+            texts = test::promptTexts();
             active = card.activity();
             wizard->finishButton->click();
         });

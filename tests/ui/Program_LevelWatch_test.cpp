@@ -16,8 +16,8 @@ namespace {
 
 constexpr int BlocksPerSecond = 50;  // the card's 20 ms blocks
 
-audio::SimulatedOptions Card(audio::SignalSpec::Kind kind, double amplitude) {
-    audio::SimulatedOptions options = test::ManualToneCard(1000);
+audio::SimulatedOptions cardOptions(audio::SignalSpec::Kind kind, double amplitude) {
+    audio::SimulatedOptions options = test::manualToneCard(1000);
     for (audio::SimulatedInput& input : options.inputs) {
         input.signal.kind = kind;
         input.signal.amplitudeLeft = input.signal.amplitudeRight = amplitude;
@@ -31,14 +31,14 @@ class ProgramLevelWatch : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        test::ResetWorld();
+        test::resetWorld();
         ui::NoticePopup::setTiming(600000, 1);  // notices stay for counting
     }
 
     // The wrong-input notice's link opens the settings once the recording is
     // saved, not in the middle of it.
     void wrongInputLinkOpensSettingsAfterTheRecording() {
-        audio::SimulatedSoundCard card(Card(audio::SignalSpec::Kind::Silence, 0));
+        audio::SimulatedSoundCard card(cardOptions(audio::SignalSpec::Kind::Silence, 0));
         test::App form(card);
         form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         form.click();
@@ -46,18 +46,18 @@ private slots:
         QTRY_COMPARE(test::NoticeTexts(*form.notices).size(), 1);
         auto* notice = qobject_cast<ui::NoticeWindow*>(form.notices->openWindows().front());
         QVERIFY(notice);
-        ui::LinkOpener::Open(notice->link());
+        ui::LinkOpener::open(notice->link());
         QVERIFY(!form.window->isVisible());
 
         test::SaveDialogWatch watch([](ui::SaveWindow& dialog) {
-            test::SaveAs(dialog, QString::fromStdString(test::TestAppDir() + "wrong.mp3"));
+            test::saveAs(dialog, QString::fromStdString(test::testAppDir() + "wrong.mp3"));
         });
         form.click();
         QCOMPARE(watch.seen(), 1);
         QTRY_VERIFY(form.window->isVisible());
         // In Idle the link opens the window at once.
         form.window->hide();
-        ui::LinkOpener::Open(notice->link());
+        ui::LinkOpener::open(notice->link());
         QVERIFY(form.window->isVisible());
     }
 };

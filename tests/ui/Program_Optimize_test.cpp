@@ -18,10 +18,10 @@ using namespace vantrel;
 class ProgramOptimize : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void resultsComeBackIntoControls() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QCOMPARE(form.inputs->currentIndex(), 3);
@@ -42,14 +42,14 @@ private slots:
         QVERIFY(wizardSeen);
         QVERIFY(!trayEnabledDuring);
         QVERIFY(form.trayIcon().enabled());
-        QVERIFY(test::PromptTexts().isEmpty());
+        QVERIFY(test::promptTexts().isEmpty());
         QCOMPARE(form.inputs->currentIndex(), 3);
         QCOMPARE(form.level->value(), 100);
         QVERIFY(form.window->hidesWizardWelcome());
         // The window is visible: the level handed back refreshes the tooltip.
         QCOMPARE(form.level->toolTip(), QStringLiteral("100%"));
         // Handed back values reach the file only with Apply.
-        QVERIFY(!test::fs::exists(test::SettingsPath()));
+        QVERIFY(!test::fs::exists(test::settingsPath()));
 
         // The window's devices are open again: a click records.
         form.click();
@@ -60,7 +60,7 @@ private slots:
 
     // The device cannot be opened again after the run: said, and the program ends.
     void deviceCannotBeReopened() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
@@ -69,7 +69,7 @@ private slots:
             form.window->findChild<ui::LevelWizard*>()->finishButton->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
-        QCOMPARE(test::PromptTexts(),
+        QCOMPARE(test::promptTexts(),
                  QStringList{QStringLiteral("Can not re-initiate defualt recording device.")});
         QCOMPARE(closed.count(), 1);
         QVERIFY(!card.isOpen());

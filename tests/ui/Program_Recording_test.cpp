@@ -20,8 +20,8 @@ using namespace vantrel;
 namespace {
 
 // Block sizes that are no multiple of an encoder chunk.
-audio::SimulatedOptions ToneCard(double frequency) {
-    audio::SimulatedOptions options = test::ManualToneCard(frequency);
+audio::SimulatedOptions toneCard(double frequency) {
+    audio::SimulatedOptions options = test::manualToneCard(frequency);
     options.blockBytes = {1000, 3333, 7001};
     return options;
 }
@@ -33,7 +33,7 @@ std::string SavedDir() {
 }
 
 // Checks a saved recording: preset 12 stereo, the tone, about the length captured.
-void CheckRecording(const std::string& path, double frequency, std::uint64_t capturedFrames) {
+void checkRecording(const std::string& path, double frequency, std::uint64_t capturedFrames) {
     QVERIFY2(test::fs::exists(path), path.c_str());
     const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
     QVERIFY(mp3.ok);
@@ -52,7 +52,7 @@ void CheckRecording(const std::string& path, double frequency, std::uint64_t cap
 class ProgramRecording : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void recordAndSave() {
         audio::SimulatedSoundCard card(ToneCard(1000));
@@ -63,22 +63,22 @@ private slots:
         QCOMPARE(card.activity(), audio::Activity::Recording);
         QCOMPARE(form.trayIcon().iconIndex(), 0);
         const QString temp = QString::fromStdString(form.recorder().pipeline().recordFileName());
-        QVERIFY(temp.startsWith(QString::fromStdString(app::TempFolder())));
+        QVERIFY(temp.startsWith(QString::fromStdString(app::tempFolder())));
         card.pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
         QTRY_COMPARE(form.trayIcon().iconIndex(), 6 * 3 + 3);
         const std::uint64_t firstFrames = card.bytesDelivered() / 4;
 
-        const std::string first = SavedDir() + "first.mp3";
+        const std::string first = savedDir() + "first.mp3";
         test::SaveDialogWatch watch(
-            [&](ui::SaveWindow& dialog) { test::SaveAs(dialog, QString::fromStdString(first)); });
+            [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(first)); });
         form.click();
         QCOMPARE(watch.seen(), 1);
         QVERIFY(test::PromptTexts().isEmpty());
         CheckRecording(first, 1000, firstFrames);
         QVERIFY(!QFile::exists(temp));
         // The save folder reaches the settings file once the dialog has closed.
-        QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, SavedDir());
+        QCOMPARE(app::readSettings(test::settingsPath()).lastDir, savedDir());
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.recorder().pipeline().recordFileName().empty());
         QVERIFY(test::fs::is_empty(app::TempFolder()));
@@ -112,7 +112,7 @@ private slots:
     // already being saved: a click on the tray meanwhile starts nothing, and
     // the save window offers the stopped recording, whose Cancel deletes only it.
     void clickDuringFinalWriteErrorStartsNothing() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         // The stop's own writes (on this thread, after the writer is done) fail.
@@ -153,19 +153,19 @@ private slots:
         QVERIFY(!form.recorder().pipeline().hasRecording());
         QVERIFY(!form.window->isVisible());
         QCOMPARE(form.recorder().state(), recording::RecorderState::Idle);
-        QVERIFY(test::fs::is_empty(app::TempFolder()));
-        test::CloseNotices(*form.notices);
+        QVERIFY(test::fs::is_empty(app::tempFolder()));
+        test::closeNotices(*form.notices);
     }
 
     // The settings file cannot take the save folder once the save window
     // closes; a recording started while that error shows keeps its file, and
     // its stop offers it.
     void recordingStartedDuringSettingsErrorKeepsItsFile() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         // A folder where the settings file belongs: every write of it fails.
-        test::fs::create_directories(test::SettingsPath() + "/in-the-way");
+        test::fs::create_directories(test::settingsPath() + "/in-the-way");
         form.click();
         card.pump(50);
 
@@ -176,10 +176,10 @@ private slots:
             form.tray().click();
             second = QString::fromStdString(form.recorder().pipeline().recordFileName());
         });
-        const std::string firstSaved = SavedDir() + "first.mp3";
+        const std::string firstSaved = savedDir() + "first.mp3";
         {
             test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
-                test::SaveAs(dialog, QString::fromStdString(firstSaved));
+                test::saveAs(dialog, QString::fromStdString(firstSaved));
             });
             form.click();
             QCOMPARE(watch.seen(), 1);
@@ -193,19 +193,19 @@ private slots:
         ui::Prompt::setNextAnswerHook({});
         ui::Prompt::clearHistory();
         QString offered;
-        const std::string secondSaved = SavedDir() + "second.mp3";
+        const std::string secondSaved = savedDir() + "second.mp3";
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             offered = form.recorder().offeredFile();
-            test::SaveAs(dialog, QString::fromStdString(secondSaved));
+            test::saveAs(dialog, QString::fromStdString(secondSaved));
         });
         form.click();
         QCOMPARE(watch.seen(), 1);
         QCOMPARE(offered, second);
-        CheckRecording(secondSaved, 1000, frames);
+        checkRecording(secondSaved, 1000, frames);
         // Only the settings file's error again, nothing about a missing recording.
-        QCOMPARE(test::PromptTexts(), QStringList{QStringLiteral("Unable to write to ") +
-                                                  QString::fromStdString(test::SettingsPath())});
-        test::CloseNotices(*form.notices);
+        QCOMPARE(test::promptTexts(), QStringList{QStringLiteral("Unable to write to ") +
+                                                  QString::fromStdString(test::settingsPath())});
+        test::closeNotices(*form.notices);
     }
 };
 

@@ -21,7 +21,7 @@ namespace {
 // Acts on every save dialog that runs modally, in order of appearance.
 // Seconds of noise as a recording makes it; killed: its VBR header never
 // written and its last frame torn, as a kill leaves it.
-std::string Recording(double seconds, bool killed) {
+std::string recordingFile(double seconds, bool killed) {
     encoder::Mp3Settings settings;
     settings.bitrate = 32;
     settings.maxBitrate = 128;
@@ -33,7 +33,7 @@ std::string Recording(double seconds, bool killed) {
 }
 
 // The notice windows showing now, where they end up.
-QList<QRect> NoticeRects() {
+QList<QRect> noticeRects() {
     QList<QRect> rects;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* notice = qobject_cast<ui::NoticeWindow*>(w); notice && notice->isVisible())
@@ -50,7 +50,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(release_[1]);
-            const char owned = app::AcquireTempFolderOwnership(app::TempFolder()) ? 'y' : 'n';
+            const char owned = app::acquireTempFolderOwnership(app::tempFolder()) ? 'y' : 'n';
             (void)!::write(ready[1], &owned, 1);
             char c;
             (void)!::read(release_[0], &c, 1);
@@ -79,17 +79,17 @@ private:
 class ProgramRecovery : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void leftoversAreOfferedBeforeTheFolderIsEmptied() {
-        const std::string tmp = app::TempFolder();
-        const std::string saved = test::TestAppDir() + "saved/";
+        const std::string tmp = app::tempFolder();
+        const std::string saved = test::testAppDir() + "saved/";
         test::fs::create_directories(tmp);
         test::fs::create_directories(saved);
-        test::WriteTextFile(tmp + "/tmpfile1.mp3", Recording(3, /*killed*/ true));
-        test::WriteTextFile(tmp + "/tmpfile2.mp3", "");  // no sound: told, not offered
-        test::WriteTextFile(tmp + "/tmpfile3.mp3", Recording(1, false));
-        test::WriteTextFile(tmp + "/tmpfile4.mp3", "not a frame");  // no sound either
+        test::writeTextFile(tmp + "/tmpfile1.mp3", recordingFile(3, /*killed*/ true));
+        test::writeTextFile(tmp + "/tmpfile2.mp3", "");  // no sound: told, not offered
+        test::writeTextFile(tmp + "/tmpfile3.mp3", recordingFile(1, false));
+        test::writeTextFile(tmp + "/tmpfile4.mp3", "not a frame");  // no sound either
 
         ui::Prompt::setNextAnswers({ui::Prompt::Answer::Yes});  // discard the second
         QList<QRect> dialogFrames, noticesThen;
@@ -97,8 +97,8 @@ private slots:
             [&](ui::SaveWindow& d) {
                 QVERIFY(QTest::qWaitForWindowExposed(&d));  // framed and placed
                 dialogFrames << d.frameGeometry();
-                noticesThen = NoticeRects();
-                test::SaveAs(d, QString::fromStdString(saved + "kept"));
+                noticesThen = noticeRects();
+                test::saveAs(d, QString::fromStdString(saved + "kept"));
             },
             [](ui::SaveWindow& d) { d.savePanel->clickCancel(); },
         });
@@ -109,7 +109,7 @@ private slots:
         // Saved as offered (mended first: the recorder's own test).
         QVERIFY(test::fs::file_size(saved + "kept.mp3") > 0);
         QVERIFY(test::fs::is_empty(tmp));
-        QCOMPARE(test::PromptTexts(),
+        QCOMPARE(test::promptTexts(),
                  QStringList{QStringLiteral("Are you sure you want to cancel saving and lose the "
                                             "sound data you just recorded?")});
         const QStringList notices = test::NoticeTexts(*form.notices);
@@ -131,7 +131,7 @@ private slots:
                                .arg(notice.y())
                                .arg(notice.width())
                                .arg(notice.height())));
-        QCOMPARE(app::ReadSettings(test::SettingsPath()).lastDir, saved);
+        QCOMPARE(app::readSettings(test::settingsPath()).lastDir, saved);
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.trayIcon().autoPopup());
     }
@@ -140,17 +140,17 @@ private slots:
     // both run) owns the folder: its live recording is neither offered nor
     // deleted, and this one still records beside it.
     void aFolderOwnedByAnotherInstanceIsLeftAlone() {
-        const std::string tmp = app::TempFolder();
+        const std::string tmp = app::tempFolder();
         test::fs::create_directories(tmp);
-        const std::string live = Recording(1, true);
-        test::WriteTextFile(tmp + "/tmpfile1.mp3", live);
+        const std::string live = recordingFile(1, true);
+        test::writeTextFile(tmp + "/tmpfile1.mp3", live);
         OtherOwner other;
         QVERIFY(other.owns());
         test::SaveDialogWatch dialogs(
             std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
-                test::SaveAs(d, QString::fromStdString(test::TestAppDir() + "ours"));
+                test::saveAs(d, QString::fromStdString(test::testAppDir() + "ours"));
             }});
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         QCOMPARE(dialogs.seen(), 0);
         QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);

@@ -17,7 +17,7 @@ using namespace vantrel;
 namespace {
 
 // The source the one record stream of the server reads from.
-QString RecordedSource(const test::PulseServer& server) {
+QString recordedSource(const test::PulseServer& server) {
     std::string streams, sources;
     server.pactl({"list", "short", "source-outputs"}, &streams);
     server.pactl({"list", "short", "sources"}, &sources);
@@ -44,7 +44,7 @@ private slots:
     void cleanup() { server_.stop(); }
 
     void namedInputRecordedAfterTheDefaultChanged() {
-        test::WriteTextFile(test::SettingsPath(),
+        test::writeTextFile(test::settingsPath(),
                             "[Recorder]\nChannel=1\nChannelName=vantrel_tone\n");
         // Another default source leads the list: place 1 is now the microphone.
         QVERIFY(server_.pactl({"set-default-source", "vantrel_tone"}));
@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
         form.click();
         QVERIFY(form.recorder().pipeline().hasRecording());
-        QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
+        QTRY_COMPARE(recordedSource(server_), QStringLiteral("vantrel_tone"));
         form.discard();
     }
 
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Test_Tone"));
         form.window->hide();
         form.click();
-        QTRY_COMPARE(RecordedSource(server_), QStringLiteral("vantrel_tone"));
+        QTRY_COMPARE(recordedSource(server_), QStringLiteral("vantrel_tone"));
         form.discard();
     }
 

@@ -20,13 +20,13 @@ using namespace vantrel;
 class ProgramStartup : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void defaultsWithoutFile() {
         audio::SimulatedSoundCard card;
         test::App form(card);
         QVERIFY(form.started());
-        QVERIFY(test::PromptTexts().isEmpty());
+        QVERIFY(test::promptTexts().isEmpty());
 
         QCOMPARE(form.inputs->count(), 4);
         QCOMPARE(form.inputs->currentIndex(), 3);  // the mix of what is playing
@@ -40,11 +40,11 @@ private slots:
                  QStringLiteral("SampleRate: 44100 hz\nBitRate: 128 kbps"));
         QCOMPARE(form.level->toolTip(), QStringLiteral("10%"));
         // Reading the defaults writes nothing.
-        QVERIFY(!test::fs::exists(test::SettingsPath()));
+        QVERIFY(!test::fs::exists(test::settingsPath()));
     }
 
     void valuesFromFile() {
-        test::WriteTextFile(test::SettingsPath(),
+        test::writeTextFile(test::settingsPath(),
                             "[Recorder]\nChannel=1\nQuality=5\nVolume=55\nStereo=0\nVBR=1\n"
                             "HideWiz1=1\nLastDir=/somewhere/music/\n");
         audio::SimulatedSoundCard card;
@@ -75,7 +75,7 @@ private slots:
     void channelFromFile() {
         QFETCH(QByteArray, ini);
         QFETCH(int, selected);
-        test::WriteTextFile(test::SettingsPath(), ini.toStdString());
+        test::writeTextFile(test::settingsPath(), ini.toStdString());
         audio::SimulatedSoundCard card;
         test::App form(card);
         QCOMPARE(form.inputs->currentIndex(), selected);
@@ -102,13 +102,13 @@ private slots:
 
         // Nothing is made when the device cannot be opened: main returns 1.
         QVERIFY(!form.started());
-        QCOMPARE(test::PromptTexts(), QStringList{message});
+        QCOMPARE(test::promptTexts(), QStringList{message});
         const ui::Prompt::Shown& shown = ui::Prompt::history().front();
         QCOMPARE(shown.caption, QStringLiteral("Vantrel"));
         QCOMPARE(shown.icon, ui::Prompt::Icon::Error);
         // The device released; nothing of the start-up went further.
         QVERIFY(!card.isOpen());
-        QVERIFY(!test::fs::exists(app::TempFolder()));
+        QVERIFY(!test::fs::exists(app::tempFolder()));
     }
 
     void hiddenPlacedAndIdle() {
@@ -126,11 +126,11 @@ private slots:
     }
 
     void tempFolderPrepared() {
-        const std::string tmp = app::TempFolder();
+        const std::string tmp = app::tempFolder();
         test::fs::create_directories(tmp + "/sub");
-        test::WriteTextFile(tmp + "/tmpfile1.mp3", "");  // empty: nothing to recover
-        test::WriteTextFile(tmp + "/other.mp3", "left over");
-        test::WriteTextFile(tmp + "/sub/.hidden", "x");
+        test::writeTextFile(tmp + "/tmpfile1.mp3", "");  // empty: nothing to recover
+        test::writeTextFile(tmp + "/other.mp3", "left over");
+        test::writeTextFile(tmp + "/sub/.hidden", "x");
         test::fs::permissions(tmp + "/tmpfile1.mp3", test::fs::perms::owner_read);
         audio::SimulatedSoundCard card;
         test::App form(card);

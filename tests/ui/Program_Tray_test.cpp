@@ -32,7 +32,7 @@ struct MenuLook {
 };
 
 // Right button: the menu is asked for and updated first.
-MenuLook OpenMenu(test::App& form) {
+MenuLook openMenu(test::App& form) {
     form.trayIcon().clearMenuRequested();
     form.trayIcon().activate(QSystemTrayIcon::Context);
     if (!form.trayIcon().menuRequested()) qFatal("the menu did not open");
@@ -40,7 +40,7 @@ MenuLook OpenMenu(test::App& form) {
             form.menuConfig->isEnabled()};
 }
 
-void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
+void compare(const MenuLook& got, const MenuLook& want, const char* state) {
     QVERIFY2(got.pauseEnabled == want.pauseEnabled, state);
     QVERIFY2(got.pauseCaption == want.pauseCaption, state);
     QVERIFY2(got.stopEnabled == want.stopEnabled, state);
@@ -48,7 +48,7 @@ void Compare(const MenuLook& got, const MenuLook& want, const char* state) {
 }
 
 // Discards the recording: the cancel question answered Yes.
-void Discard(ui::SaveWindow& dialog) {
+void discard(ui::SaveWindow& dialog) {
     ui::Prompt::setNextAnswers({ui::Prompt::Answer::Yes});
     dialog.savePanel->clickCancel();
 }
@@ -58,13 +58,13 @@ void Discard(ui::SaveWindow& dialog) {
 class ProgramTray : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
-    void cleanup() { ui::LinkOpener::SetHandler({}); }
+    void init() { test::resetWorld(); }
+    void cleanup() { ui::LinkOpener::setHandler({}); }
 
     void menuItemsAndCaptions() {
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::ManualToneCard());
+            audio::SimulatedSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             const QList<QAction*> items = form.menu->actions();
@@ -105,7 +105,7 @@ private slots:
         };
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::ManualToneCard());
+            audio::SimulatedSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             QStringList seen;
@@ -119,7 +119,7 @@ private slots:
             form.menuPause->trigger();
             test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
                 seen << look(form);  // saving
-                Discard(dialog);
+                discard(dialog);
             });
             form.click();
             QCOMPARE(watch.seen(), 1);
@@ -143,7 +143,7 @@ private slots:
     // Clicks from a host's copy of the menu while the tray is disabled (the
     // level optimizer holds the device, or the program is closing) do nothing.
     void menuIgnoredWhileTrayDisabled() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setEnabled(false);
         form.menuRecord->trigger();
@@ -157,26 +157,26 @@ private slots:
     }
 
     void menuByState() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
-        Compare(OpenMenu(form), {false, QStringLiteral("&Pause"), false, true}, "idle");
+        compare(openMenu(form), {false, QStringLiteral("&Pause"), false, true}, "idle");
 
         form.click();
-        Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "recording");
+        compare(openMenu(form), {true, QStringLiteral("&Pause"), true, false}, "recording");
 
         form.menuPause->trigger();
         QCOMPARE(card.activity(), audio::Activity::Paused);
-        Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused");
+        compare(openMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused");
 
         form.menuPause->trigger();
         QCOMPARE(card.activity(), audio::Activity::Recording);
-        Compare(OpenMenu(form), {true, QStringLiteral("&Pause"), true, false}, "resumed");
+        compare(openMenu(form), {true, QStringLiteral("&Pause"), true, false}, "resumed");
 
         // Pause, stop from the menu: in idle the pause item is disabled and
         // still reads "&Resume".
         form.menuPause->trigger();
-        Compare(OpenMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused again");
-        test::SaveDialogWatch watch(Discard);
+        compare(openMenu(form), {true, QStringLiteral("&Resume"), true, false}, "paused again");
+        test::SaveDialogWatch watch(discard);
         form.menuStop->trigger();
         form.settle();
         QCOMPARE(watch.seen(), 1);
@@ -187,7 +187,7 @@ private slots:
     }
 
     void savingIgnoresTheMouse() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setDoubleClickInterval(1);
         form.click();
@@ -211,9 +211,9 @@ private slots:
             // tell it from a double-click would have acted by now.
             QTest::qWait(20);
             seen.windowShown = form.window->isVisible();
-            seen.notice = !test::NoticeTexts(*form.notices).isEmpty();
+            seen.notice = !test::noticeTexts(*form.notices).isEmpty();
             seen.capturing = card.activity() != audio::Activity::Stopped;
-            Discard(dialog);
+            discard(dialog);
         });
         form.click();
         QCOMPARE(watch.seen(), 1);
@@ -223,12 +223,12 @@ private slots:
         QVERIFY(!seen.windowShown);
         QVERIFY(!seen.notice);
         QVERIFY(!seen.capturing);
-        QVERIFY(test::PromptTexts().size() == 1);  // only the cancel question
+        QVERIFY(test::promptTexts().size() == 1);  // only the cancel question
 
         // The handlers and the menu are back.
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.trayIcon().autoPopup());
-        OpenMenu(form);
+        openMenu(form);
         form.trayIcon().activate(QSystemTrayIcon::DoubleClick);
         QVERIFY(form.window->isVisible());
         form.window->cancel();
@@ -238,7 +238,7 @@ private slots:
     }
 
     void doubleClickInIdleOpensWindowOnly() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setDoubleClickInterval(20);
         form.trayIcon().activate(QSystemTrayIcon::Trigger);
@@ -249,7 +249,7 @@ private slots:
         QTest::qWait(60);
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.recorder().pipeline().hasRecording());
-        QVERIFY(test::PromptTexts().isEmpty());
+        QVERIFY(test::promptTexts().isEmpty());
 
         form.window->cancel();
         QVERIFY(!form.window->isVisible());
@@ -264,17 +264,17 @@ private slots:
     }
     void doubleClickWhileRecording() {
         QFETCH(bool, paused);
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.click();
         if (paused) form.tray().togglePause();
         form.trayIcon().activate(QSystemTrayIcon::DoubleClick);
-        QCOMPARE(test::NoticeTexts(*form.notices),
+        QCOMPARE(test::noticeTexts(*form.notices),
                  QStringList{
                      QStringLiteral("Configuration is disabled while recording is in progress.")});
         QVERIFY(!form.window->isVisible());
         QCOMPARE(card.activity(), paused ? audio::Activity::Paused : audio::Activity::Recording);
-        test::CloseNotices(*form.notices);
+        test::closeNotices(*form.notices);
         form.discard();
     }
 
@@ -286,7 +286,7 @@ private slots:
     }
     void exitGoesThroughSaveDialog() {
         QFETCH(int, state);
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         if (state > 0) {
@@ -298,7 +298,7 @@ private slots:
         int closedWhileDialog = -1;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             closedWhileDialog = closed.count();
-            Discard(dialog);
+            discard(dialog);
         });
         form.menuExit->trigger();
         form.settle();
@@ -318,16 +318,16 @@ private slots:
 
     void helpAndLinksThroughOpener() {
         QStringList opened;
-        ui::LinkOpener::SetHandler([&](const QString& link) { opened << link; });
+        ui::LinkOpener::setHandler([&](const QString& link) { opened << link; });
         // A desktop of the test's own: at first nothing opens a CHM.
         const std::string desktop = std::string(std::getenv("VANTREL_TEST_DIR")) + "/desktop";
         test::ScopedEnv dataDirs("XDG_DATA_DIRS", desktop + "/share");
         test::ScopedEnv dataHome("XDG_DATA_HOME", desktop + "/home");
         test::ScopedEnv configDirs("XDG_CONFIG_DIRS", desktop + "/etc");
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
-        const QString folder = QString::fromStdString(app::AppFolder());
+        const QString folder = QString::fromStdString(app::appFolder());
         const QString support = QString::fromUtf8(VANTREL_SUPPORT_URL);
         const QString website = QString::fromUtf8(VANTREL_WEBSITE_URL);
         const QString index = folder + QStringLiteral("help/index.html");
@@ -351,11 +351,11 @@ private slots:
                      support.isEmpty() ? folder + QStringLiteral("help/support.html") : support,
                      website.isEmpty() ? folder + QStringLiteral("help/about.html") : website}));
         QVERIFY(folder.endsWith(QLatin1Char('/')));
-        QVERIFY(test::PromptTexts().isEmpty());
+        QVERIFY(test::promptTexts().isEmpty());
     }
 
     void linkUnderlinedUnderPointer() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QEvent enter(QEvent::Enter), leave(QEvent::Leave);

@@ -19,7 +19,7 @@ using namespace vantrel;
 class ProgramWindow : public QObject {
     Q_OBJECT
 private slots:
-    void init() { test::ResetWorld(); }
+    void init() { test::resetWorld(); }
 
     void controlsInPlace() {
         audio::SimulatedSoundCard card;
@@ -103,7 +103,7 @@ private slots:
     // Closing the window as a whole leaves the program, a running recording
     // through the save window first.
     void closingTheWindowLeavesTheProgram() {
-        audio::SimulatedSoundCard card(test::ManualToneCard());
+        audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         form.click();

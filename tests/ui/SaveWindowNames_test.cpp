@@ -24,12 +24,12 @@ using vantrel::test::WriteAll;
 namespace {
 
 // Everything in a folder, hidden entries too.
-QStringList Entries(const QString& folder) {
+QStringList entries(const QString& folder) {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QStringList Shown() {
+QStringList shown() {
     QStringList texts;
     for (const Prompt::Shown& s : Prompt::history()) {
         const char* letter = s.icon == Prompt::Icon::Error ? "E:" : "?:";
@@ -47,7 +47,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
 
     // Pasted over whatever the field holds: the way any character, a line
     // break or a tab included, gets into it.
-    void Enter(const QString& name) {
+    void enter(const QString& name) {
         QLineEdit* field = form_->savePanel->fileNameEdit();
         field->setFocus();
         field->selectAll();
@@ -56,7 +56,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
         QCOMPARE(field->text(), name);
     }
 
-    void Save() { form_->savePanel->saveButton()->click(); }
+    void save() { form_->savePanel->saveButton()->click(); }
 
     void VerifySaved(const QString& fileName) {
         const QString target = music(fileName);
@@ -70,7 +70,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
         QCOMPARE(qobject_cast<NoticeWindow*>(notices_->openWindows()[0])->link(), target);
     }
 
-    void VerifyKeptOpen() {
+    void verifyKeptOpen() {
         QVERIFY(form_->isVisible());
         QCOMPARE(ReadAll(record_), recording_);
         QCOMPARE(notices_->openCount(), 0);
@@ -81,7 +81,7 @@ private slots:
         for (int i = 0; i < 4096; ++i) recording_.append(char((i * 131 + 7) & 0xff));
         Prompt::setScripted(true);
         NoticePopup::setTiming(600000, 1);
-        LinkOpener::SetHandler([](const QString&) {});
+        LinkOpener::setHandler([](const QString&) {});
     }
 
     void init() { openForm(recording_); }
@@ -108,10 +108,10 @@ private slots:
 
     void savedExactlySo() {
         QFETCH(QString, name);
-        Enter(name);
-        Save();
-        QCOMPARE(Shown(), QStringList{});
-        VerifySaved(name + QStringLiteral(".mp3"));
+        enter(name);
+        save();
+        QCOMPARE(shown(), QStringList{});
+        verifySaved(name + QStringLiteral(".mp3"));
     }
 
     // A dot in a name is no extension: ".mp3" goes on unless the name ends
@@ -135,10 +135,10 @@ private slots:
     void mp3AddedUnlessTheNameEndsInIt() {
         QFETCH(QString, name);
         QFETCH(QString, saved);
-        Enter(name);
-        Save();
-        QCOMPARE(Shown(), QStringList{});
-        VerifySaved(saved);
+        enter(name);
+        save();
+        QCOMPARE(shown(), QStringList{});
+        verifySaved(saved);
     }
 
     // Names no one could type again or see: refused, the dialog stays.
@@ -157,20 +157,20 @@ private slots:
     void unreadableNamesRefused() {
         QFETCH(QString, name);
         QFETCH(QString, told);
-        Enter(name);
-        Save();
-        QCOMPARE(Shown(), QStringList{told});
-        QCOMPARE(Entries(music_), QStringList{});
-        VerifyKeptOpen();
+        enter(name);
+        save();
+        QCOMPARE(shown(), QStringList{told});
+        QCOMPARE(entries(music_), QStringList{});
+        verifyKeptOpen();
     }
 
     // "~/" is the home folder.
     void tildeIsHome() {
         const QString saved = QDir::homePath() + QStringLiteral("/from home.mp3");
         QFile::remove(saved);
-        Enter(QStringLiteral("~/from home"));
-        Save();
-        QCOMPARE(Shown(), QStringList{});
+        enter(QStringLiteral("~/from home"));
+        save();
+        QCOMPARE(shown(), QStringList{});
         QCOMPARE(ReadAll(saved), recording_);
         QCOMPARE(lastSaveDir_, QDir::homePath() + QLatin1Char('/'));
         QVERIFY(!form_->isVisible());
@@ -182,7 +182,7 @@ private slots:
     void ownFilesRefused_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("told");
-        const QString app = QString::fromStdString(vantrel::app::AppFolder());
+        const QString app = QString::fromStdString(vantrel::app::appFolder());
         const QString temp = QStringLiteral(
             "?:Vantrel:Vantrel's temporary folder is emptied at every start.\rPlease choose "
             "another folder.");
@@ -202,7 +202,7 @@ private slots:
     void ownFilesRefused() {
         QFETCH(QString, name);
         QFETCH(QString, told);
-        const QString app = QString::fromStdString(vantrel::app::AppFolder());
+        const QString app = QString::fromStdString(vantrel::app::appFolder());
         QVERIFY(QDir().mkpath(app + QStringLiteral("tmp/sub")));
         WriteAll(app + QStringLiteral("vantrel.ini"), "[Recorder]\n");
         // Names that lead to them: ".mp3" goes on every typed name, so only a
@@ -217,18 +217,18 @@ private slots:
                             app + QStringLiteral("program.mp3")));
         // Overwrite questions are answered Yes: only the refusal stops it.
         Prompt::setNextAnswers({Prompt::Answer::Yes});
-        Enter(name);
-        Save();
+        enter(name);
+        save();
         if (told.isEmpty()) {  // saved as "vantrel.ini.mp3", beside the settings file
-            QCOMPARE(Shown(), QStringList{});
+            QCOMPARE(shown(), QStringList{});
             QVERIFY(!form_->isVisible());
             QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini.mp3")), recording_);
             QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
             return;
         }
-        QCOMPARE(Shown(), QStringList{told});
+        QCOMPARE(shown(), QStringList{told});
         QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
-        VerifyKeptOpen();
+        verifyKeptOpen();
     }
 
     // The panel's own handling: the listing is filtered, nothing is saved.
@@ -252,42 +252,42 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         for (const char* name : {"take1.wav", "other.mp3", "my take 2.mp3"})
             WriteAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
-        const QStringList before = Entries(folder);
+        const QStringList before = entries(folder);
         SavePanel* panel = form_->savePanel;
         panel->setInitialDir(folder);
         QTRY_COMPARE(panel->listedNames(),
                      (QStringList{QStringLiteral("my take 2.mp3"), QStringLiteral("other.mp3")}));
 
-        Enter(name);
-        Save();
+        enter(name);
+        save();
         QTRY_COMPARE(panel->listedNames(), listed);
         QCOMPARE(panel->fileNameEdit()->text(), name);
-        QCOMPARE(Shown(), QStringList{});
-        QCOMPARE(Entries(folder), before);
+        QCOMPARE(shown(), QStringList{});
+        QCOMPARE(entries(folder), before);
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
-        VerifyKeptOpen();
+        verifyKeptOpen();
     }
 
     // 150 two-byte letters: 300 bytes, though only 150 characters.
     void nameTooLongThenAGoodOne() {
         const QString tooLong(150, QChar(0x03B1));
         QCOMPARE(tooLong.toUtf8().size(), 300);
-        Enter(tooLong);
-        Save();
+        enter(tooLong);
+        save();
         QCOMPARE(
-            Shown(),
+            shown(),
             QStringList{
                 QStringLiteral("E:Vantrel:Unable to save the file as \"%1\".\rFile name too long.")
                     .arg(music(tooLong + QStringLiteral(".mp3")))});
         QCOMPARE(Entries(music_), QStringList{});
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
-        VerifyKeptOpen();
+        verifyKeptOpen();
 
         Prompt::clearHistory();
-        Enter(QStringLiteral("second try"));
-        Save();
-        QCOMPARE(Shown(), QStringList{});
-        VerifySaved(QStringLiteral("second try.mp3"));
+        enter(QStringLiteral("second try"));
+        save();
+        QCOMPARE(shown(), QStringList{});
+        verifySaved(QStringLiteral("second try.mp3"));
     }
 };
 

@@ -31,12 +31,12 @@ const QString CancelQuestion = QStringLiteral(
     "Q:Are you sure you want to cancel saving and lose the sound data you just recorded?");
 const QString NoRecord =
     QStringLiteral("E:Unable to gain access to the record file. File can't be saved.");
-QString MoveFailed(const char* reason) {
+QString moveFailed(const char* reason) {
     return QStringLiteral("E:Unable to save the file as \"%T\".\r%1.").arg(QLatin1String(reason));
 }
 
 // The prompts shown so far, as icon letter and text.
-QStringList Shown() {
+QStringList shown() {
     QStringList texts;
     for (const Prompt::Shown& s : Prompt::history()) {
         const char* letter = s.icon == Prompt::Icon::Error         ? "E:"
@@ -49,7 +49,7 @@ QStringList Shown() {
     return texts;
 }
 
-std::vector<Prompt::Answer> Answers(const QString& letters) {
+std::vector<Prompt::Answer> answersOf(const QString& letters) {
     std::vector<Prompt::Answer> answers;
     for (const QChar c : letters)
         answers.push_back(c == QLatin1Char('Y') ? Prompt::Answer::Yes : Prompt::Answer::No);
@@ -57,7 +57,7 @@ std::vector<Prompt::Answer> Answers(const QString& letters) {
 }
 
 // The ID3v1 fields as a real reader sees them.
-QMap<QString, QString> ReadTag(const QString& path) {
+QMap<QString, QString> readTag(const QString& path) {
     const QString out =
         QString::fromLatin1(vantrel::test::RunTool({"id3v2", "-l", path.toStdString()}).output);
     QMap<QString, QString> fields;
@@ -79,7 +79,7 @@ class SaveWindowTest : public QObject, vantrel::test::SaveWindowHarness {
     QByteArray recording_;  // a real one-second MP3 without tags
     QStringList opened_;
 
-    void Type(const QString& name) { form_->savePanel->fileNameEdit()->setText(name); }
+    void type(const QString& name) { form_->savePanel->fileNameEdit()->setText(name); }
 
 private slots:
     void initTestCase() {
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(recording_.size() > 1000);
         Prompt::setScripted(true);
         NoticePopup::setTiming(600000, 1);
-        LinkOpener::SetHandler([this](const QString& link) { opened_ << link; });
+        LinkOpener::setHandler([this](const QString& link) { opened_ << link; });
     }
 
     void init() {
@@ -183,20 +183,20 @@ private slots:
             << "save"
             << "old"
             << "folder"
-            << "Y" << QStringList{Overwrite, MoveFailed("Is a directory")} << false << "" << true;
+            << "Y" << QStringList{Overwrite, moveFailed("Is a directory")} << false << "" << true;
         QTest::newRow("path through a file")
             << "save"
             << "plainfile/take"
             << ""
-            << "" << QStringList{MoveFailed("Not a directory")} << false << "" << true;
+            << "" << QStringList{moveFailed("Not a directory")} << false << "" << true;
         QTest::newRow("folder gone")
             << "save"
             << "gone/take"
             << ""
-            << "" << QStringList{MoveFailed("No such file or directory")} << false << "" << true;
+            << "" << QStringList{moveFailed("No such file or directory")} << false << "" << true;
         QTest::newRow("name too long")
             << "save" << QString(300, QLatin1Char('n')) << ""
-            << "" << QStringList{MoveFailed("File name too long")} << false << "" << true;
+            << "" << QStringList{moveFailed("File name too long")} << false << "" << true;
         for (const char* how : {"cancel", "escape", "escape in a tag field", "close"}) {
             QTest::addRow("%s No", how)
                 << how << "x"
@@ -222,8 +222,8 @@ private slots:
         const QString old = music(QStringLiteral("old.mp3"));
         if (existing == QLatin1String("file")) WriteAll(old, "earlier save");
         if (existing == QLatin1String("folder")) QVERIFY(QDir().mkpath(old));
-        Prompt::setNextAnswers(Answers(answers));
-        Type(typed);
+        Prompt::setNextAnswers(answersOf(answers));
+        type(typed);
 
         if (action == QLatin1String("save")) form_->savePanel->saveButton()->click();
         if (action == QLatin1String("cancel")) form_->savePanel->cancelButton()->click();
@@ -269,7 +269,7 @@ private slots:
         form_->titleEdit->setText(QStringLiteral("First"));
         form_->genreCombo->setCurrentIndex(0);
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
-        QCOMPARE(Shown(), QStringList{Unspecified});
+        QCOMPARE(shown(), QStringList{Unspecified});
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
 
         QVERIFY(QDir().mkpath(music(QStringLiteral("sub"))));
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(Shown(), (QStringList{Unspecified, Unspecified}));
         QCOMPARE(lastSaveDir_, music(QStringLiteral("sub/")));
 
-        Type(QStringLiteral("tagged"));
+        type(QStringLiteral("tagged"));
         form_->savePanel->clickSave();
         const QString saved = music(QStringLiteral("sub/tagged.mp3"));
         QVERIFY(!form_->isVisible());
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(data.size(), recording_.size() + 128);
         QCOMPARE(data.left(recording_.size()), recording_);
         QCOMPARE(quint8(data.back()), quint8(17));
-        const auto tag = ReadTag(saved);
+        const auto tag = readTag(saved);
         QCOMPARE(tag.value(QStringLiteral("Title")), QStringLiteral("Second take"));
         QCOMPARE(tag.value(QStringLiteral("Artist")), QStringLiteral("Band"));
         QCOMPARE(tag.value(QStringLiteral("Album")), QStringLiteral("Live"));
@@ -313,7 +313,7 @@ private slots:
             QTest::mouseClick(form_->clearButton, Qt::LeftButton);
         }
         form_->titleEdit->setText(QStringLiteral("t"));
-        Type(QStringLiteral("genre"));
+        type(QStringLiteral("genre"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         const QByteArray data = ReadAll(music(QStringLiteral("genre.mp3")));
         QCOMPARE(data.size(), recording_.size() + 128);
@@ -324,13 +324,13 @@ private slots:
 
     void missingRecording() {
         QFile::remove(record_);
-        Type(QStringLiteral("x"));
+        type(QStringLiteral("x"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // stays open, no save event
-        QCOMPARE(Shown(), QStringList{NoRecord});
+        QCOMPARE(shown(), QStringList{NoRecord});
         QVERIFY(form_->isVisible());
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
         form_->savePanel->clickSave();  // the save event closes, nothing saved
-        QCOMPARE(Shown(), (QStringList{NoRecord, NoRecord}));
+        QCOMPARE(shown(), (QStringList{NoRecord, NoRecord}));
         QVERIFY(!form_->isVisible());
         QVERIFY(!QFile::exists(music(QStringLiteral("x.mp3"))));
     }
@@ -365,7 +365,7 @@ private slots:
             {music_, music_, QString()},
         };
         for (const Row& row : rows) {
-            Type(row.typed);
+            type(row.typed);
             panel->clickSave();
             QCOMPARE(panel->currentFolder(), row.folder);
             QCOMPARE(panel->fileNameEdit()->text(), row.field);
@@ -374,11 +374,11 @@ private slots:
                 QTRY_COMPARE(panel->listedNames(),
                              (QStringList{QStringLiteral("c.wav"), QStringLiteral("sub")}));
         }
-        QCOMPARE(Shown(), QStringList{});
+        QCOMPARE(shown(), QStringList{});
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
 
         // "S&ave" on a folder name: the tag goes in, the folder opens.
-        Type(QStringLiteral("sub"));
+        type(QStringLiteral("sub"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         QCOMPARE(panel->currentFolder(), music(QStringLiteral("sub")));
         QCOMPARE(ReadAll(record_).size(), recording_.size() + 128);
@@ -401,15 +401,15 @@ private slots:
         QFETCH(QString, before);
         if (before == QLatin1String("clear")) QTest::mouseClick(form_->clearButton, Qt::LeftButton);
         if (before == QLatin1String("refused")) {
-            Type(QString());
+            type(QString());
             form_->savePanel->fileNameEdit()->setText(
                 QStringLiteral("Please Specify a File Name Here"));
             QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // refused; writes a tag first
-            QCOMPARE(Shown(), QStringList{Unspecified});
+            QCOMPARE(shown(), QStringList{Unspecified});
             // Put the recording back as it was: only what Enter does counts.
             WriteAll(record_, recording_);
         }
-        Type(QStringLiteral("entered"));
+        type(QStringLiteral("entered"));
         form_->titleEdit->setText(QStringLiteral("never written"));
         QWidget* where = inNameField ? static_cast<QWidget*>(form_->savePanel->fileNameEdit())
                                      : form_->titleEdit;
@@ -426,7 +426,7 @@ private slots:
             QTimer::singleShot(0, form_.get(), [this] { form_->close(); });     // Yes
         });
         QCOMPARE(form_->exec(), int(QDialog::Rejected));
-        QCOMPARE(Shown(), (QStringList{CancelQuestion, CancelQuestion}));
+        QCOMPARE(shown(), (QStringList{CancelQuestion, CancelQuestion}));
         QVERIFY(!QFile::exists(record_));
     }
 
@@ -443,7 +443,7 @@ private slots:
             return static_cast<QMessageBox*>(nullptr);
         };
 
-        Type(target);
+        type(target);
         form_->savePanel->clickSave();  // overwrite? No: the window stays
         QMessageBox* box = openBox();
         QVERIFY(box);
@@ -464,7 +464,7 @@ private slots:
     }
 
     void savedNoticeOpensTheFile() {
-        Type(QStringLiteral("play me"));
+        type(QStringLiteral("play me"));
         form_->savePanel->clickSave();
         QCOMPARE(notices_->openCount(), 1);
         auto* notice = qobject_cast<NoticeWindow*>(notices_->openWindows()[0]);

@@ -19,16 +19,16 @@
 #include "support/RunTool.h"
 
 using vantrel::ui::TrayHost;
-using vantrel::ui::WaitForSystemTray;
+using vantrel::ui::waitForSystemTray;
 
 namespace {
 
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-std::string BusDir() { return std::string(std::getenv("VANTREL_TEST_DIR")) + "/bus"; }
+std::string busDir() { return std::string(std::getenv("VANTREL_TEST_DIR")) + "/bus"; }
 
-std::string SessionBus(const char* command) {
-    return vantrel::test::RunTool({"bash", VANTREL_TEST_TOOLS "/session-bus.sh", command, BusDir()})
+std::string sessionBus(const char* command) {
+    return vantrel::test::RunTool({"bash", VANTREL_TEST_TOOLS "/session-bus.sh", command, busDir()})
         .output;
 }
 
@@ -37,10 +37,10 @@ std::string SessionBus(const char* command) {
 class FakeWatcher : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ HostRegistered)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
 public:
     std::atomic<bool> host = false;
-    bool HostRegistered() const { return host; }
+    bool hostRegistered() const { return host; }
 };
 
 class TrayAvailabilityTest : public QObject {
@@ -52,7 +52,7 @@ private:
     FakeWatcher* watcher_ = nullptr;
 
     // Another client of the bus, as a tray host would be.
-    QDBusConnection HostConnection() {
+    QDBusConnection hostConnection() {
         return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                              QStringLiteral("tray host"));
     }
@@ -64,20 +64,20 @@ private slots:
         watcher_->moveToThread(&hostThread_);
         connect(&hostThread_, &QThread::finished, watcher_, &QObject::deleteLater);
         hostThread_.start();
-        QVERIFY(HostConnection().registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher_,
+        QVERIFY(hostConnection().registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher_,
                                                 QDBusConnection::ExportAllProperties));
     }
     void cleanupTestCase() {
         hostThread_.quit();
         hostThread_.wait();
-        SessionBus("stop");
+        sessionBus("stop");
     }
-    void cleanup() { HostConnection().unregisterService(WatcherService); }
+    void cleanup() { hostConnection().unregisterService(WatcherService); }
 
     void noHost() {
         QElapsedTimer took;
         took.start();
-        QCOMPARE(WaitForSystemTray(1), TrayHost::None);
+        QCOMPARE(waitForSystemTray(1), TrayHost::None);
         QVERIFY(took.elapsed() >= 900);
     }
 
@@ -93,7 +93,7 @@ private slots:
         QFETCH(int, hostAfterMs);
         FakeWatcher* watcher = watcher_;
         watcher->host = hostAfterMs == 0;
-        const auto registerWatcher = [this] { HostConnection().registerService(WatcherService); };
+        const auto registerWatcher = [this] { hostConnection().registerService(WatcherService); };
         if (watcherAfterMs < 0)
             registerWatcher();
         else
@@ -103,7 +103,7 @@ private slots:
 
         QElapsedTimer took;
         took.start();
-        QCOMPARE(WaitForSystemTray(5), TrayHost::StatusNotifier);
+        QCOMPARE(waitForSystemTray(5), TrayHost::StatusNotifier);
         QVERIFY2(took.elapsed() >= std::max(watcherAfterMs, hostAfterMs),
                  qPrintable(QString::number(took.elapsed())));
         QVERIFY2(took.elapsed() < std::max(watcherAfterMs, hostAfterMs) + 1500,
@@ -113,7 +113,7 @@ private slots:
 
 // The private bus is the session bus before Qt first looks for one.
 int main(int argc, char** argv) {
-    const std::string address = SessionBus("start");
+    const std::string address = sessionBus("start");
     const auto at = address.find('=');
     if (at == std::string::npos) {
         std::fprintf(stderr, "no private session bus\n");

@@ -15,7 +15,7 @@ class TrayIconTest : public QObject {
 private:
     // T trigger, D double-click, C context (right button), w let a pending
     // click run, x disable the icon.
-    static void Play(TrayIcon& tray, const QString& steps) {
+    static void play(TrayIcon& tray, const QString& steps) {
         for (QChar step : steps) {
             if (step == QLatin1Char('T')) tray.activate(QSystemTrayIcon::Trigger);
             if (step == QLatin1Char('D')) tray.activate(QSystemTrayIcon::DoubleClick);
@@ -88,7 +88,7 @@ private slots:
         connect(&tray, &TrayIcon::doubleClicked, [&] { ++gotDbl; });
         connect(&tray, &TrayIcon::menuAboutToOpen, [&] { ++gotPopups; });
 
-        Play(tray, steps);
+        play(tray, steps);
         QCOMPARE(gotClicks, clicks);
         QCOMPARE(gotDbl, dblClicks);
         QCOMPARE(gotPopups, popups);
@@ -133,7 +133,7 @@ private slots:
 
     void iconIndexAndMainForm() {
         TrayIcon tray;
-        const std::vector<QIcon> icons = vantrel::recording::MakeTrayIcons();
+        const std::vector<QIcon> icons = vantrel::recording::makeTrayIcons();
         tray.setIconList(icons);
         tray.setIconIndex(vantrel::recording::IconSaving);
         QCOMPARE(tray.iconIndex(), vantrel::recording::IconSaving);

@@ -13,7 +13,7 @@ class WizardPagesTest : public QObject {
     WizardPages* pages_ = nullptr;
     QStringList journal_;
 
-    void Build() {
+    void build() {
         pages_ = new WizardPages;
         journal_.clear();
         for (int n = 0; n < 3; ++n) {
@@ -23,37 +23,37 @@ class WizardPagesTest : public QObject {
         }
     }
 
-    QWidget* Shown() const { return pages_->findChild<QStackedWidget*>()->currentWidget(); }
+    QWidget* shown() const { return pages_->findChild<QStackedWidget*>()->currentWidget(); }
 
 private slots:
-    void init() { Build(); }
+    void init() { build(); }
     void cleanup() { delete pages_; }
 
-    void StartShowsTheFirstPageOnce() {
+    void startShowsTheFirstPageOnce() {
         QCOMPARE(pages_->activePage(), -1);
         pages_->start();
         pages_->start();
         QCOMPARE(pages_->activePage(), 0);
-        QCOMPARE(Shown(), pages_->Page(0));
+        QCOMPARE(shown(), pages_->page(0));
         QCOMPARE(journal_, QStringList{QStringLiteral("page 0")});
     }
 
     // The page left says goodbye before the new one is shown and greeted.
-    void ExitThenShowThenPageHandler() {
+    void exitThenShowThenPageHandler() {
         pages_->start();
         journal_.clear();
-        pages_->SetPageHandler(1, [this] {
-            journal_ << QStringLiteral("page 1 sees %1").arg(Shown() == pages_->Page(1));
+        pages_->setPageHandler(1, [this] {
+            journal_ << QStringLiteral("page 1 sees %1").arg(shown() == pages_->page(1));
         });
-        pages_->SetExitHandler(0, [this] {
-            journal_ << QStringLiteral("exit 0 sees %1").arg(Shown() == pages_->Page(0));
+        pages_->setExitHandler(0, [this] {
+            journal_ << QStringLiteral("exit 0 sees %1").arg(shown() == pages_->page(0));
         });
         pages_->nextPage();
         QCOMPARE(journal_,
                  (QStringList{QStringLiteral("exit 0 sees 1"), QStringLiteral("page 1 sees 1")}));
     }
 
-    void Operations_data() {
+    void operations_data() {
         QTest::addColumn<QString>("moves");  // n: next, p: previous, digit: activate
         QTest::addColumn<int>("active");
         QTest::addColumn<QStringList>("ran");
@@ -73,7 +73,7 @@ private slots:
         row("activate out of range", "9", 0, "");
     }
 
-    void Operations() {
+    void operations() {
         QFETCH(QString, moves);
         QFETCH(int, active);
         QFETCH(QStringList, ran);
@@ -88,7 +88,7 @@ private slots:
                 pages_->activatePage(move.digitValue());
         }
         QCOMPARE(pages_->activePage(), active);
-        QCOMPARE(Shown(), pages_->Page(active));
+        QCOMPARE(shown(), pages_->page(active));
         QCOMPARE(journal_, ran);
     }
 };

@@ -8,7 +8,7 @@
 
 namespace vantrel::audio {
 
-std::unique_ptr<AudioCapture> CreateAudioBackend() {
+std::unique_ptr<AudioCapture> createAudioBackend() {
     const char* choice = std::getenv("VANTREL_AUDIO");
     if (choice && std::string_view(choice) == "simulated")
         return std::make_unique<SimulatedSoundCard>();

@@ -441,7 +441,7 @@ struct PulseCapture::Impl {
     bool hand(pa_stream* s, const void* block, std::size_t bytes) {
         peaks = PeaksOfBlock(AsBlock(block, bytes), channels);
         const pa_usec_t before = pa_rtclock_now();
-        const bool goOn = sink(AsBlock(block, bytes));
+        const bool goOn = sink(asBlock(block, bytes));
         // Held so long that the server's buffer for us ran over: by the time a
         // timing answer comes, we may have taken all it kept.
         if (pa_rtclock_now() - before >= pa_bytes_to_usec(fullBytes, &spec)) stallPending = true;

@@ -1,0 +1,17 @@
+#include "ui/DeviceOpening.h"
+
+#include "ui/Prompt.h"
+
+namespace vantrel::ui {
+
+bool openDeviceOrExplain(const std::function<bool()>& open, const DeviceFailureNote& note) {
+    if (open()) return true;
+    if (note.wait)
+        Prompt::ask(note.parent, note.caption, note.text, Prompt::Icon::Error, Prompt::Buttons::Ok);
+    else
+        Prompt::ask(note.parent, note.caption, note.text, Prompt::Icon::Error, Prompt::Buttons::Ok,
+                    [](Prompt::Answer) {});
+    return false;
+}
+
+}  // namespace vantrel::ui
