@@ -207,7 +207,7 @@ std::string SteppedLevelWav(Workload& work) {
         const auto s = static_cast<std::int16_t>(peak * std::sin(2 * 3.14159265 * 440 * i / kRate));
         pcm.insert(pcm.end(), {s, s});
     }
-    if (!test::WriteWav16(path, pcm, kRate, kChannels)) {
+    if (!test::writeWav16(path, pcm, kRate, kChannels)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -282,7 +282,7 @@ Figure RecordStalled(Workload& work) {
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     std::remove(path.c_str());
     const std::vector<std::uint8_t> bytes = tap.captured();
-    const bool same = ok && test::EncodeMp3(settings, bytes).mp3 == file;
+    const bool same = ok && test::encodeMp3(settings, bytes).mp3 == file;
 
     // The longest time without an icon, and the icons during the stalls.
     const auto times = events.Times();

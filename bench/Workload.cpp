@@ -82,7 +82,7 @@ void WriteOnce(std::string& path, const std::string& name, const std::vector<std
                std::size_t frames) {
     if (!path.empty()) return;
     const std::vector<std::int16_t> head(pcm.begin(), pcm.begin() + frames * kChannels);
-    if (!test::WriteWav16(name, head, kRate, kChannels)) {
+    if (!test::writeWav16(name, head, kRate, kChannels)) {
         std::fprintf(stderr, "cannot write %s\n", name.c_str());
         std::exit(1);
     }

@@ -4,12 +4,12 @@ namespace vantrel::recording {
 
 namespace {
 // Band 0 below 19, then bands of 22 values.
-int Band(int x) { return x < 19 ? 0 : (x - 19) / 22 + 1; }
+int band(int x) { return x < 19 ? 0 : (x - 19) / 22 + 1; }
 }  // namespace
 
 int levelIcon(int left, int right) {
     if (left > 128 || right > 128 || left < 0 || right < 0) return 0;
-    return 6 * Band(left) + Band(right);
+    return 6 * band(left) + band(right);
 }
 
 }  // namespace vantrel::recording

@@ -57,7 +57,7 @@ std::vector<LevelAlert> LevelWatch::feed(int left, int right, double seconds) {
     return out;
 }
 
-std::string DurationText(double seconds) {
+std::string durationText(double seconds) {
     const long total = std::lround(std::max(0.0, seconds));
     char text[32];
     if (total >= 3600)
@@ -70,7 +70,7 @@ std::string DurationText(double seconds) {
 
 namespace {
 
-std::string MinutesText(double seconds) {
+std::string minutesText(double seconds) {
     const long minutes = std::max(1L, std::lround(seconds / 60));
     return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
 }
@@ -87,10 +87,10 @@ std::string LevelAlertText(LevelAlert alert, const std::string& input, double le
         case LevelAlert::TooQuiet:
             return "The input is very quiet.\rRaise the level or run Optimize...";
         case LevelAlert::LongSilence:
-            return "Only silence for " + MinutesText(limits.longSilenceSeconds) +
-                   ".\rThe recording is " + DurationText(length) + " long.";
+            return "Only silence for " + minutesText(limits.longSilenceSeconds) +
+                   ".\rThe recording is " + durationText(length) + " long.";
         case LevelAlert::SilenceStop:
-            return "Only silence for " + MinutesText(limits.silenceStopSeconds) +
+            return "Only silence for " + minutesText(limits.silenceStopSeconds) +
                    ": recording stopped.\rThe silence is kept in the file.";
     }
     return {};

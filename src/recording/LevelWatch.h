@@ -59,6 +59,6 @@ std::string LevelAlertText(LevelAlert alert, const std::string& input, double le
                            const LevelWatchLimits& limits = {});
 
 // "1:05:09" or "4:02": hours only when there are any.
-std::string DurationText(double seconds);
+std::string durationText(double seconds);
 
 }  // namespace vantrel::recording

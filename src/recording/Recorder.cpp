@@ -170,7 +170,7 @@ void Recorder::offerLeftovers(const std::string& tempFolder) {
     // the folder is emptied: offer each one for saving first, cut back to its
     // last whole frame. One without sound is said so, not offered.
     int silent = 0;
-    for (const std::string& path : app::FindLeftoverRecordings(tempFolder)) {
+    for (const std::string& path : app::findLeftoverRecordings(tempFolder)) {
         if (holdsSound(path, /*cutShort*/ true))
             offers_.push_back({QString::fromStdString(path), true});
         else

@@ -103,7 +103,7 @@ struct RecordingControl::State {
         const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
         delivered.store(total, std::memory_order_relaxed);
         const int icon = levelIcon(peaks.left, peaks.right);
-        if (icons.offer(icon, total)) events.LevelIconChanged(id, icon);
+        if (icons.offer(icon, total)) events.levelIconChanged(id, icon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
         for (const LevelAlert alert : watch.feed(peaks.left, peaks.right, seconds))
             events.levelAlerted(id, alert, watch.recorded());
@@ -202,7 +202,7 @@ struct RecordingControl::State {
     }
 
     bool encode(const void* pcm, std::size_t length) {
-        return cutter->Feed(pcm, length, [this](const std::int16_t* chunk) {
+        return cutter->feed(pcm, length, [this](const std::int16_t* chunk) {
             const auto mp3 = encoder->encode({chunk, encoder->chunkSamples()});
             if (!mp3) return false;
             batch.insert(batch.end(), mp3->begin(), mp3->end());

@@ -84,7 +84,7 @@ struct StopResult {
 // and appends to the file, and makes the file durable every two seconds of
 // sound; a slow disk stalls that thread, never the capture. The buffer holds
 // 12 s of the largest preset; when it is full the recording ends
-// (DiskFellBehind) rather than losing sound in the middle.
+// (diskFellBehind) rather than losing sound in the middle.
 class RecordingControl {
 public:
     RecordingControl(audio::AudioCapture& capture, RecordingEvents& events);

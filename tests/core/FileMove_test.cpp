@@ -16,8 +16,8 @@
 namespace fs = std::filesystem;
 using vantrel::app::moveFileReplacing;
 using vantrel::app::setSyncForTests;
-using vantrel::test::ReadFileText;
-using vantrel::test::WriteFileText;
+using vantrel::test::readFileText;
+using vantrel::test::writeFileText;
 
 namespace {
 
@@ -53,20 +53,20 @@ TEST_F(FileMoveTest, MovesAndReplaces) {
         const fs::path from = here_ / "rec.mp3";
         const fs::path to = folder / "out.mp3";
         const std::string data(200000, 'r');
-        WriteFileText(from, data);
+        writeFileText(from, data);
         fs::permissions(from, fs::perms(0640));
-        if (c.targetExists) WriteFileText(to, "older");
+        if (c.targetExists) writeFileText(to, "older");
         std::string error;
         EXPECT_TRUE(moveFileReplacing(from, to, &error)) << c.name << ": " << error;
         EXPECT_FALSE(fs::exists(from)) << c.name;
-        EXPECT_EQ(ReadFileText(to), data) << c.name;
+        EXPECT_EQ(readFileText(to), data) << c.name;
         EXPECT_EQ(fs::status(to).permissions(), fs::perms(0640)) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << c.name << ": leftovers";
     }
 }
 
 TEST_F(FileMoveTest, FailuresKeepSourceAndTarget) {
-    WriteFileText(here_ / "plain", "a file, not a folder");
+    writeFileText(here_ / "plain", "a file, not a folder");
     fs::create_directories(there_ / "folder.mp3");
     fs::create_directories(here_ / "folder.mp3");
     struct Case {
@@ -81,12 +81,12 @@ TEST_F(FileMoveTest, FailuresKeepSourceAndTarget) {
         {here_ / (std::string(300, 'n') + ".mp3"), ENAMETOOLONG},
     };
     const fs::path from = here_ / "rec.mp3";
-    WriteFileText(from, "recording");
+    writeFileText(from, "recording");
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(moveFileReplacing(from, c.to, &error)) << c.to;
         EXPECT_EQ(error, std::strerror(c.code)) << c.to;
-        EXPECT_EQ(ReadFileText(from), "recording");
+        EXPECT_EQ(readFileText(from), "recording");
     }
     EXPECT_TRUE(fs::is_empty(there_ / "folder.mp3"));
     EXPECT_TRUE(fs::is_empty(here_ / "folder.mp3"));
@@ -101,16 +101,16 @@ TEST_F(FileMoveTest, FullDiskAcrossFileSystemsLeavesNoHalfWrittenTarget) {
     const fs::path from = here_ / "big.mp3";
     const fs::path to = there_ / "saved.mp3";
     const std::string data(300000, 'r');
-    WriteFileText(from, data);
-    WriteFileText(to, "the earlier save");
+    writeFileText(from, data);
+    writeFileText(to, "the earlier save");
 
-    const bool failedWithReason = vantrel::test::RunWithFileSizeLimit(100000, [&] {
+    const bool failedWithReason = vantrel::test::runWithFileSizeLimit(100000, [&] {
         std::string error;
         return !moveFileReplacing(from, to, &error) && error == std::strerror(EFBIG);
     });
     EXPECT_TRUE(failedWithReason);
-    EXPECT_EQ(ReadFileText(to), "the earlier save");
-    EXPECT_EQ(ReadFileText(from), data);
+    EXPECT_EQ(readFileText(to), "the earlier save");
+    EXPECT_EQ(readFileText(from), data);
     EXPECT_EQ(std::distance(fs::directory_iterator(there_), {}), 1);
 }
 
@@ -133,7 +133,7 @@ TEST_F(FileMoveTest, DataAndFolderReachTheDiskBeforeTheSaveIsReported) {
         const fs::path from = here_ / "rec.mp3";
         const fs::path to = (across ? there_ : here_ / "saved") / "out.mp3";
         fs::create_directories(to.parent_path());
-        WriteFileText(from, "recording");
+        writeFileText(from, "recording");
         std::vector<SyncSeen> seen;
         setSyncForTests([&](int fd) {
             seen.push_back({pathOf(fd), fs::exists(to)});
@@ -165,7 +165,7 @@ TEST_F(FileMoveTest, AFailedSyncIsAFailedSave) {
     for (const bool across : {false, true}) {
         const fs::path from = here_ / "rec.mp3";
         const fs::path to = (across ? there_ : here_) / "failed.mp3";
-        WriteFileText(from, "recording");
+        writeFileText(from, "recording");
         setSyncForTests([](int) {
             errno = EIO;
             return -1;
@@ -174,7 +174,7 @@ TEST_F(FileMoveTest, AFailedSyncIsAFailedSave) {
         EXPECT_FALSE(moveFileReplacing(from, to, &error)) << across;
         setSyncForTests({});
         EXPECT_EQ(error, std::strerror(EIO));
-        EXPECT_EQ(ReadFileText(from), "recording");
+        EXPECT_EQ(readFileText(from), "recording");
         EXPECT_FALSE(fs::exists(to)) << across;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(there_), {}), 0) << "a copy was left";
@@ -184,11 +184,11 @@ TEST_F(FileMoveTest, AFailedSyncIsAFailedSave) {
 // the target are removed; a copy being written now and names not ours stay.
 TEST_F(FileMoveTest, CopiesLeftByAKilledSaveAreRemoved) {
     for (const char* name : {".vantrel-a1B2c3", ".vantrel-XXXXXX"})
-        WriteFileText(there_ / name, "stale");
+        writeFileText(there_ / name, "stale");
     const char* keep[] = {".vantrel-abc",   ".vantrel-abcdefg", ".vantrel-ab.cde",
                           "vantrel-abcdef", ".vantrel-live01",  ".vantrel-linkto",
                           ".vantrel-folder"};
-    for (const char* name : keep) WriteFileText(there_ / name, "not a stale copy of ours");
+    for (const char* name : keep) writeFileText(there_ / name, "not a stale copy of ours");
     fs::remove(there_ / ".vantrel-linkto");
     fs::create_symlink(there_ / "vantrel-abcdef", there_ / ".vantrel-linkto");
     fs::remove(there_ / ".vantrel-folder");
@@ -199,7 +199,7 @@ TEST_F(FileMoveTest, CopiesLeftByAKilledSaveAreRemoved) {
 
     for (const bool across : {false, true}) {
         const fs::path from = (across ? here_ : there_) / "rec.mp3";
-        WriteFileText(from, "recording");
+        writeFileText(from, "recording");
         std::string error;
         EXPECT_TRUE(moveFileReplacing(from, there_ / "out.mp3", &error)) << error;
     }

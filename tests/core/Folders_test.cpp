@@ -14,10 +14,10 @@
 
 namespace fs = std::filesystem;
 using namespace vantrel::app;
-using vantrel::test::ReadFileText;
+using vantrel::test::readFileText;
 using vantrel::test::ScopedEnv;
 using Scratch = vantrel::test::TempFolder;
-using vantrel::test::WriteFileText;
+using vantrel::test::writeFileText;
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(FolderProbes, LayoutAndWritability) {
     fs::create_directories(r / "usr/share/vantrel/help");
     fs::create_directories(r / "local/bin");  // no share/vantrel beside it
     fs::create_directories(r / "opt/vantrel/help");
-    WriteFileText(r / "file", "x");
+    writeFileText(r / "file", "x");
 
     EXPECT_TRUE(isSystemLayout((r / "usr/bin/").string()));
     EXPECT_TRUE(isSystemLayout((r / "usr/bin").string()));
@@ -109,7 +109,7 @@ TEST(MakePrivateFolders, NewFoldersAreTheOwnersOnly) {
     EXPECT_EQ(modeOf(r / "open/a/b"), 0700u);
     EXPECT_TRUE(makePrivateFolders((r / "open/a/b").string()));
 
-    WriteFileText(r / "file", "x");
+    writeFileText(r / "file", "x");
     EXPECT_FALSE(makePrivateFolders((r / "file").string()));
     EXPECT_FALSE(makePrivateFolders((r / "file/sub").string()));
 }
@@ -165,7 +165,7 @@ TEST_F(SystemInstallTest, TemporaryFolderInTheStateFolderOffersLeftoversThenIsEm
         EXPECT_EQ(modeOf(root_ / "home" / folder), 0700u) << folder;
 
     // A run killed while recording left this behind.
-    WriteFileText(temp / "tmpfile1.mp3", "frames");
+    writeFileText(temp / "tmpfile1.mp3", "frames");
     EXPECT_EQ(findLeftoverRecordings(tempFolder()),
               std::vector<std::string>{(temp / "tmpfile1.mp3").string()});
     prepareTempFolder();
@@ -179,7 +179,7 @@ TEST_F(SystemInstallTest, TemporaryFolderInTheStateFolderOffersLeftoversThenIsEm
 TEST_F(SystemInstallTest, FolderInstallTheUserCannotWriteUsesTheUsersFolders) {
     // Root may write anywhere, so the folder is made unwritable by a file
     // standing where one of its parents should be.
-    WriteFileText(root_ / "opt", "not a folder");
+    writeFileText(root_ / "opt", "not a folder");
     setExecutableFolder((root_ / "opt/vantrel").string());
     EXPECT_EQ(settingsFilePath(), (root_ / "config/vantrel/vantrel.ini").string());
     EXPECT_EQ(tempFolder(), (root_ / "home/.local/state/vantrel/tmp").string());

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using vantrel::app::hasMimeHandler;
 using vantrel::app::helpFile;
 using vantrel::test::ScopedEnv;
-using vantrel::test::WriteFileText;
+using vantrel::test::writeFileText;
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
     }
     void write(const std::string& relative, const std::string& text) {
         fs::create_directories((root_ / relative).parent_path());
-        WriteFileText(root_ / relative, text);
+        writeFileText(root_ / relative, text);
     }
     void viewer(const std::string& folder, const std::string& id) {
         write(folder + "/applications/" + id,

@@ -16,7 +16,7 @@
 using vantrel::tag::Id3v1Tag;
 using vantrel::test::ReadFileBytes;
 using vantrel::test::TempFolder;
-using vantrel::test::WriteFileBytes;
+using vantrel::test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -190,7 +190,7 @@ TEST(Id3v1Tag, WriteTagOnFiles) {
     const std::string path = folder.file("rec.mp3");
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFileBytes(path, c.before);
+        writeFileBytes(path, c.before);
         EXPECT_EQ(tag.writeTag(path), c.result);
         EXPECT_EQ(ReadFileBytes(path), c.after);
     }
@@ -201,7 +201,7 @@ TEST(Id3v1Tag, WritingTwiceLeavesOneTagAndTheFileWritable) {
     const std::string path = folder.file("rec.mp3");
     for (const mode_t mode : {0444, 0400, 0044}) {
         SCOPED_TRACE(mode);
-        WriteFileBytes(path, filler(3000));
+        writeFileBytes(path, filler(3000));
         ::chmod(path.c_str(), mode);
         ASSERT_TRUE(sampleTag("First").writeTag(path));
         ASSERT_TRUE(sampleTag("Second").writeTag(path));
@@ -215,8 +215,8 @@ TEST(Id3v1Tag, WritingTwiceLeavesOneTagAndTheFileWritable) {
 TEST(Id3v1Tag, RemoveTag) {
     TempFolder folder;
     const std::string path = folder.file("rec.mp3");
-    const Bytes tagged = Join(Filler(300), BlockOf(SampleTag("x")));
-    WriteFileBytes(path, tagged);
+    const Bytes tagged = join(filler(300), blockOf(sampleTag("x")));
+    writeFileBytes(path, tagged);
     EXPECT_TRUE(Id3v1Tag::removeTag(path));
     EXPECT_EQ(ReadFileBytes(path), filler(300));
     EXPECT_TRUE(Id3v1Tag::removeTag(path));  // no tag: unchanged
@@ -226,7 +226,7 @@ TEST(Id3v1Tag, RemoveTag) {
 TEST(Id3v1Tag, FailuresReturnFalse) {
     TempFolder folder;
     const std::string plain = folder.file("plain");
-    WriteFileBytes(plain, Filler(500));
+    writeFileBytes(plain, filler(500));
     const std::string missing = folder.file("missing.mp3");
     const std::string dir = folder.file("dir");
     std::filesystem::create_directory(dir);
@@ -258,9 +258,9 @@ TEST(Id3v1Tag, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFileBytes(path, c.before);
+        writeFileBytes(path, c.before);
         // Room for 50 of the 128 bytes.
-        const bool failed = vantrel::test::RunWithFileSizeLimit(
+        const bool failed = vantrel::test::runWithFileSizeLimit(
             1050, [&] { return !sampleTag("New").writeTag(path); });
         EXPECT_TRUE(failed);
         EXPECT_EQ(ReadFileBytes(path), c.after);
@@ -270,7 +270,7 @@ TEST(Id3v1Tag, AppendThatRunsOutOfSpaceLeavesNoPartialTag) {
 // Reads the file's ID3v1 tag with mutagen and gives its frames by name.
 std::map<std::string, std::string> readWithMutagen(const std::string& path) {
     const vantrel::test::ToolRun reader =
-        vantrel::test::RunTool({"/usr/bin/python3", "-c",
+        vantrel::test::runTool({"/usr/bin/python3", "-c",
                                 "import sys, mutagen.id3 as m\n"
                                 "f = m.ParseID3v1(open(sys.argv[1], 'rb').read()[-128:]) or {}\n"
                                 "for k in sorted(f): sys.stdout.buffer.write((k + '=' + str(f[k]) "
@@ -301,7 +301,7 @@ TEST(Id3v1Tag, RealTagReaderSeesEveryField) {
     const std::string path = folder.file("rec.mp3");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        WriteFileBytes(path, filler(4000));
+        writeFileBytes(path, filler(4000));
         Id3v1Tag tag;
         tag.setTitle(c.title);
         tag.setArtist(c.artist);

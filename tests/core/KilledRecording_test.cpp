@@ -103,7 +103,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
     EXPECT_GE(parsed.end + 1441, bytes.size());
     expectDecodesUpToTheEnd(bytes, "as killed");
     const DecodedMp3 mp3 = test::DecodeMp3Bytes(bytes);
-    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
+    EXPECT_NEAR(test::estimateFrequency(mp3, 0), 440, 440 * 0.03);
 
     // Cut anywhere, it still decodes up to the cut.
     std::mt19937 rng(9);
@@ -114,15 +114,15 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
                                 "cut at " + std::to_string(cut));
     }
 
-    EXPECT_EQ(app::FindLeftoverRecordings(folder.path()), std::vector<std::string>{path});
+    EXPECT_EQ(app::findLeftoverRecordings(folder.path()), std::vector<std::string>{path});
 
     // Mended before it is offered: whole frames and, with VBR, a header that
     // counts them, so checkers and players see the right length.
     EXPECT_TRUE(recording::holdsSound(path, /*cutShort*/ true));
     const std::vector<std::uint8_t> mended = test::ReadFileBytes(path);
     EXPECT_EQ(test::ParseMp3Frames(mended).end, mended.size());
-    EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
-    const std::optional<double> probed = test::ProbeDuration(path);
+    EXPECT_EQ(test::mp3valFaults(path), std::vector<std::string>{});
+    const std::optional<double> probed = test::probeDuration(path);
     ASSERT_TRUE(probed.has_value());
     EXPECT_NEAR(*probed, double(audioSampleFrames(mended)) / 44100, 0.1);
 }

@@ -12,7 +12,7 @@
 
 using vantrel::app::findLeftoverRecordings;
 using vantrel::test::TempFolder;
-using vantrel::test::WriteFileText;
+using vantrel::test::writeFileText;
 
 namespace {
 
@@ -21,40 +21,40 @@ TEST(LeftoverRecordings, OnlyRegularRecordingsByNumber) {
     const auto file = [&](const std::string& name) { return folder.file(name); };
     for (const char* name : {"tmpfile10.mp3", "tmpfile2.mp3", "tmpfile1.mp3",
                              "tmpfile12345678901234567890123.mp3", "tmpfile9.mp3"})
-        WriteFileText(file(name), "\xFF\xFB audio");
+        writeFileText(file(name), "\xFF\xFB audio");
     // Empty: still found, so that the user is told rather than it going unseen.
-    WriteFileText(file("tmpfile3.mp3"), "");
+    writeFileText(file("tmpfile3.mp3"), "");
     // Not recordings of ours.
     std::filesystem::create_directory(file("tmpfile4.mp3"));
-    WriteFileText(file("tmpfile4.mp3/tmpfile1.mp3"), "inside a folder");
+    writeFileText(file("tmpfile4.mp3/tmpfile1.mp3"), "inside a folder");
     std::filesystem::create_symlink(file("tmpfile1.mp3"), file("tmpfile5.mp3"));
     std::filesystem::create_symlink(file("gone.mp3"), file("tmpfile6.mp3"));
     ASSERT_EQ(::mkfifo(file("tmpfile7.mp3").c_str(), 0600), 0);
     for (const char* name : {"tmpfile0.mp3", "tmpfile08.mp3", "tmpfile.mp3", "tmpfile-1.mp3",
                              "tmpfile+1.mp3", "tmpfile1.mp3.part", "TMPFILE11.MP3", "tmpfile12.MP3",
                              "tmpfile13.wav", "xtmpfile14.mp3", "tmpfile1 .mp3", "song.mp3"})
-        WriteFileText(file(name), "audio");
+        writeFileText(file(name), "audio");
 
     const std::vector<std::string> want = {
         file("tmpfile1.mp3"), file("tmpfile2.mp3"),  file("tmpfile3.mp3"),
         file("tmpfile9.mp3"), file("tmpfile10.mp3"), file("tmpfile12345678901234567890123.mp3")};
-    EXPECT_EQ(FindLeftoverRecordings(folder.path()), want);
+    EXPECT_EQ(findLeftoverRecordings(folder.path()), want);
     // A trailing separator makes no double one.
-    EXPECT_EQ(FindLeftoverRecordings(folder.path() + "/"), want);
+    EXPECT_EQ(findLeftoverRecordings(folder.path() + "/"), want);
 }
 
 TEST(LeftoverRecordings, NoFolderGivesNone) {
     TempFolder folder;
-    WriteFileText(folder.file("tmp"), "a file where the folder should be");
-    WriteFileText(folder.file("tmpfile1.mp3"), "audio");
+    writeFileText(folder.file("tmp"), "a file where the folder should be");
+    writeFileText(folder.file("tmpfile1.mp3"), "audio");
     std::filesystem::create_directory(folder.file("empty"));
     std::filesystem::create_symlink(folder.path(), folder.file("link"));
     // The folder itself reached through a link is still read: only entries
     // are not followed.
-    EXPECT_EQ(FindLeftoverRecordings(folder.file("link")).size(), 1u);
+    EXPECT_EQ(findLeftoverRecordings(folder.file("link")).size(), 1u);
     for (const std::string& path : {folder.file("missing"), folder.file("tmp"),
                                     folder.file("tmp/sub"), folder.file("empty"), std::string()})
-        EXPECT_TRUE(FindLeftoverRecordings(path).empty()) << path;
+        EXPECT_TRUE(findLeftoverRecordings(path).empty()) << path;
 }
 
 }  // namespace

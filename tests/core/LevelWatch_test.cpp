@@ -125,7 +125,7 @@ TEST(LevelWatch, Texts) {
     limits.silenceStopSeconds = 60;
     EXPECT_EQ(LevelAlertText(LevelAlert::SilenceStop, "x", 70, limits),
               "Only silence for 1 minute: recording stopped.\rThe silence is kept in the file.");
-    EXPECT_EQ(vantrel::recording::DurationText(242), "4:02");
+    EXPECT_EQ(vantrel::recording::durationText(242), "4:02");
 }
 
 }  // namespace

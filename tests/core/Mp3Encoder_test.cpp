@@ -50,7 +50,7 @@ std::size_t mostExtraFrames(const test::Mp3Frames& frames) {
 // Noise whose loudness changes every quarter second, so VBR frames differ.
 std::vector<std::int16_t> varyingNoise(int rate, int channels, double seconds) {
     const std::size_t frames = std::size_t(rate * seconds);
-    std::vector<std::int16_t> pcm = test::MakeNoise(0.5, channels, frames);
+    std::vector<std::int16_t> pcm = test::makeNoise(0.5, channels, frames);
     const std::size_t block = std::size_t(rate) / 4;
     for (std::size_t i = 0; i < frames; ++i) {
         const double gain = (i / block) % 3 == 0 ? 1.0 : (i / block) % 3 == 1 ? 0.0 : 0.002;
@@ -78,7 +78,7 @@ TEST_P(ToneSurvives, DecodedFramedAndTimed) {
     const StreamSetup s = GetParam();
     const auto pcm =
         test::MakeTone(440.0, 0.5, std::uint32_t(s.rate), s.channels(), std::size_t(s.rate) * 2);
-    const test::EncodeResult out = test::EncodeMp3(s.settings(), pcm);
+    const test::EncodeResult out = test::encodeMp3(s.settings(), pcm);
     ASSERT_TRUE(out.opened);
     ASSERT_TRUE(out.ok);
 
@@ -87,8 +87,8 @@ TEST_P(ToneSurvives, DecodedFramedAndTimed) {
     EXPECT_EQ(mp3.sampleRate, long(s.rate));
     EXPECT_EQ(mp3.channels, s.channels());
     for (int c = 0; c < mp3.channels; ++c) {
-        EXPECT_NEAR(test::EstimateFrequency(mp3, c), 440.0, 2.0) << "channel " << c;
-        EXPECT_NEAR(test::PeakAmplitude(mp3, c), 0.5, 0.05) << "channel " << c;
+        EXPECT_NEAR(test::estimateFrequency(mp3, c), 440.0, 2.0) << "channel " << c;
+        EXPECT_NEAR(test::peakAmplitude(mp3, c), 0.5, 0.05) << "channel " << c;
     }
 
     const test::Mp3Frames frames = test::ParseMp3Frames(out.mp3);
@@ -136,7 +136,7 @@ TEST(Mp3Encoder, VbrBitratesVaryWithinTheRange) {
          {StreamSetup{44100, 32, 128, false, true}, StreamSetup{22050, 32, 96, true, true}}) {
         SCOPED_TRACE(::testing::PrintToString(s));
         const test::EncodeResult out =
-            test::EncodeMp3(s.settings(), varyingNoise(s.rate, s.channels(), 3.0));
+            test::encodeMp3(s.settings(), varyingNoise(s.rate, s.channels(), 3.0));
         ASSERT_TRUE(out.ok);
         std::set<int> bitrates;
         for (const Mp3Frame& f : test::ParseMp3Frames(out.mp3).frames)
@@ -158,7 +158,7 @@ TEST(Mp3Encoder, ChunkingDoesNotChangeTheBytes) {
         const auto tone = test::MakeTone(523.0, 0.2, s.rate, s.channels(), pcm.size());
         for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = std::int16_t(pcm[i] / 2 + tone[i]);
 
-        const test::EncodeResult chunked = test::EncodeMp3(s.settings(), pcm, false);
+        const test::EncodeResult chunked = test::encodeMp3(s.settings(), pcm, false);
         ASSERT_TRUE(chunked.ok);
 
         LameHandle lame = openLame(s.settings());
@@ -236,8 +236,8 @@ TEST(Mp3Encoder, VbrHeaderFrameGivesTheRealLength) {
             test::MakeTone(330.0, 0.3, std::uint32_t(s.rate), s.channels(), pcm.size() / 2);
         std::copy(tone.begin(), tone.end(), pcm.begin());
 
-        const test::EncodeResult raw = test::EncodeMp3(s.settings(), pcm, false);
-        const test::EncodeResult mended = test::EncodeMp3(s.settings(), pcm, true);
+        const test::EncodeResult raw = test::encodeMp3(s.settings(), pcm, false);
+        const test::EncodeResult mended = test::encodeMp3(s.settings(), pcm, true);
         ASSERT_TRUE(mended.ok);
 
         const test::Mp3Frames frames = test::ParseMp3Frames(mended.mp3);
@@ -256,7 +256,7 @@ TEST(Mp3Encoder, VbrHeaderFrameGivesTheRealLength) {
         if (!k.headerFrame) continue;
         const std::string path = testPath("mended.mp3");
         writeFile(path, mended.mp3);
-        const auto seconds = test::ProbeDuration(path);
+        const auto seconds = test::probeDuration(path);
         ASSERT_TRUE(seconds.has_value());
         EXPECT_NEAR(*seconds, double(mended.framesIn) / s.rate, 0.1);
     }

@@ -32,8 +32,8 @@ std::vector<std::uint8_t> encodeOnce(bool vbr, bool stereo, std::uint32_t rate, 
     settings.maxBitrate = static_cast<int>(kbps);
     settings.channels = stereo ? encoder::Channels::Stereo : encoder::Channels::Mono;
     settings.vbr = vbr;
-    const std::vector<std::int16_t> pcm = test::MakeNoise(0.3, stereo ? 2 : 1, rate * 6);
-    return test::EncodeMp3(settings, pcm, writeBack).mp3;
+    const std::vector<std::int16_t> pcm = test::makeNoise(0.3, stereo ? 2 : 1, rate * 6);
+    return test::encodeMp3(settings, pcm, writeBack).mp3;
 }
 
 Encoded encode(bool vbr, bool stereo, std::uint32_t rate, std::uint32_t kbps) {
@@ -54,8 +54,8 @@ TEST_P(Mp3Tail, AFinishedRecordingIsLeftAsItIs) {
     const Case c = GetParam();
     test::TempFolder folder;
     const std::string path = folder.file("tmpfile1.mp3");
-    const Encoded e = Encode(c.vbr, c.stereo, c.rate, c.kbps);
-    test::WriteFileBytes(path, e.whole);
+    const Encoded e = encode(c.vbr, c.stereo, c.rate, c.kbps);
+    test::writeFileBytes(path, e.whole);
     // Also proves that the header's counts are taken as the encoder takes them.
     const recording::Mp3TailResult r = mendMp3Tail(path);
     EXPECT_TRUE(r.ok);
@@ -68,7 +68,7 @@ TEST_P(Mp3Tail, ACutRecordingEndsOnItsLastWholeFrame) {
     const Case c = GetParam();
     test::TempFolder folder;
     const std::string path = folder.file("tmpfile1.mp3");
-    const Encoded e = Encode(c.vbr, c.stereo, c.rate, c.kbps);
+    const Encoded e = encode(c.vbr, c.stereo, c.rate, c.kbps);
     const test::Mp3Frames frames = test::ParseMp3Frames(e.whole);
     ASSERT_GT(frames.frames.size(), 40u);
     // Cut inside a frame, on a frame's edge, and inside the header itself.
@@ -80,7 +80,7 @@ TEST_P(Mp3Tail, ACutRecordingEndsOnItsLastWholeFrame) {
             SCOPED_TRACE("cut at " + std::to_string(cut) +
                          (killed ? ", header never written" : ""));
             const std::vector<std::uint8_t>& source = killed ? e.placeholder : e.whole;
-            test::WriteFileBytes(path, {source.begin(), source.begin() + std::ptrdiff_t(cut)});
+            test::writeFileBytes(path, {source.begin(), source.begin() + std::ptrdiff_t(cut)});
             const recording::Mp3TailResult r = mendMp3Tail(path);
             ASSERT_TRUE(r.ok);
             // Cut on a frame's edge, a recording without a header is whole.
@@ -96,10 +96,10 @@ TEST_P(Mp3Tail, ACutRecordingEndsOnItsLastWholeFrame) {
             EXPECT_EQ(r.audioFrames, whole);
             EXPECT_EQ(left.frames.front().vbrHeader, c.vbr);
 
-            EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
+            EXPECT_EQ(test::mp3valFaults(path), std::vector<std::string>{});
             const double seconds =
                 double(whole) * frames.frames.back().samplesPerChannel() / c.rate;
-            const std::optional<double> probed = test::ProbeDuration(path);
+            const std::optional<double> probed = test::probeDuration(path);
             ASSERT_TRUE(probed.has_value());
             // The encoder's delay and padding, when its tag says them.
             EXPECT_NEAR(*probed, seconds, 0.07);
@@ -114,17 +114,17 @@ TEST_P(Mp3Tail, ATagWrittenBeforeTheRunEndedStays) {
     const Case c = GetParam();
     test::TempFolder folder;
     const std::string path = folder.file("tmpfile1.mp3");
-    const Encoded e = Encode(c.vbr, c.stereo, c.rate, c.kbps);
+    const Encoded e = encode(c.vbr, c.stereo, c.rate, c.kbps);
     std::vector<std::uint8_t> tagged = c.vbr ? e.placeholder : e.whole;
     const std::string tag = "TAG" + std::string(125, 'x');
     tagged.insert(tagged.end(), tag.begin(), tag.end());
-    test::WriteFileBytes(path, tagged);
+    test::writeFileBytes(path, tagged);
     const recording::Mp3TailResult r = mendMp3Tail(path);
     ASSERT_TRUE(r.ok);
     const std::vector<std::uint8_t> mended = test::ReadFileBytes(path);
     ASSERT_EQ(mended.size(), tagged.size());
     EXPECT_EQ(std::string(mended.end() - 128, mended.end()), tag);
-    EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
+    EXPECT_EQ(test::mp3valFaults(path), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, Mp3Tail,
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, Mp3Tail,
 TEST(Mp3TailNothing, FilesWithoutASoundFrameHoldNone) {
     test::TempFolder folder;
     const std::string path = folder.file("tmpfile1.mp3");
-    const Encoded e = Encode(true, true, 44100, 128);
+    const Encoded e = encode(true, true, 44100, 128);
     const std::size_t headerFrame = test::ParseMp3Frames(e.whole).frames.front().length;
     const std::vector<std::vector<std::uint8_t>> nothing = {
         {},
@@ -148,13 +148,13 @@ TEST(Mp3TailNothing, FilesWithoutASoundFrameHoldNone) {
     };
     for (const auto& bytes : nothing) {
         SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
-        test::WriteFileBytes(path, bytes);
+        test::writeFileBytes(path, bytes);
         const recording::Mp3TailResult r = mendMp3Tail(path);
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.audioFrames, 0u);
     }
-    EXPECT_FALSE(MendMp3Tail(folder.file("missing.mp3")).ok);
-    EXPECT_FALSE(MendMp3Tail(folder.path()).ok);
+    EXPECT_FALSE(mendMp3Tail(folder.file("missing.mp3")).ok);
+    EXPECT_FALSE(mendMp3Tail(folder.path()).ok);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 using vantrel::app::appFolder;
 using vantrel::app::prepareTempFolder;
 using vantrel::app::tempFolder;
-using vantrel::test::ReadFileText;
-using vantrel::test::WriteFileText;
+using vantrel::test::readFileText;
+using vantrel::test::writeFileText;
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
         root_ = fs::path(saved_) / "case";
         fs::create_directories(root_ / "app");
         fs::create_directories(root_ / "outside");
-        WriteFileText(root_ / "outside/keep.txt", "keep");
+        writeFileText(root_ / "outside/keep.txt", "keep");
         setenv("VANTREL_APP_DIR", (root_ / "app/").c_str(), 1);
     }
     void TearDown() override {
@@ -34,7 +34,7 @@ protected:
     }
     fs::path temp() const { return tempFolder(); }
     void expectOutsideUntouched() {
-        EXPECT_EQ(ReadFileText(root_ / "outside/keep.txt"), "keep");
+        EXPECT_EQ(readFileText(root_ / "outside/keep.txt"), "keep");
         EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "outside"), {}), 1);
     }
 
@@ -45,10 +45,10 @@ protected:
 TEST_F(PrepareTempFolderTest, LeftoverTreeIsEmptiedAndLinksGoAsLinks) {
     const fs::path t = temp();
     fs::create_directories(t / "sub/deeper");
-    WriteFileText(t / "tmpfile1.mp3", "old recording");
-    WriteFileText(t / ".hidden", "hidden");
-    WriteFileText(t / "sub/deeper/.also-hidden", "x");
-    WriteFileText(t / "sub/readonly.mp3", "ro");
+    writeFileText(t / "tmpfile1.mp3", "old recording");
+    writeFileText(t / ".hidden", "hidden");
+    writeFileText(t / "sub/deeper/.also-hidden", "x");
+    writeFileText(t / "sub/readonly.mp3", "ro");
     chmod((t / "sub/readonly.mp3").c_str(), 0444);
     chmod((t / "tmpfile1.mp3").c_str(), 0400);
     chmod((t / "sub/deeper").c_str(), 0500);
@@ -75,14 +75,14 @@ TEST_F(PrepareTempFolderTest, WhatStandsAtTheTemporaryPath) {
          {Case{Kind::Missing, true}, Case{Kind::File, false}, Case{Kind::LinkToFolder, false}}) {
         const fs::path t = temp();
         fs::remove_all(t);
-        if (c.kind == Kind::File) WriteFileText(t, "not a folder");
+        if (c.kind == Kind::File) writeFileText(t, "not a folder");
         if (c.kind == Kind::LinkToFolder) fs::create_symlink(root_ / "outside", t);
 
         prepareTempFolder();
 
         EXPECT_EQ(fs::is_directory(fs::symlink_status(t)), c.folderAfter) << int(c.kind);
         if (c.kind == Kind::File) {
-            EXPECT_EQ(ReadFileText(t), "not a folder");
+            EXPECT_EQ(readFileText(t), "not a folder");
         }
         expectOutsideUntouched();
     }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AppFolder.h"
@@ -25,6 +26,7 @@
 #include "recording/LevelIcon.h"
 #include "support/Ffprobe.h"
 #include "support/FileFixtures.h"
+#include "support/GtestQtMain.h"
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 #include "support/Mp3Frames.h"
@@ -84,12 +86,12 @@ bool RunUntil(const std::function<bool()>& done) {
 // and padding).
 void ExpectRecording(const QString& path, double frequency, std::uint64_t capturedFrames) {
     SCOPED_TRACE(path.toStdString());
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(path.toStdString());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(path.toStdString());
     ASSERT_TRUE(mp3.ok);
     EXPECT_EQ(mp3.sampleRate, 44100L);
     EXPECT_EQ(mp3.channels, 2);
-    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), frequency, frequency * 0.01);
-    EXPECT_NEAR(test::PeakAmplitude(mp3, 1), 0.5, 0.06);
+    EXPECT_NEAR(test::estimateFrequency(mp3, 0), frequency, frequency * 0.01);
+    EXPECT_NEAR(test::peakAmplitude(mp3, 1), 0.5, 0.06);
     EXPECT_NEAR(double(mp3.frames()), double(capturedFrames), 3 * 1152);
 }
 
@@ -147,7 +149,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    audio::SimulatedSoundCard card{toneCard()};
+    audio::SimulatedSoundCard card{ToneCard()};
     Recorder recorder{card};
     std::vector<RecorderState> states;
     std::vector<QString> offers;
@@ -178,7 +180,7 @@ TEST_F(RecorderTest, CommandsWalkThroughTheStates) {
     EXPECT_EQ(states, (std::vector<S>{S::Recording, S::Paused, S::Recording, S::Saving, S::Idle}));
     EXPECT_EQ(recorder.iconIndex(), IconIdle);
     EXPECT_TRUE(failures.empty());
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(offers[0].toStdString());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
     ASSERT_TRUE(mp3.ok);
     EXPECT_GT(mp3.seconds(), 0.0);
 }
@@ -201,7 +203,7 @@ TEST_F(RecorderTest, EachRecordingHoldsWhatWasCapturedUntilItsStop) {
         ASSERT_EQ(card.activity(), audio::Activity::Recording);
         EXPECT_EQ(recorder.iconIndex(), 0);
         const QString temp = QString::fromStdString(recorder.pipeline().recordFileName());
-        EXPECT_TRUE(temp.startsWith(QString::fromStdString(app::TempFolder())));
+        EXPECT_TRUE(temp.startsWith(QString::fromStdString(app::tempFolder())));
         card.pump(c.blocks);
         QCoreApplication::processEvents();
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
@@ -260,8 +262,8 @@ TEST_P(RecorderStartRefused, SaysWhyAndStaysIdle) {
             card.options().failStart = true;
             break;
         case Refusal::TempFolderIsAFile:
-            fs::remove_all(app::TempFolder());
-            test::WriteFileText(app::TempFolder(), "a file where the folder belongs");
+            fs::remove_all(app::tempFolder());
+            test::writeFileText(app::tempFolder(), "a file where the folder belongs");
             break;
         case Refusal::DeviceWontOpen:  // the sound server is gone for good
             card.options().failOpen = true;
@@ -280,14 +282,14 @@ TEST_P(RecorderStartRefused, SaysWhyAndStaysIdle) {
     EXPECT_FALSE(recorder.pipeline().hasRecording());
     EXPECT_EQ(recorder.iconIndex(), IconIdle);
     if (cause != Refusal::TempFolderIsAFile) {
-        EXPECT_TRUE(fs::is_empty(app::TempFolder()));
+        EXPECT_TRUE(fs::is_empty(app::tempFolder()));
     }
 
     card.options().failStart = false;
     card.options().failOpen = false;
     card.options().inputs = inputs;
     recorder.setSetup(setup);
-    if (cause == Refusal::TempFolderIsAFile) fs::remove(app::TempFolder());
+    if (cause == Refusal::TempFolderIsAFile) fs::remove(app::tempFolder());
     recorder.toggle();
     EXPECT_EQ(card.activity(), audio::Activity::Recording);
     EXPECT_EQ(recorder.state(), RecorderState::Recording);
@@ -306,13 +308,14 @@ INSTANTIATE_TEST_SUITE_P(
 // While the device is lent out (the level optimizer) nothing starts, and
 // nothing is said either.
 TEST_F(RecorderTest, NothingStartsWhileTheDeviceIsLent) {
-    recorder.lendDevice();
+    auto probe = recorder.lendDevice();
+    ASSERT_TRUE(probe);
     recorder.toggle();
     recorder.start();
     EXPECT_EQ(card.activity(), audio::Activity::Stopped);
     EXPECT_TRUE(states.empty());
     EXPECT_TRUE(failures.empty());
-    EXPECT_TRUE(recorder.takeDeviceBack());
+    EXPECT_TRUE(recorder.takeDeviceBack(std::move(probe)));
     recorder.toggle();
     EXPECT_EQ(card.activity(), audio::Activity::Recording);
 }
@@ -320,7 +323,7 @@ TEST_F(RecorderTest, NothingStartsWhileTheDeviceIsLent) {
 // The temporary folder removed while the program runs is made again by the
 // next recording.
 TEST_F(RecorderTest, ARemovedTemporaryFolderIsMadeAgain) {
-    fs::remove_all(app::TempFolder());
+    fs::remove_all(app::tempFolder());
     recorder.toggle();
     card.pump(20);
     recorder.toggle();
@@ -380,7 +383,7 @@ TEST_F(RecorderTest, DroppedSoundIsToldAndKeptAsSilence) {
 
     recorder.toggle();
     ASSERT_EQ(offers.size(), 1u);
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(offers[0].toStdString());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
     ASSERT_TRUE(mp3.ok);
     EXPECT_NEAR(double(mp3.frames()), double(frames), 3 * 1152);
     std::size_t run = 0, longest = 0;
@@ -406,7 +409,7 @@ TEST_F(RecorderTest, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten) {
     EXPECT_EQ(told.front(), QStringLiteral("notice"));  // said before the save window opens
     EXPECT_EQ(recorder.state(), RecorderState::Saving);
     EXPECT_EQ(card.activity(), audio::Activity::Stopped);
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(offers[0].toStdString());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
     ASSERT_TRUE(mp3.ok);
     EXPECT_GT(mp3.seconds(), 1.0);
     EXPECT_LT(mp3.seconds(), 2.5);
@@ -488,7 +491,7 @@ TEST_F(RecorderTest, FinalWriteErrorComesWhileSavingAndTheRecordingIsOffered) {
         EXPECT_EQ(card.activity(), audio::Activity::Stopped);
         const std::vector<std::uint8_t> bytes = ReadFile(first.toStdString());
         EXPECT_EQ(test::ParseMp3Frames(bytes).end, bytes.size());
-        const test::DecodedMp3 mp3 = test::DecodeMp3File(first.toStdString());
+        const test::DecodedMp3 mp3 = test::decodeMp3File(first.toStdString());
         ASSERT_TRUE(mp3.ok);
         EXPECT_GT(mp3.seconds(), 1.0);
         saved();
@@ -544,11 +547,11 @@ TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
     settings.bitrate = 32;
     settings.maxBitrate = 128;
     settings.vbr = true;
-    const auto noise = test::MakeNoise(0.3, 2, 44100);
+    const auto noise = test::makeNoise(0.3, 2, 44100);
     // As a kill leaves it: no VBR header written back, the last frame torn.
-    std::vector<std::uint8_t> killed = test::EncodeMp3(settings, noise, /*writeBack*/ false).mp3;
+    std::vector<std::uint8_t> killed = test::encodeMp3(settings, noise, /*writeBack*/ false).mp3;
     killed.resize(killed.size() - 100);
-    const auto whole = test::EncodeMp3(settings, noise).mp3;
+    const auto whole = test::encodeMp3(settings, noise).mp3;
     const QString recovered = QStringLiteral(
         "A recording from an earlier run was recovered.\rSave it now or it is lost.");
     struct Case {
@@ -574,7 +577,7 @@ TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
         EXPECT_TRUE(offers[0].endsWith(QStringLiteral("tmpfile1.mp3")));
         EXPECT_EQ(recorder.state(), RecorderState::Saving);
         // Mended: whole frames only, and a header that counts them.
-        EXPECT_EQ(test::Mp3valFaults(offers[0].toStdString()), std::vector<std::string>{});
+        EXPECT_EQ(test::mp3valFaults(offers[0].toStdString()), std::vector<std::string>{});
         const std::vector<std::uint8_t> bytes = ReadFile(offers[0].toStdString());
         const test::Mp3Frames frames = test::ParseMp3Frames(bytes);
         EXPECT_EQ(frames.end, bytes.size());
@@ -675,7 +678,7 @@ TEST_F(RecorderTest, SilenceIsToldAndStopsAtTheLimit) {
                                     QStringLiteral("Only silence for 2 minutes: recording "
                                                    "stopped.\rThe silence is kept in the file.")}));
     EXPECT_EQ(recorder.state(), RecorderState::Saving);
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(offers[0].toStdString());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
     ASSERT_TRUE(mp3.ok);
     // All the silence is kept; the stop comes as soon as the recorder hears of
     // it, a few of the test's blocks later.
@@ -695,7 +698,7 @@ TEST_F(RecorderTest, SoundThatStopsIsToldOnlyAsLongSilence) {
     std::vector<std::int16_t> samples(44100 * 70, 0);
     for (std::size_t i = 0; i < 44100 * 3; ++i)
         samples[i] = static_cast<std::int16_t>(12000 * std::sin(i * 2 * M_PI * 440 / 44100));
-    ASSERT_TRUE(test::WriteWav16(wav, samples, 44100, 1));
+    ASSERT_TRUE(test::writeWav16(wav, samples, 44100, 1));
     audio::SignalSpec signal;
     signal.kind = audio::SignalSpec::Kind::WavFile;
     signal.wavPath = wav;

@@ -16,9 +16,9 @@ using vantrel::app::readSettings;
 using vantrel::app::RecorderSettings;
 using vantrel::app::writeLastDir;
 using vantrel::app::writeSettings;
-using vantrel::test::ReadFileText;
+using vantrel::test::readFileText;
 using vantrel::test::TempFolder;
-using vantrel::test::WriteFileText;
+using vantrel::test::writeFileText;
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST(Settings, ReadingRules) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file("vantrel.ini");
         std::filesystem::remove(path);
-        if (c.file) WriteFileText(path, *c.file);
+        if (c.file) writeFileText(path, *c.file);
         bool exists = !c.file;
         expectSame(readSettings(path, &exists), c.want);
         EXPECT_EQ(exists, c.file.has_value());
@@ -103,7 +103,7 @@ TEST(Settings, ReadingRules) {
 TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     TempFolder folder;
     const std::string path = folder.file("vantrel.ini");
-    WriteFileText(path,
+    writeFileText(path,
                   "; written by hand\n"
                   "[Other]\n"
                   "# about foo\n"
@@ -129,7 +129,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     ASSERT_TRUE(writeSettings(path, s, &error));
     EXPECT_EQ(error, "");
 
-    const std::string text = ReadFileText(path);
+    const std::string text = readFileText(path);
     for (const char* line :
          {"; written by hand\n", "[Other]\n", "# about foo\n", "foo=bar baz\n",
           "; the old preset\n", "Extra=keep me\n", "LastDir=/old/\n", "; closing note\n",
@@ -153,7 +153,7 @@ TEST(Settings, LastDirAloneCreatesTheFileAndKeepsTheOtherKeys) {
     const std::string path = folder.file("vantrel.ini");
     std::string error;
     ASSERT_TRUE(writeLastDir(path, "/music/", &error));
-    EXPECT_EQ(ReadFileText(path), "[Recorder]\nLastDir=/music/\n");
+    EXPECT_EQ(readFileText(path), "[Recorder]\nLastDir=/music/\n");
     bool exists = false;
     expectSame(readSettings(path, &exists), withLastDir("/music/"));
     EXPECT_TRUE(exists);
@@ -182,12 +182,12 @@ TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
         TempFolder folder;
         // Through a regular file: ENOTDIR, whoever runs it.
         const std::string plain = folder.file("plain");
-        WriteFileText(plain, "x");
+        writeFileText(plain, "x");
         const std::string through = plain + "/vantrel.ini";
         std::string error;
         EXPECT_FALSE(write(through, &error));
         EXPECT_EQ(error, "Unable to write to " + through);
-        EXPECT_EQ(ReadFileText(plain), "x");
+        EXPECT_EQ(readFileText(plain), "x");
 
         // A folder where the file should be.
         const std::string folderPath = folder.file("dir.ini");
@@ -199,12 +199,12 @@ TEST(Settings, FailedWriteLeavesTheFileAsItWas) {
 
         // The disk refuses the new content half way.
         const std::string path = folder.file("vantrel.ini");
-        WriteFileText(path, before);
-        EXPECT_TRUE(vantrel::test::RunWithFileSizeLimit(before.size(), [&] {
+        writeFileText(path, before);
+        EXPECT_TRUE(vantrel::test::runWithFileSizeLimit(before.size(), [&] {
             std::string childError;
             return !write(path, &childError) && childError == "Unable to write to " + path;
         }));
-        EXPECT_EQ(ReadFileText(path), before);
+        EXPECT_EQ(readFileText(path), before);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
     }
 }
@@ -224,7 +224,7 @@ TEST(Settings, LineBreaksNeverBecomeEntries) {
         expectSame(readSettings(path), s);
     }
 
-    WriteFileText(path, "; by hand\rLastDir=/injected/\r\n[Recorder]\r\nQuality=4\r\n");
+    writeFileText(path, "; by hand\rLastDir=/injected/\r\n[Recorder]\r\nQuality=4\r\n");
     s.quality = 5;
     ASSERT_TRUE(writeSettings(path, s, &error));
     expectSame(readSettings(path), s);
@@ -236,7 +236,7 @@ TEST(Settings, LineBreaksNeverBecomeEntries) {
 TEST(Settings, WritingKeepsWhatOtherLinesMean) {
     TempFolder folder;
     const std::string path = folder.file("vantrel.ini");
-    WriteFileText(path, "junk\n\xEF\xBB\xBF[Recorder]x=1\nQuality=4\n");
+    writeFileText(path, "junk\n\xEF\xBB\xBF[Recorder]x=1\nQuality=4\n");
     expectSame(readSettings(path), RecorderSettings{});
 
     RecorderSettings s;
@@ -257,11 +257,11 @@ TEST(Settings, TextAfterANulByteIsKept) {
     TempFolder folder;
     const std::string path = folder.file("vantrel.ini");
     const std::string tail("\0[Recorder]\nVolume=77\n; notes of mine\n\xFF\x01", 40);
-    WriteFileText(path, "[Recorder]\nQuality=4\n" + tail);
+    writeFileText(path, "[Recorder]\nQuality=4\n" + tail);
     EXPECT_EQ(readSettings(path).volume, RecorderSettings{}.volume);
     ASSERT_TRUE(writeSettings(path, with([](RecorderSettings& s) { s.quality = 7; }), nullptr));
     ASSERT_TRUE(writeLastDir(path, "/music/", nullptr));
-    const std::string written = ReadFileText(path);
+    const std::string written = readFileText(path);
     ASSERT_GE(written.size(), tail.size());
     EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
     EXPECT_EQ(written.find('\0'), written.size() - tail.size());
@@ -276,13 +276,13 @@ TEST(Settings, AReadOnlyFileIsNotReplaced) {
     TempFolder folder;
     const std::string path = folder.file("vantrel.ini");
     const std::string before = "[Recorder]\nQuality=4\n";
-    WriteFileText(path, before);
+    writeFileText(path, before);
     std::filesystem::permissions(path, std::filesystem::perms(0444));
     std::string error;
     EXPECT_FALSE(writeSettings(path, RecorderSettings{}, &error));
     EXPECT_EQ(error, "Unable to write to " + path);
     EXPECT_TRUE(writeLastDir(path, "/music/", &error));
-    EXPECT_EQ(ReadFileText(path), before);
+    EXPECT_EQ(readFileText(path), before);
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0444));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
@@ -292,13 +292,13 @@ TEST(Settings, AReadOnlyFileIsNotReplaced) {
 TEST(Settings, CopiesLeftByAKilledWriteAreRemoved) {
     TempFolder folder;
     const std::string path = folder.file("vantrel.ini");
-    WriteFileText(path, "[Recorder]\nQuality=4\n");
+    writeFileText(path, "[Recorder]\nQuality=4\n");
     for (const char* name : {"vantrel.ini.tmp1", "vantrel.ini.tmp16777215"})
-        WriteFileText(folder.file(name), "half");
+        writeFileText(folder.file(name), "half");
     const std::vector<std::string> keep = {"other.ini.tmp12",    "vantrel.ini.tmp",
                                            "vantrel.ini.tmp12a", "vantrel.ini.tmpx",
                                            "vantrel.ini.tmp42",  "vantrel.ini.tmp7"};
-    for (const std::string& name : keep) WriteFileText(folder.file(name), "not stale");
+    for (const std::string& name : keep) writeFileText(folder.file(name), "not stale");
     const int live = ::open(folder.file("vantrel.ini.tmp42").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);  // another writer at work
     std::filesystem::remove(folder.file("vantrel.ini.tmp7"));

@@ -15,7 +15,7 @@
 using vantrel::tag::Id3v1Tag;
 using vantrel::test::ReadFileBytes;
 using vantrel::test::TempFolder;
-using vantrel::test::WriteFileBytes;
+using vantrel::test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -65,7 +65,7 @@ TEST(TagRandomFiles, SizeRuleAndTagLayoutHoldAndTheContentStays) {
         for (std::uint8_t& b : before) b = static_cast<std::uint8_t>(byte(rng));
         const std::string_view ending = kEndings[i % std::size(kEndings)];
         if (before.size() >= 128) std::copy(ending.begin(), ending.end(), before.end() - 128);
-        WriteFileBytes(path, before);
+        writeFileBytes(path, before);
 
         const Fields f{randomText(rng, 30), randomText(rng, 30),
                        randomText(rng, 30), randomText(rng, 4),

@@ -17,8 +17,8 @@
 
 using namespace vantrel::audio;
 using vantrel::test::CaptureProbe;
-using vantrel::test::FindInput;
-using vantrel::test::WaitUntil;
+using vantrel::test::findInput;
+using vantrel::test::waitUntil;
 
 namespace {
 
@@ -50,25 +50,25 @@ public:
         };
         return std::make_unique<SimulatedSoundCard>(o);
     }
-    int steadyToneInput(AudioCapture& c) override { return FindInput(c, "Steady"); }
-    int halfScaleToneInput(AudioCapture& c) override { return FindInput(c, "Half"); }
+    int steadyToneInput(AudioCapture& c) override { return findInput(c, "Steady"); }
+    int halfScaleToneInput(AudioCapture& c) override { return findInput(c, "Half"); }
     void loseDevice(AudioCapture& c) override { static_cast<SimulatedSoundCard&>(c).endCapture(); }
 };
 
 class PulseRig : public Rig {
 public:
     PulseRig() { started_ = server_.start(); }
-    std::unique_ptr<AudioCapture> Make() override {
+    std::unique_ptr<AudioCapture> make() override {
         EXPECT_TRUE(started_) << "the private server did not start";
         return std::make_unique<PulseCapture>();
     }
-    int SteadyToneInput(AudioCapture& c) override { return FindInput(c, "Test_Tone"); }
-    int HalfScaleToneInput(AudioCapture& c) override {
+    int steadyToneInput(AudioCapture& c) override { return findInput(c, "Test_Tone"); }
+    int halfScaleToneInput(AudioCapture& c) override {
         if (!playing_) playing_ = server_.playTone("vantrel_out", 1000, 0.5);
         EXPECT_TRUE(playing_);
-        return FindInput(c, "Monitor of Speakers");
+        return findInput(c, "Monitor of Speakers");
     }
-    void LoseDevice(AudioCapture&) override { server_.kill(); }
+    void loseDevice(AudioCapture&) override { server_.kill(); }
 
 private:
     vantrel::test::PulseServer server_;
@@ -168,7 +168,7 @@ TEST_P(CaptureContract, OpenWhileCapturingKeepsTheListAndTheCapture) {
     EXPECT_EQ(capture_->inputs(), listed);
     EXPECT_EQ(capture_->activity(), Activity::Recording);
     const int seen = probe.calls;
-    EXPECT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
+    EXPECT_TRUE(waitUntil([&] { return probe.calls > seen; }));
     capture_->stop();
 }
 
@@ -187,7 +187,7 @@ TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
         ASSERT_TRUE(capture_->start(f.rate, channels, probe.sink()));
         EXPECT_EQ(capture_->activity(), Activity::Recording);
         // Half a second of sound, counted in samples.
-        ASSERT_TRUE(WaitUntil([&] { return probe.samples().size() >= f.rate / 2 * channels; }));
+        ASSERT_TRUE(waitUntil([&] { return probe.samples().size() >= f.rate / 2 * channels; }));
         capture_->stop();
         EXPECT_EQ(capture_->activity(), Activity::Stopped);
 
@@ -208,7 +208,7 @@ TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
     select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return probe.samples().size() >= 2 * 48000 * 2; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.samples().size() >= 2 * 48000 * 2; }));
     capture_->stop();
     ASSERT_GT(probe.calls, 20);
     const auto samples = probe.samples();
@@ -232,7 +232,7 @@ TEST_P(CaptureContract, PeaksScaleLinearlyWithTheLevel) {
         CaptureProbe probe(*capture_, 2);
         probe.keep = false;
         ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
-        ASSERT_TRUE(WaitUntil([&] { return probe.nonSilent >= 25; }));
+        ASSERT_TRUE(waitUntil([&] { return probe.nonSilent >= 25; }));
         capture_->stop();
         EXPECT_EQ(probe.levelMismatches, 0);
         int maxLeft = 0, maxRight = 0;
@@ -269,7 +269,7 @@ TEST_P(CaptureContract, LevelSetFromInsideTheSinkTakesEffect) {
         return true;
     };
     ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
-    EXPECT_TRUE(WaitUntil([&] { return heardLower.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return heardLower.load(); }));
     capture_->stop();
 }
 
@@ -280,7 +280,7 @@ TEST_P(CaptureContract, SinkReturningFalseEndsCapture) {
     std::atomic<int> told{0};
     capture_->setEndedHandler([&] { ++told; });
     ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return capture_->activity() == Activity::Stopped; }));
+    ASSERT_TRUE(waitUntil([&] { return capture_->activity() == Activity::Stopped; }));
     EXPECT_EQ(probe.calls, 1);
     capture_->stop();
     EXPECT_EQ(probe.calls, 1);
@@ -299,7 +299,7 @@ TEST_P(CaptureContract, StopAndPauseWaitForARunningSink) {
         CaptureProbe probe(*capture_, 2);
         probe.dwell = std::chrono::milliseconds(30);
         ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
-        ASSERT_TRUE(WaitUntil([&] { return probe.inCallback.load(); }));
+        ASSERT_TRUE(waitUntil([&] { return probe.inCallback.load(); }));
         ASSERT_TRUE(op(*capture_));
         EXPECT_FALSE(probe.inCallback);
         probe.forbidden = true;
@@ -325,7 +325,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
             continue;
         }
         int seen = probe.calls;
-        ASSERT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
+        ASSERT_TRUE(waitUntil([&] { return probe.calls > seen; }));
         ASSERT_TRUE(capture_->pause());
         probe.forbidden = true;
         ASSERT_FALSE(probe.inCallback);
@@ -340,7 +340,7 @@ TEST_P(CaptureContract, NoSinkCallAfterStopOrPauseUnderStress) {
         ASSERT_TRUE(capture_->resume());
         ASSERT_EQ(capture_->activity(), Activity::Recording);
         seen = probe.calls;
-        ASSERT_TRUE(WaitUntil([&] { return probe.calls > seen; }));
+        ASSERT_TRUE(waitUntil([&] { return probe.calls > seen; }));
         capture_->stop();
         probe.forbidden = true;
         ASSERT_FALSE(probe.inCallback);
@@ -366,7 +366,7 @@ TEST_P(CaptureContract, StopFromInsideTheSink) {
         return true;
     };
     ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return activeAfterStop.load().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return activeAfterStop.load().has_value(); }));
     EXPECT_EQ(activeAfterStop.load(), Activity::Stopped);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong call
     capture_->stop();
@@ -375,7 +375,7 @@ TEST_P(CaptureContract, StopFromInsideTheSink) {
     // And the capture starts again.
     CaptureProbe again(*capture_, 2);
     ASSERT_TRUE(capture_->start(44100, 2, again.sink()));
-    EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return again.calls > 0; }));
     capture_->stop();
 }
 
@@ -393,12 +393,12 @@ TEST_P(CaptureContract, StopFromInsideTheSinkLeavesNothingForTheNext) {
             return true;
         };
         ASSERT_TRUE(capture_->start(44100, 1, mono.sink()));
-        ASSERT_TRUE(WaitUntil([&] { return capture_->activity() == Activity::Stopped; }));
+        ASSERT_TRUE(waitUntil([&] { return capture_->activity() == Activity::Stopped; }));
 
         // At the server's own rate, so that nothing but a shift can break the sine.
         CaptureProbe stereo(*capture_, 2);
         ASSERT_TRUE(capture_->start(48000, 2, stereo.sink()));
-        ASSERT_TRUE(WaitUntil([&] { return stereo.samples().size() >= 48000 / 2 * 2; }));
+        ASSERT_TRUE(waitUntil([&] { return stereo.samples().size() >= 48000 / 2 * 2; }));
         capture_->stop();
         EXPECT_EQ(stereo.oddLengths, 0);
         const auto samples = stereo.samples();
@@ -418,9 +418,9 @@ TEST_P(CaptureContract, DeviceLostEndsCaptureAndTellsTheOwnerOnce) {
         ++told;
     });
     ASSERT_TRUE(capture_->start(44100, 2, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.calls > 2; }));
     rig_->loseDevice(*capture_);
-    ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }));
     EXPECT_EQ(capture_->activity(), Activity::Stopped);
     EXPECT_EQ(capture_->peaks(), Peaks{});
     EXPECT_NE(toldOn.load(), std::this_thread::get_id());

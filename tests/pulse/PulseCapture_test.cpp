@@ -23,9 +23,9 @@
 
 using namespace vantrel::audio;
 using vantrel::test::CaptureProbe;
-using vantrel::test::FindInput;
+using vantrel::test::findInput;
 using vantrel::test::PulseServer;
-using vantrel::test::WaitUntil;
+using vantrel::test::waitUntil;
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(PulseCaptureTest, SourcesInAStableOrderWithTypes) {
 }
 
 TEST_F(PulseCaptureTest, LevelSetsTheSourceVolumeLinearlyAndOffNeverMutes) {
-    const int mic = FindInput(capture_, "Microphone");
+    const int mic = findInput(capture_, "Microphone");
     ASSERT_GE(mic, 0);
     struct Case {
         int level;
@@ -113,20 +113,20 @@ TEST_F(PulseCaptureTest, TheUsersVolumeComesBackUnlessChangedElsewhere) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(capture_.open());
         pactl({"set-source-volume", "vantrel_tone", "70%"});
-        const int tone = FindInput(capture_, "Test_Tone");
+        const int tone = findInput(capture_, "Test_Tone");
         ASSERT_TRUE(capture_.setInput(tone, true, 25));
         std::atomic<bool> refuse{false};
         CaptureProbe probe(capture_, 2);
         probe.keep = false;
         probe.onBlock = [&refuse](CaptureProbe&) { return !refuse.load(); };
         ASSERT_TRUE(capture_.start(44100, 2, probe.sink()));
-        ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
+        ASSERT_TRUE(waitUntil([&] { return probe.calls > 2; }));
         EXPECT_NE(pactl({"get-source-volume", "vantrel_tone"}).find("-12.04 dB"),
                   std::string::npos);
         if (c.changedElsewhere) pactl({"set-source-volume", "vantrel_tone", "55%"});
         c.end(capture_, refuse);
         const char* expected = c.changedElsewhere ? " 55% " : " 70% ";
-        EXPECT_TRUE(WaitUntil([&] {
+        EXPECT_TRUE(waitUntil([&] {
             return pactl({"get-source-volume", "vantrel_tone"}).find(expected) != std::string::npos;
         })) << pactl({"get-source-volume", "vantrel_tone"});
         capture_.stop();
@@ -144,7 +144,7 @@ int clientStreams(const std::string& listing) {
 // The server stalls past the start's wait: the stream it makes afterwards
 // must not go on recording for nobody.
 TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
-    capture_.setInput(FindInput(capture_, "Test_Tone"), true, 100);
+    capture_.setInput(findInput(capture_, "Test_Tone"), true, 100);
     CaptureProbe probe(capture_, 2);
     server_.signal(SIGSTOP);
     const bool started = capture_.start(44100, 2, probe.sink());
@@ -154,9 +154,9 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
     // A stream made late would show only after a while: no sign tells when
     // the server has worked off what the frozen time left it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
-            return ClientStreams(pactl({"list", "short", "source-outputs"})) == 0;
+            return clientStreams(pactl({"list", "short", "source-outputs"})) == 0;
         },
         5.0))
         << pactl({"list", "short", "source-outputs"});
@@ -165,11 +165,11 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
     // The connection is still good.
     CaptureProbe again(capture_, 2);
     ASSERT_TRUE(capture_.start(44100, 2, again.sink()));
-    EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return again.calls > 0; }));
     capture_.stop();
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
-            return ClientStreams(pactl({"list", "short", "source-outputs"})) == 0;
+            return clientStreams(pactl({"list", "short", "source-outputs"})) == 0;
         },
         5.0));
 }
@@ -178,15 +178,15 @@ TEST_F(PulseCaptureTest, AStartThatTimedOutLeavesNoStreamBehind) {
 // open(), which lists the inputs afresh.
 TEST_F(PulseCaptureTest, OpenConnectsAfreshAfterTheServerRestarted) {
     ASSERT_TRUE(server_.restart());
-    ASSERT_TRUE(WaitUntil([&] { return !capture_.setInput(0, false); }));
+    ASSERT_TRUE(waitUntil([&] { return !capture_.setInput(0, false); }));
     CaptureProbe probe(capture_, 2);
     EXPECT_FALSE(capture_.start(44100, 2, probe.sink()));
     ASSERT_TRUE(capture_.open());
-    const int tone = FindInput(capture_, "Test_Tone");
+    const int tone = findInput(capture_, "Test_Tone");
     ASSERT_GE(tone, 0);
     capture_.setInput(tone, true, 100);
     ASSERT_TRUE(capture_.start(44100, 2, probe.sink()));
-    EXPECT_TRUE(WaitUntil([&] { return probe.nonSilent > 2; }));
+    EXPECT_TRUE(waitUntil([&] { return probe.nonSilent > 2; }));
     capture_.stop();
 }
 
@@ -218,44 +218,44 @@ TEST_F(PulseCaptureTest, RecordsFromTheSelectedInputElseTheDefaultSource) {
     CaptureProbe probe(capture_, 1);
     probe.keep = false;
     ASSERT_TRUE(capture_.start(48000, 1, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return probe.calls >= 10; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.calls >= 10; }));
     capture_.stop();
     EXPECT_EQ(probe.nonSilent, 0);
 
-    capture_.setInput(FindInput(capture_, "Test_Tone"), true, 100);
+    capture_.setInput(findInput(capture_, "Test_Tone"), true, 100);
     CaptureProbe tone(capture_, 1);
     tone.keep = false;
     ASSERT_TRUE(capture_.start(48000, 1, tone.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return tone.nonSilent >= 10; }));
+    ASSERT_TRUE(waitUntil([&] { return tone.nonSilent >= 10; }));
     capture_.stop();
 }
 
 TEST_F(PulseCaptureTest, RemovedSourceEndsCaptureAndTellsTheOwnerOnce) {
-    capture_.setInput(FindInput(capture_, "Microphone"), true, 100);
+    capture_.setInput(findInput(capture_, "Microphone"), true, 100);
     std::atomic<int> told{0};
     capture_.setEndedHandler([&] { ++told; });
     CaptureProbe probe(capture_, 2);
     probe.keep = false;
     ASSERT_TRUE(capture_.start(44100, 2, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return probe.calls > 2; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.calls > 2; }));
     ASSERT_TRUE(server_.removeSource("vantrel_mic"));
-    ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }));
     EXPECT_EQ(capture_.activity(), Activity::Stopped);
     capture_.stop();
     EXPECT_EQ(told, 1);
 
     // The connection itself is still good: another input records.
-    capture_.setInput(FindInput(capture_, "Test_Tone"), true);
+    capture_.setInput(findInput(capture_, "Test_Tone"), true);
     CaptureProbe again(capture_, 2);
     ASSERT_TRUE(capture_.start(44100, 2, again.sink()));
-    EXPECT_TRUE(WaitUntil([&] { return again.calls > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return again.calls > 0; }));
     capture_.stop();
 }
 
 TEST_F(PulseCaptureTest, AfterTheServerIsGoneEverythingFailsCleanly) {
     server_.kill();
     // The connection notices; until then calls may still be accepted.
-    ASSERT_TRUE(WaitUntil([&] { return !capture_.setInput(0, false); }));
+    ASSERT_TRUE(waitUntil([&] { return !capture_.setInput(0, false); }));
     CaptureProbe probe(capture_, 2);
     EXPECT_FALSE(capture_.start(44100, 2, probe.sink()));
     capture_.stop();

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server_.start());
         ASSERT_TRUE(capture_.open());
-        const int tone = test::FindInput(capture_, "Test_Tone");
+        const int tone = test::findInput(capture_, "Test_Tone");
         ASSERT_GE(tone, 0);
         options_.inputIndex = tone;
         options_.level = 100;
@@ -40,7 +40,7 @@ protected:
     // Two seconds of preset 12 (128 kbps) were written; false after the
     // limit, which only guards against hanging.
     bool RecordedTwoSeconds() const {
-        return test::WaitUntil([this] {
+        return test::waitUntil([this] {
             std::error_code ec;
             return std::filesystem::file_size(control_.recordFileName(), ec) >= 2 * 16000 && !ec;
         });
@@ -63,13 +63,13 @@ TEST_F(ServerRecording, ToneSourceRecordsToAnMp3OfTheTone) {
     const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
 
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(control_.recordFileName());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(control_.recordFileName());
     ASSERT_TRUE(mp3.ok);
     EXPECT_EQ(mp3.sampleRate, 44100);
     EXPECT_EQ(mp3.channels, 2);
     EXPECT_GT(mp3.seconds(), 1.0);
-    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
-    EXPECT_NEAR(test::EstimateFrequency(mp3, 1), 997.0, 997.0 * 0.02);
+    EXPECT_NEAR(test::estimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
+    EXPECT_NEAR(test::estimateFrequency(mp3, 1), 997.0, 997.0 * 0.02);
     EXPECT_FALSE(events_.events().empty());  // the level meter moved
     capture_.close();
 }
@@ -81,15 +81,15 @@ TEST_F(ServerRecording, ServerKilledMidRecordingKeepsWhatWasRecorded) {
     ASSERT_TRUE(RecordedTwoSeconds());
     server_.kill();
 
-    ASSERT_TRUE(events_.waitFor(test::RecordingEventLog::Kind::CaptureEnded));
+    ASSERT_TRUE(events_.waitFor(test::RecordingEventLog::Kind::captureEnded));
     EXPECT_EQ(capture_.activity(), audio::Activity::Stopped);
     EXPECT_TRUE(control_.hasRecording());
     const recording::StopResult stopped = control_.stop();
     ASSERT_TRUE(stopped.ok) << stopped.error;
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(control_.recordFileName());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(control_.recordFileName());
     ASSERT_TRUE(mp3.ok);
     EXPECT_GT(mp3.seconds(), 1.0);
-    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
+    EXPECT_NEAR(test::estimateFrequency(mp3, 0), 997.0, 997.0 * 0.02);
 }
 
 namespace {
@@ -166,7 +166,7 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     // The mix of what is playing keeps the clock's time; the tone source
     // falls behind it on a busy machine.
     ASSERT_TRUE(server.playTone("vantrel_out", 1000, 0.5));
-    options.inputIndex = test::FindInput(capture, "Monitor of Speakers");
+    options.inputIndex = test::findInput(capture, "Monitor of Speakers");
     options.level = 100;
     options.tempFolder = folder.path();
     ASSERT_GE(options.inputIndex, 0);
@@ -174,24 +174,24 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     using Clock = std::chrono::steady_clock;
     ASSERT_EQ(control.start(options), recording::StartResult::Started);
     // Sound flows for a while first: the time the file must match.
-    ASSERT_TRUE(test::WaitUntil([&] { return capture.Called(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return capture.called(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    capture.StallOnce(std::chrono::milliseconds(4000));
-    ASSERT_TRUE(test::WaitUntil([&] { return capture.Stalled(); }));
-    ASSERT_TRUE(events.waitFor(test::RecordingEventLog::Kind::SoundDropped));
+    capture.stallOnce(std::chrono::milliseconds(4000));
+    ASSERT_TRUE(test::waitUntil([&] { return capture.stalled(); }));
+    ASSERT_TRUE(events.waitFor(test::RecordingEventLog::Kind::soundDropped));
     // And for a while after the gap, again time the file must match.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double wall = std::chrono::duration<double>(Clock::now() - capture.firstCall()).count();
     const std::uint64_t id = control.currentId();
     ASSERT_TRUE(control.stop().ok);
 
-    const auto dropped = events.events(test::RecordingEventLog::Kind::SoundDropped, id);
+    const auto dropped = events.events(test::RecordingEventLog::Kind::soundDropped, id);
     ASSERT_EQ(dropped.size(), 1u);
     // Four seconds stalled, one kept by the server and some more in transit.
     EXPECT_GT(dropped[0].icon, 1500);
     EXPECT_LT(dropped[0].icon, 3100);
 
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(control.recordFileName());
+    const test::DecodedMp3 mp3 = test::decodeMp3File(control.recordFileName());
     ASSERT_TRUE(mp3.ok);
     // From the first sound to the stop, give or take what was still on its way.
     EXPECT_NEAR(mp3.seconds(), wall, 0.5);

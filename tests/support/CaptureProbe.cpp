@@ -23,7 +23,7 @@ bool CaptureProbe::take(std::span<const std::byte> buffer) {
 
     std::vector<std::int16_t> block(length / 2);
     std::memcpy(block.data(), buffer.data(), block.size() * 2);
-    const audio::Peaks own = LevelOf(block.data(), block.size(), probe.channels);
+    const audio::Peaks own = levelOf(block.data(), block.size(), probe.channels);
     const audio::Peaks reported = probe.capture->peaks();
     if (own != reported) ++probe.levelMismatches;
     if (own != audio::Peaks{}) ++probe.nonSilent;
@@ -56,7 +56,7 @@ std::vector<std::uint32_t> CaptureProbe::blockLengths() {
     return keptBlockLengths;
 }
 
-bool WaitUntil(const std::function<bool()>& pred, double seconds) {
+bool waitUntil(const std::function<bool()>& pred, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -65,7 +65,7 @@ bool WaitUntil(const std::function<bool()>& pred, double seconds) {
     return true;
 }
 
-audio::Peaks LevelOf(const std::int16_t* samples, std::size_t count, int channels) {
+audio::Peaks levelOf(const std::int16_t* samples, std::size_t count, int channels) {
     int peak[2] = {0, 0};
     for (std::size_t i = 0; i < count; ++i) {
         int& p = peak[channels == 2 ? i & 1 : 0];
@@ -75,7 +75,7 @@ audio::Peaks LevelOf(const std::int16_t* samples, std::size_t count, int channel
     return {audio::peakFromSample(peak[0]), audio::peakFromSample(peak[1])};
 }
 
-int FindInput(const audio::AudioCapture& capture, const std::string& name) {
+int findInput(const audio::AudioCapture& capture, const std::string& name) {
     for (const audio::Input& input : capture.inputs())
         if (input.name == name) return input.index;
     return -1;

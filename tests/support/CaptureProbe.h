@@ -50,12 +50,12 @@ struct CaptureProbe {
 
 // Waits until pred() holds; false when the time ran out. Only a guard
 // against hanging: nothing is concluded from how long it took.
-bool WaitUntil(const std::function<bool()>& pred, double seconds = 20.0);
+bool waitUntil(const std::function<bool()>& pred, double seconds = 20.0);
 
 // Peaks of interleaved 16-bit samples as peaks() reports them.
-audio::Peaks LevelOf(const std::int16_t* samples, std::size_t count, int channels);
+audio::Peaks levelOf(const std::int16_t* samples, std::size_t count, int channels);
 
 // The first input whose name is this, or -1.
-int FindInput(const audio::AudioCapture& capture, const std::string& name);
+int findInput(const audio::AudioCapture& capture, const std::string& name);
 
 }  // namespace vantrel::test

@@ -6,8 +6,8 @@
 
 namespace vantrel::test {
 
-std::optional<double> ProbeDuration(const std::string& path) {
-    const ToolRun probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+std::optional<double> probeDuration(const std::string& path) {
+    const ToolRun probe = runTool({"ffprobe", "-v", "error", "-show_entries", "format=duration",
                                    "-of", "default=noprint_wrappers=1:nokey=1", path});
     if (!probe.ok()) return std::nullopt;
     std::istringstream text(probe.output);
@@ -16,8 +16,8 @@ std::optional<double> ProbeDuration(const std::string& path) {
     return seconds;
 }
 
-std::vector<std::string> Mp3valFaults(const std::string& path) {
-    const ToolRun check = RunTool({"mp3val", path});
+std::vector<std::string> mp3valFaults(const std::string& path) {
+    const ToolRun check = runTool({"mp3val", path});
     if (!check.started || check.exitCode < 0) return {"mp3val did not run"};
     std::vector<std::string> faults;
     std::istringstream lines(check.output);

@@ -28,18 +28,18 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::file(const std::string& name) const { return path_ + "/" + name; }
 
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
-void WriteFileText(const std::filesystem::path& path, const std::string& text) {
-    WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+void writeFileText(const std::filesystem::path& path, const std::string& text) {
+    writeFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-std::string ReadFileText(const std::filesystem::path& path) {
+std::string readFileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -63,7 +63,7 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, savedHandler_);
 }
 
-bool RunWithFileSizeLimit(std::uint64_t limit, const std::function<bool()>& body) {
+bool runWithFileSizeLimit(std::uint64_t limit, const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {

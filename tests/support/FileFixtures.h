@@ -24,9 +24,9 @@ private:
     std::string path_;
 };
 
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-void WriteFileText(const std::filesystem::path& path, const std::string& text);
-std::string ReadFileText(const std::filesystem::path& path);
+void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void writeFileText(const std::filesystem::path& path, const std::string& text);
+std::string readFileText(const std::filesystem::path& path);
 
 // While it lives, files cannot grow past `bytes`: SIGXFSZ is ignored, so a
 // write past the limit fails with EFBIG, as on a full disk (root included).
@@ -45,6 +45,6 @@ private:
 // Runs body in a forked child whose files cannot grow past limit bytes
 // (SIGXFSZ ignored, so a write fails with EFBIG). Returns body's result, or
 // false when the child did not end normally.
-bool RunWithFileSizeLimit(std::uint64_t limit, const std::function<bool()>& body);
+bool runWithFileSizeLimit(std::uint64_t limit, const std::function<bool()>& body);
 
 }  // namespace vantrel::test

@@ -49,9 +49,9 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-DecodedMp3 DecodeMp3File(const std::string& path) { return DecodeMp3Bytes(ReadFileBytes(path)); }
+DecodedMp3 decodeMp3File(const std::string& path) { return DecodeMp3Bytes(ReadFileBytes(path)); }
 
-double EstimateFrequency(const DecodedMp3& mp3, int channel) {
+double estimateFrequency(const DecodedMp3& mp3, int channel) {
     const std::size_t n = mp3.frames();
     if (n < 4 || !mp3.sampleRate) return 0.0;
     // Skip the encoder's delay and the tail.
@@ -71,7 +71,7 @@ double EstimateFrequency(const DecodedMp3& mp3, int channel) {
     return double(crossings - 1) * mp3.sampleRate / double(last - first);
 }
 
-double PeakAmplitude(const DecodedMp3& mp3, int channel) {
+double peakAmplitude(const DecodedMp3& mp3, int channel) {
     const std::size_t n = mp3.frames();
     int peak = 0;
     for (std::size_t i = n / 10; i < n - n / 10; ++i)

@@ -16,13 +16,13 @@ struct DecodedMp3 {
     double seconds() const { return sampleRate ? double(frames()) / sampleRate : 0.0; }
 };
 
-DecodedMp3 DecodeMp3File(const std::string& path);
+DecodedMp3 decodeMp3File(const std::string& path);
 DecodedMp3 DecodeMp3Bytes(const std::vector<std::uint8_t>& bytes);
 
 // Frequency of the strongest sine in one channel (zero crossings over the
 // middle of the signal) and its peak amplitude as a fraction of full scale.
-double EstimateFrequency(const DecodedMp3& mp3, int channel);
-double PeakAmplitude(const DecodedMp3& mp3, int channel);
+double estimateFrequency(const DecodedMp3& mp3, int channel);
+double peakAmplitude(const DecodedMp3& mp3, int channel);
 
 // A sine as 16-bit interleaved PCM.
 std::vector<std::int16_t> MakeTone(double frequency, double amplitude, std::uint32_t sampleRate,

@@ -6,7 +6,7 @@
 
 namespace vantrel::test {
 
-EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::int16_t>& pcm,
+EncodeResult encodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::int16_t>& pcm,
                        bool writeBack) {
     EncodeResult out;
     std::optional<encoder::Mp3Encoder> coder = encoder::Mp3Encoder::open(settings);
@@ -30,14 +30,14 @@ EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<s
     return out;
 }
 
-EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::uint8_t>& pcm,
+EncodeResult encodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::uint8_t>& pcm,
                        bool writeBack) {
     std::vector<std::int16_t> samples(pcm.size() / 2);
     std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
-    return EncodeMp3(settings, samples, writeBack);
+    return encodeMp3(settings, samples, writeBack);
 }
 
-std::vector<std::int16_t> MakeNoise(double amplitude, int channels, std::size_t frames,
+std::vector<std::int16_t> makeNoise(double amplitude, int channels, std::size_t frames,
                                     unsigned seed) {
     std::mt19937 random(seed);
     const int peak = int(amplitude * 32767.0);

@@ -20,14 +20,14 @@ struct EncodeResult {
 // Encodes interleaved PCM the way a recording does: whole chunks (a shorter
 // tail is dropped), the flush, and the finished VBR header frame written over
 // the start when writeBack is set.
-EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::int16_t>& pcm,
+EncodeResult encodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::int16_t>& pcm,
                        bool writeBack = true);
 // The same for the captured bytes of 16-bit PCM.
-EncodeResult EncodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::uint8_t>& pcm,
+EncodeResult encodeMp3(const encoder::Mp3Settings& settings, const std::vector<std::uint8_t>& pcm,
                        bool writeBack = true);
 
 // Uniform noise as 16-bit interleaved PCM, the same for a given seed.
-std::vector<std::int16_t> MakeNoise(double amplitude, int channels, std::size_t frames,
+std::vector<std::int16_t> makeNoise(double amplitude, int channels, std::size_t frames,
                                     unsigned seed = 1);
 
 }  // namespace vantrel::test

@@ -15,12 +15,12 @@ constexpr int kRates[3] = {44100, 48000, 32000};
 
 // Side information follows the header (and its CRC); a VBR header frame holds
 // its tag after it.
-std::size_t SideInfoBytes(MpegVersion version, int mode) {
+std::size_t sideInfoBytes(MpegVersion version, int mode) {
     if (version == MpegVersion::Mpeg1) return mode == 3 ? 17 : 32;
     return mode == 3 ? 9 : 17;
 }
 
-std::size_t Id3v2Size(const std::vector<std::uint8_t>& b) {
+std::size_t id3v2Size(const std::vector<std::uint8_t>& b) {
     if (b.size() < 10 || std::memcmp(b.data(), "ID3", 3) != 0) return 0;
     return 10 + ((std::size_t(b[6] & 0x7f) << 21) | (std::size_t(b[7] & 0x7f) << 14) |
                  (std::size_t(b[8] & 0x7f) << 7) | std::size_t(b[9] & 0x7f));
@@ -61,7 +61,7 @@ std::optional<Mp3Frame> ParseMp3Frame(const std::uint8_t* p, std::size_t availab
     const int slots = f.version == MpegVersion::Mpeg1 ? 144 : 72;
     f.length = std::size_t(slots * f.bitrate * 1000 / f.sampleRate) + (f.padding ? 1 : 0);
     // libmp3lame puts the tag where it would be without the CRC; allow both.
-    const std::size_t side = 4 + SideInfoBytes(f.version, f.mode);
+    const std::size_t side = 4 + sideInfoBytes(f.version, f.mode);
     for (std::size_t tag : {side, side + (f.crc ? 2 : 0)}) {
         if (tag + 4 > std::min(available, f.length)) continue;
         f.vbrHeader = f.vbrHeader || std::memcmp(p + tag, "Xing", 4) == 0 ||
@@ -77,7 +77,7 @@ std::size_t Mp3Frames::audioFrames() const {
 
 Mp3Frames ParseMp3Frames(const std::vector<std::uint8_t>& bytes) {
     Mp3Frames out;
-    std::size_t at = Id3v2Size(bytes);
+    std::size_t at = id3v2Size(bytes);
     while (at < bytes.size()) {
         auto frame = ParseMp3Frame(bytes.data() + at, bytes.size() - at);
         if (!frame || at + frame->length > bytes.size()) break;

@@ -39,7 +39,7 @@ pid_t Spawn(const std::vector<std::string>& args, int outFd) {
     return pid;
 }
 
-int WaitExit(pid_t pid) {
+int waitExit(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
@@ -48,7 +48,7 @@ int WaitExit(pid_t pid) {
 
 }  // namespace
 
-bool RunProgram(const std::vector<std::string>& args, std::string* out) {
+bool runProgram(const std::vector<std::string>& args, std::string* out) {
     int fds[2] = {-1, -1};
     // Close-on-exec: a daemon the program leaves behind must not hold the pipe open.
     if (out && pipe2(fds, O_CLOEXEC) < 0) return false;
@@ -62,7 +62,7 @@ bool RunProgram(const std::vector<std::string>& args, std::string* out) {
             if (n > 0) out->append(buf, std::size_t(n));
         close(fds[0]);
     }
-    return pid > 0 && WaitExit(pid) == 0;
+    return pid > 0 && waitExit(pid) == 0;
 }
 
 PulseServer::~PulseServer() { stop(); }
@@ -74,7 +74,7 @@ bool PulseServer::start() {
     if (!mkdtemp(pattern.data())) return false;
     dir_ = pattern;
     std::string said;
-    if (!RunProgram({"bash", Script(), "start", dir_}, &said)) return false;
+    if (!runProgram({"bash", Script(), "start", dir_}, &said)) return false;
     setenv("PULSE_SERVER", address().c_str(), 1);
     return true;
 }
@@ -82,15 +82,15 @@ bool PulseServer::start() {
 void PulseServer::stop() {
     stopTones();
     if (dir_.empty()) return;
-    RunProgram({"bash", Script(), "stop", dir_});
+    runProgram({"bash", Script(), "stop", dir_});
 }
 
 bool PulseServer::restart() {
     stopTones();
     if (dir_.empty()) return false;
-    RunProgram({"bash", Script(), "stop", dir_});
+    runProgram({"bash", Script(), "stop", dir_});
     std::string said;
-    return RunProgram({"bash", Script(), "start", dir_}, &said);
+    return runProgram({"bash", Script(), "start", dir_}, &said);
 }
 
 void PulseServer::signal(int number) {
@@ -112,7 +112,7 @@ void PulseServer::kill() {
 bool PulseServer::pactl(const std::vector<std::string>& args, std::string* out) const {
     std::vector<std::string> all{"pactl", "--server=" + address()};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(all, out);
+    return runProgram(all, out);
 }
 
 bool PulseServer::removeSource(const std::string& source) const {
@@ -132,7 +132,7 @@ bool PulseServer::playTone(const std::string& sink, double frequency, double amp
                            double seconds, std::uint32_t sampleRate, int channels) {
     const std::string wav = dir_ + "/tone" + std::to_string(players_.size()) + ".wav";
     const auto frames = static_cast<std::size_t>(seconds * sampleRate);
-    if (!WriteWav16(wav, MakeTone(frequency, amplitude, sampleRate, channels, frames), sampleRate,
+    if (!writeWav16(wav, MakeTone(frequency, amplitude, sampleRate, channels, frames), sampleRate,
                     channels))
         return false;
     const pid_t pid = Spawn({"pacat", "--server=" + address(), "--latency-msec=20", "-d", sink,
@@ -146,7 +146,7 @@ bool PulseServer::playTone(const std::string& sink, double frequency, double amp
 void PulseServer::stopTones() {
     for (pid_t pid : players_) {
         ::kill(pid, SIGTERM);
-        WaitExit(pid);
+        waitExit(pid);
     }
     players_.clear();
 }

@@ -55,6 +55,6 @@ private:
 
 // Runs a program to its end; its standard output goes to *out. True when it
 // exited with 0.
-bool RunProgram(const std::vector<std::string>& args, std::string* out = nullptr);
+bool runProgram(const std::vector<std::string>& args, std::string* out = nullptr);
 
 }  // namespace vantrel::test

@@ -13,7 +13,7 @@ namespace vantrel::test {
 // Keeps every effect a recording sends, from any thread.
 class RecordingEventLog : public recording::RecordingEvents {
 public:
-    enum class Kind { Level, EncodingFailed, CaptureEnded, DiskFellBehind, SoundDropped, Alert };
+    enum class Kind { Level, encodingFailed, captureEnded, diskFellBehind, soundDropped, Alert };
     struct Event {
         Kind kind;
         std::uint64_t id;
@@ -21,14 +21,14 @@ public:
         double seconds = 0;
     };
 
-    void LevelIconChanged(std::uint64_t id, int icon) override { add({Kind::Level, id, icon}); }
-    void EncodingFailed(std::uint64_t id) override { add({Kind::EncodingFailed, id, -1}); }
-    void CaptureEnded(std::uint64_t id) override { add({Kind::CaptureEnded, id, -1}); }
-    void DiskFellBehind(std::uint64_t id) override { add({Kind::DiskFellBehind, id, -1}); }
-    void SoundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
-        add({Kind::SoundDropped, id, int(milliseconds)});
+    void levelIconChanged(std::uint64_t id, int icon) override { add({Kind::Level, id, icon}); }
+    void encodingFailed(std::uint64_t id) override { add({Kind::encodingFailed, id, -1}); }
+    void captureEnded(std::uint64_t id) override { add({Kind::captureEnded, id, -1}); }
+    void diskFellBehind(std::uint64_t id) override { add({Kind::diskFellBehind, id, -1}); }
+    void soundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
+        add({Kind::soundDropped, id, int(milliseconds)});
     }
-    void LevelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
+    void levelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
         add({Kind::Alert, id, static_cast<int>(alert), seconds});
     }
 

@@ -11,7 +11,7 @@ extern char** environ;
 
 namespace vantrel::test {
 
-ToolRun RunTool(const std::vector<std::string>& command) {
+ToolRun runTool(const std::vector<std::string>& command) {
     ToolRun run;
     if (command.empty()) return run;
     int out[2];

@@ -17,6 +17,6 @@ struct ToolRun {
 // posix_spawn, not QProcess: Qt starts children through a clone that shares
 // the parent's memory, where ThreadSanitizer's bookkeeping of the calling
 // thread gets lost and later reports races under a held mutex.
-ToolRun RunTool(const std::vector<std::string>& command);
+ToolRun runTool(const std::vector<std::string>& command);
 
 }  // namespace vantrel::test

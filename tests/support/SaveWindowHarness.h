@@ -16,13 +16,13 @@
 
 namespace vantrel::test {
 
-inline QByteArray ReadAll(const QString& path) {
+inline QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Fails the current Qt test when the file cannot be written whole.
-inline void WriteAll(const QString& path, const QByteArray& data) {
+inline void writeAll(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(data), data.size());
@@ -33,9 +33,9 @@ inline void WriteAll(const QString& path, const QByteArray& data) {
 class SaveWindowHarness {
 protected:
     void openForm(const QByteArray& recording) {
-        app::PrepareTempFolder();
-        record_ = QString::fromStdString(app::TempFolder()) + QStringLiteral("/tmpfile1.mp3");
-        WriteAll(record_, recording);
+        app::prepareTempFolder();
+        record_ = QString::fromStdString(app::tempFolder()) + QStringLiteral("/tmpfile1.mp3");
+        writeAll(record_, recording);
         music_ = QString::fromLocal8Bit(qgetenv("VANTREL_TEST_DIR")) + QStringLiteral("/music");
         QDir(music_).removeRecursively();
         QVERIFY(QDir().mkpath(music_));

@@ -54,7 +54,7 @@ audio::SimulatedOptions cardOptions() {
 // settings, fed the captured stream cut at the last whole chunk.
 std::vector<std::uint8_t> plainEncode(const encoder::Mp3Settings& settings,
                                       const std::vector<std::uint8_t>& pcm) {
-    const test::EncodeResult plain = test::EncodeMp3(settings, pcm);
+    const test::EncodeResult plain = test::encodeMp3(settings, pcm);
     EXPECT_TRUE(plain.ok);
     return plain.mp3;
 }
@@ -122,7 +122,7 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
         card_.pump(c.earlyBlocks);
         EXPECT_EQ(control_.encoder(), nullptr);  // the state is not there yet
     };
-    ASSERT_EQ(control_.start(Options(c.preset, c.stereo, c.vbr)), StartResult::Started);
+    ASSERT_EQ(control_.start(recordingOptions(c.preset, c.stereo, c.vbr)), StartResult::Started);
     tap_.afterStart = nullptr;
     EXPECT_EQ(tap_.captured().empty(), c.earlyBlocks == 0);
     const std::uint64_t id = control_.currentId();
@@ -136,22 +136,22 @@ TEST_P(WholeRecording, DecodesToTheToneAndEqualsAPlainEncode) {
     EXPECT_EQ(control_.recordFileName(), path);  // kept for the save dialog
 
     const auto file = test::ReadFileBytes(path);
-    EXPECT_TRUE(file == PlainEncode(settings, tap_.captured()))
+    EXPECT_TRUE(file == plainEncode(settings, tap_.captured()))
         << "file differs from a plain encode";
     const test::DecodedMp3 mp3 = test::DecodeMp3Bytes(file);
     ASSERT_TRUE(mp3.ok);
     EXPECT_EQ(mp3.sampleRate, static_cast<long>(recording::PresetTable[c.preset].sampleRate));
     EXPECT_EQ(mp3.channels, c.stereo ? 2 : 1);
-    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
+    EXPECT_NEAR(test::estimateFrequency(mp3, 0), 440, 440 * 0.03);
     if (c.stereo) {
-        EXPECT_NEAR(test::EstimateFrequency(mp3, 1), 1000, 1000 * 0.03);
+        EXPECT_NEAR(test::estimateFrequency(mp3, 1), 1000, 1000 * 0.03);
     }
 
     // A steady tone: one icon, posted once.
     const auto levels = events_.events(Kind::Level, id);
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0].icon, ToneIcon);
-    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
+    EXPECT_TRUE(events_.events(Kind::encodingFailed, id).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
     for (int round = 0; round < 2; ++round) {
         tap_.clearCaptured();
-        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
         EXPECT_EQ(control_.carryBytes(), 0u);
         const std::uint64_t id = control_.currentId();
         const encoder::Mp3Settings settings = control_.encoder()->settings();
@@ -179,7 +179,7 @@ TEST_F(RecordingControlTest, SecondRecordingStartsWithNothingCarried) {
         const std::string path = control_.recordFileName();
         ASSERT_TRUE(control_.stop().ok);
         control_.clearRecordFileName();
-        EXPECT_TRUE(test::ReadFileBytes(path) == PlainEncode(settings, tap_.captured()))
+        EXPECT_TRUE(test::ReadFileBytes(path) == plainEncode(settings, tap_.captured()))
             << "round " << round;
         // The icon memory starts afresh with every recording.
         EXPECT_EQ(events_.events(Kind::Level, id).size(), 1u) << "round " << round;
@@ -300,7 +300,7 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveNothingBehind) {
         card_.options().failStart = false;
         control_.openEncoder = openEncoder;
         tap_.afterStart = nullptr;
-        ASSERT_EQ(control_.start(Options()), StartResult::Started);
+        ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
         EXPECT_TRUE(control_.stop().ok);
     }
 }
@@ -314,9 +314,9 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
         id = control_.currentId();
         path = control_.recordFileName();
-        Capture(10.0);  // ends early: the callback gave up
-        ASSERT_TRUE(events_.waitFor(Kind::EncodingFailed));
-        EXPECT_TRUE(test::WaitUntil([&] { return card_.activity() == audio::Activity::Stopped; }));
+        capture(10.0);  // ends early: the callback gave up
+        ASSERT_TRUE(events_.waitFor(Kind::encodingFailed));
+        EXPECT_TRUE(test::waitUntil([&] { return card_.activity() == audio::Activity::Stopped; }));
         const int callbacks = card_.sinkCalls();
         card_.pump(3);
         EXPECT_EQ(card_.sinkCalls(), callbacks);
@@ -325,15 +325,15 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
         EXPECT_TRUE(stopped.ok) << stopped.error;
         EXPECT_TRUE(stopped.holdsSound);
     }
-    EXPECT_EQ(events_.events(Kind::EncodingFailed, id).size(), 1u);
+    EXPECT_EQ(events_.events(Kind::encodingFailed, id).size(), 1u);
     // Cut back to the last whole frame.
     EXPECT_LE(fs::file_size(path), Limit);
     EXPECT_GT(fs::file_size(path), Limit - 1441);
-    EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
+    EXPECT_EQ(test::mp3valFaults(path), std::vector<std::string>{});
+    const test::DecodedMp3 mp3 = test::decodeMp3File(path);
     ASSERT_TRUE(mp3.ok);
     EXPECT_GT(mp3.seconds(), 0.5);
-    EXPECT_NEAR(test::EstimateFrequency(mp3, 0), 440, 440 * 0.03);
+    EXPECT_NEAR(test::estimateFrequency(mp3, 0), 440, 440 * 0.03);
 }
 
 // Started on a full disk: no frame ever reached the file, and Stop says so
@@ -346,9 +346,9 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
             recording::StopResult stopped;
             {
                 test::FileSizeLimit full(limit);
-                ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
-                Capture(1.0);
-                ASSERT_TRUE(events_.waitFor(Kind::EncodingFailed));
+                ASSERT_EQ(control_.start(recordingOptions(12, true, vbr)), StartResult::Started);
+                capture(1.0);
+                ASSERT_TRUE(events_.waitFor(Kind::encodingFailed));
                 stopped = control_.stop();
             }
             EXPECT_FALSE(stopped.holdsSound);
@@ -364,21 +364,21 @@ TEST_F(RecordingControlTest, ARecordingOnAFullDiskHoldsNoSound) {
 TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed) {
     for (bool vbr : {false, true}) {
         SCOPED_TRACE(vbr ? "VBR" : "CBR");
-        const std::size_t openFiles = OpenFileCount();
+        const std::size_t openFiles = openFileCount();
         std::atomic<int> syncs{0};
         const recording::DiskCalls system = recording::DiskCalls::system();
         control_.disk.sync = [&syncs, system](int fd) {
             ++syncs;
             return system.sync(fd);
         };
-        ASSERT_EQ(control_.start(Options(12, true, vbr)), StartResult::Started);
+        ASSERT_EQ(control_.start(recordingOptions(12, true, vbr)), StartResult::Started);
         const std::string path = control_.recordFileName();
-        Capture(1.0);
+        capture(1.0);
         // The writer has written all it holds: what is left of a batch goes
         // to the disk a second after the sound stops, and is synced (less
         // than the two seconds that sync by themselves). Only the stop's own
         // writes meet the full disk.
-        ASSERT_TRUE(test::WaitUntil([&] { return syncs > 0; }));
+        ASSERT_TRUE(test::waitUntil([&] { return syncs > 0; }));
         const auto written = fs::file_size(path);
         ASSERT_GT(written, 0u);
         recording::StopResult stopped;
@@ -392,9 +392,9 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         EXPECT_LE(fs::file_size(path), written);
         EXPECT_GT(fs::file_size(path) + 1441, written);
         EXPECT_EQ(openFileCount(), openFiles);
-        EXPECT_TRUE(test::DecodeMp3File(path).ok);
+        EXPECT_TRUE(test::decodeMp3File(path).ok);
         // The VBR header counts the frames the file holds, not those encoded.
-        EXPECT_EQ(test::Mp3valFaults(path), std::vector<std::string>{});
+        EXPECT_EQ(test::mp3valFaults(path), std::vector<std::string>{});
         control_.clearRecordFileName();
     }
 }
@@ -404,13 +404,13 @@ TEST_F(RecordingControlTest, CaptureEndingByItselfIsReported) {
     const std::uint64_t id = control_.currentId();
     capture(0.5);
     card_.endCapture();
-    ASSERT_TRUE(events_.waitFor(Kind::CaptureEnded));
-    EXPECT_EQ(events_.events(Kind::CaptureEnded, id).size(), 1u);
+    ASSERT_TRUE(events_.waitFor(Kind::captureEnded));
+    EXPECT_EQ(events_.events(Kind::captureEnded, id).size(), 1u);
     EXPECT_TRUE(control_.hasRecording());  // still to be stopped and saved
     const std::string path = control_.recordFileName();
     EXPECT_TRUE(control_.stop().ok);
-    EXPECT_NEAR(test::DecodeMp3File(path).seconds(), 0.5, 0.2);
-    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
+    EXPECT_NEAR(test::decodeMp3File(path).seconds(), 0.5, 0.2);
+    EXPECT_TRUE(events_.events(Kind::encodingFailed, id).empty());
 }
 
 TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
@@ -420,7 +420,7 @@ TEST_F(RecordingControlTest, VbrFileShowsItsRealLength) {
     capture(6.0);
     ASSERT_TRUE(control_.stop().ok);
     const double encoded = double(tap_.captured().size() / chunk * chunk) / (44100 * 4);
-    EXPECT_NEAR(test::ProbeDuration(path).value_or(-1), encoded, 0.06);
+    EXPECT_NEAR(test::probeDuration(path).value_or(-1), encoded, 0.06);
 }
 
 }  // namespace

@@ -114,10 +114,10 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
             threads = entries("/proc/self/task");
         }
     }
-    for (const auto& event : events_.events()) EXPECT_NE(event.kind, Kind::EncodingFailed);
-    EXPECT_EQ(Entries(folder_.path().c_str()), 0u);
-    EXPECT_EQ(Entries("/proc/self/fd"), fds);
-    EXPECT_EQ(Entries("/proc/self/task"), threads);
+    for (const auto& event : events_.events()) EXPECT_NE(event.kind, Kind::encodingFailed);
+    EXPECT_EQ(entries(folder_.path().c_str()), 0u);
+    EXPECT_EQ(entries("/proc/self/fd"), fds);
+    EXPECT_EQ(entries("/proc/self/task"), threads);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ std::string writeSteppedLevels(const std::string& path) {
         pcm.push_back(s);
         pcm.push_back(s);
     }
-    EXPECT_TRUE(test::WriteWav16(path, pcm, 44100, 2));
+    EXPECT_TRUE(test::writeWav16(path, pcm, 44100, 2));
     return path;
 }
 
@@ -138,7 +138,7 @@ protected:
                                                  0,
                                                  0,
                                                  0,
-                                                 WriteSteppedLevels(folder_.file("levels.wav"))};
+                                                 writeSteppedLevels(folder_.file("levels.wav"))};
         return options;
     }
 
@@ -168,7 +168,7 @@ protected:
         const std::string path = control_.recordFileName();
         const recording::StopResult stopped = control_.stop();
         ASSERT_TRUE(stopped.ok) << stopped.error;
-        const test::EncodeResult plain = test::EncodeMp3(settings, tap_.captured());
+        const test::EncodeResult plain = test::encodeMp3(settings, tap_.captured());
         ASSERT_TRUE(plain.ok);
         EXPECT_TRUE(test::ReadFileBytes(path) == plain.mp3) << "file differs from a plain encode";
     }
@@ -204,10 +204,10 @@ TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
     capture(1.0);
     EXPECT_EQ(test::ReadFileBytes(path).size(), 0u);  // nothing got past the stall yet
 
-    disk_.Stall(false);
-    StopAndExpectPlainEncode();
-    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
-    EXPECT_TRUE(events_.events(Kind::DiskFellBehind, id).empty());
+    disk_.stall(false);
+    stopAndExpectPlainEncode();
+    EXPECT_TRUE(events_.events(Kind::encodingFailed, id).empty());
+    EXPECT_TRUE(events_.events(Kind::diskFellBehind, id).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordingWriter, StalledDisk,
@@ -223,17 +223,17 @@ TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTake
     capture(30.0);  // ends early: the buffer is full
     EXPECT_EQ(card_.activity(), audio::Activity::Stopped);
     const std::size_t taken = tap_.captured().size();
-    EXPECT_GE(taken, 10 * BytesPerSecond());
-    EXPECT_LT(taken, 30 * BytesPerSecond());
+    EXPECT_GE(taken, 10 * bytesPerSecond());
+    EXPECT_LT(taken, 30 * bytesPerSecond());
     // Told once the disk took it all, so that the stop that follows is quick:
     // not while the writer waits in its first write.
     ASSERT_TRUE(disk_.WaitForHeldCall());
-    EXPECT_TRUE(events_.events(Kind::DiskFellBehind, id).empty());
-    disk_.Stall(false);
-    ASSERT_TRUE(events_.waitFor(Kind::DiskFellBehind));
-    EXPECT_EQ(events_.events(Kind::DiskFellBehind, id).size(), 1u);
-    EXPECT_TRUE(events_.events(Kind::EncodingFailed, id).empty());
-    StopAndExpectPlainEncode();
+    EXPECT_TRUE(events_.events(Kind::diskFellBehind, id).empty());
+    disk_.stall(false);
+    ASSERT_TRUE(events_.waitFor(Kind::diskFellBehind));
+    EXPECT_EQ(events_.events(Kind::diskFellBehind, id).size(), 1u);
+    EXPECT_TRUE(events_.events(Kind::encodingFailed, id).empty());
+    stopAndExpectPlainEncode();
 }
 
 class Durability : public RecordingWriter, public ::testing::WithParamInterface<Setting> {};
@@ -242,9 +242,9 @@ TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtSto
     const Setting s = GetParam();
     ASSERT_EQ(control_.start(recordingOptions(s.preset, s.vbr)), StartResult::Started);
     const int maxBitrate = control_.encoder()->settings().maxBitrate;
-    Capture(10.0);
+    capture(10.0);
     const std::thread::id captureThread = tap_.sinkThread();
-    StopAndExpectPlainEncode();
+    stopAndExpectPlainEncode();
 
     const auto log = disk_.log();
     ASSERT_FALSE(log.empty());
@@ -302,7 +302,7 @@ TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
 TEST_F(RecordingWriter, MeterFollowsTheSoundTenTimesASecond) {
     ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);  // 20 ms blocks
     const std::uint64_t id = control_.currentId();
-    Capture(5.0);
+    capture(5.0);
     const auto levels = events_.events(Kind::Level, id);
     // Every block has a new icon; one in each tenth of a second gets through.
     EXPECT_GE(levels.size(), 49u);

@@ -10,7 +10,7 @@
 
 using namespace vantrel::audio;
 using vantrel::test::CaptureProbe;
-using vantrel::test::WaitUntil;
+using vantrel::test::waitUntil;
 
 namespace {
 
@@ -52,12 +52,12 @@ TEST_P(CounterBlocks, CountingPatternRunsOnAcrossBlocksCutToWholeFrames) {
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(11025, c.channels, probe.sink()));
     // Past a wrap of the 16-bit counter.
-    ASSERT_TRUE(WaitUntil([&] { return probe.samples().size() > 70000; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.samples().size() > 70000; }));
     card.stop();
 
     const auto samples = probe.samples();
     EXPECT_EQ(samples.front(), 0);
-    EXPECT_EQ(CounterBreaks(samples), 0);
+    EXPECT_EQ(counterBreaks(samples), 0);
     const auto lengths = probe.blockLengths();
     for (std::size_t i = 0; i < lengths.size(); ++i)
         ASSERT_EQ(lengths[i], c.expected[i % c.expected.size()]) << "block " << i;
@@ -96,9 +96,9 @@ TEST(SimulatedSoundCard, PumpDeliversExactlyTheAskedBlocksOnTheCardsThread) {
     card.pump(2);
     EXPECT_EQ(probe.calls, 4);
     ASSERT_TRUE(card.resume());
-    ASSERT_TRUE(WaitUntil([&] { return probe.calls == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.calls == 6; }));
     card.stop();
-    EXPECT_EQ(CounterBreaks(probe.samples()), 0);  // nothing lost across the pause
+    EXPECT_EQ(counterBreaks(probe.samples()), 0);  // nothing lost across the pause
     EXPECT_EQ(probe.samples().size(), 6u * 200);
 }
 
@@ -141,7 +141,7 @@ TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
     card.endCapture();
     EXPECT_EQ(card.activity(), Activity::Stopped);
     EXPECT_EQ(card.peaks(), Peaks{});
-    ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }));
     card.stop();
     card.endCapture();
     EXPECT_EQ(told, 1);
@@ -196,7 +196,7 @@ TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
     card.setEndedHandler([&] { ++told; });
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(44100, 2, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }));
     EXPECT_EQ(card.activity(), Activity::Stopped);
     EXPECT_EQ(probe.blockLengths(), (std::vector<std::uint32_t>{1000, 1000, 500}));
     EXPECT_EQ(card.bytesDelivered(), 2500u);
@@ -237,7 +237,7 @@ TEST(SimulatedSoundCard, InputSwitchesAndWhichInputIsCaptured) {
     EXPECT_EQ(card.channels(), 1);
     card.pump(2);
     card.stop();
-    EXPECT_EQ(CounterBreaks(probe.samples()), 0);
+    EXPECT_EQ(counterBreaks(probe.samples()), 0);
     EXPECT_EQ(probe.samples().back(), std::int16_t(probe.samples().size() - 1));
 }
 
@@ -306,7 +306,7 @@ TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
         std::string(std::getenv("VANTREL_TEST_DIR") ? std::getenv("VANTREL_TEST_DIR") : "/tmp") +
         "/loop.wav";
     const std::vector<std::int16_t> mono{100, -200, 300, -400, 500};
-    ASSERT_TRUE(vantrel::test::WriteWav16(path, mono, 8000, 1));
+    ASSERT_TRUE(vantrel::test::writeWav16(path, mono, 8000, 1));
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
     o.blockBytes = {28};
@@ -333,10 +333,10 @@ TEST(SimulatedSoundCard, RealTimePaceDeliversTwentyMillisecondBlocks) {
     CaptureProbe probe(card);
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(44100, 2, probe.sink()));
-    ASSERT_TRUE(WaitUntil([&] { return probe.calls >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.calls >= 3; }));
     card.stop();
     for (std::uint32_t len : probe.blockLengths()) EXPECT_EQ(len, 882u * 4);
-    EXPECT_EQ(CounterBreaks(probe.samples()), 0);
+    EXPECT_EQ(counterBreaks(probe.samples()), 0);
 }
 
 }  // namespace

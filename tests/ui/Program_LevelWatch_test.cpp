@@ -43,7 +43,7 @@ private slots:
         form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         form.click();
         card.pump(6 * BlocksPerSecond);
-        QTRY_COMPARE(test::NoticeTexts(*form.notices).size(), 1);
+        QTRY_COMPARE(test::noticeTexts(*form.notices).size(), 1);
         auto* notice = qobject_cast<ui::NoticeWindow*>(form.notices->openWindows().front());
         QVERIFY(notice);
         ui::LinkOpener::open(notice->link());

@@ -26,8 +26,8 @@ audio::SimulatedOptions toneCard(double frequency) {
     return options;
 }
 
-std::string SavedDir() {
-    const std::string dir = test::TestAppDir() + "saved/";
+std::string savedDir() {
+    const std::string dir = test::testAppDir() + "saved/";
     test::fs::create_directories(dir);
     return dir;
 }
@@ -35,13 +35,13 @@ std::string SavedDir() {
 // Checks a saved recording: preset 12 stereo, the tone, about the length captured.
 void checkRecording(const std::string& path, double frequency, std::uint64_t capturedFrames) {
     QVERIFY2(test::fs::exists(path), path.c_str());
-    const test::DecodedMp3 mp3 = test::DecodeMp3File(path);
+    const test::DecodedMp3 mp3 = test::decodeMp3File(path);
     QVERIFY(mp3.ok);
     QCOMPARE(mp3.sampleRate, 44100L);
     QCOMPARE(mp3.channels, 2);
-    QVERIFY2(std::abs(test::EstimateFrequency(mp3, 0) - frequency) < frequency * 0.01,
-             qPrintable(QString::number(test::EstimateFrequency(mp3, 0))));
-    QVERIFY(std::abs(test::PeakAmplitude(mp3, 1) - 0.5) < 0.06);
+    QVERIFY2(std::abs(test::estimateFrequency(mp3, 0) - frequency) < frequency * 0.01,
+             qPrintable(QString::number(test::estimateFrequency(mp3, 0))));
+    QVERIFY(std::abs(test::peakAmplitude(mp3, 1) - 0.5) < 0.06);
     // Cut at the last whole chunk, plus the encoder's delay and padding.
     const double difference = double(mp3.frames()) - double(capturedFrames);
     QVERIFY2(std::abs(difference) < 3 * 1152, qPrintable(QString::number(difference)));
@@ -55,7 +55,7 @@ private slots:
     void init() { test::resetWorld(); }
 
     void recordAndSave() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
 
@@ -74,28 +74,28 @@ private slots:
             [&](ui::SaveWindow& dialog) { test::saveAs(dialog, QString::fromStdString(first)); });
         form.click();
         QCOMPARE(watch.seen(), 1);
-        QVERIFY(test::PromptTexts().isEmpty());
-        CheckRecording(first, 1000, firstFrames);
+        QVERIFY(test::promptTexts().isEmpty());
+        checkRecording(first, 1000, firstFrames);
         QVERIFY(!QFile::exists(temp));
         // The save folder reaches the settings file once the dialog has closed.
         QCOMPARE(app::readSettings(test::settingsPath()).lastDir, savedDir());
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.recorder().pipeline().recordFileName().empty());
-        QVERIFY(test::fs::is_empty(app::TempFolder()));
+        QVERIFY(test::fs::is_empty(app::tempFolder()));
     }
 
     // A start the recorder refuses shows its reason in an error box (why each
     // start is refused is the recorder's own test); the input is the one the
     // settings window has chosen, none here.
     void refusedStartShowsAnError() {
-        audio::SimulatedSoundCard card(ToneCard(1000));
+        audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.window->present();
         form.inputs->setCurrentIndex(-1);
 
         form.click();
 
-        QCOMPARE(test::PromptTexts(),
+        QCOMPARE(test::promptTexts(),
                  QStringList{QStringLiteral("Recording Channel not specified.")});
         QCOMPARE(ui::Prompt::history().front().icon, ui::Prompt::Icon::Error);
         QVERIFY(!form.window->isVisible());

@@ -26,8 +26,8 @@ std::string recordingFile(double seconds, bool killed) {
     settings.bitrate = 32;
     settings.maxBitrate = 128;
     settings.vbr = true;
-    const auto pcm = test::MakeNoise(0.3, 2, std::size_t(seconds * 44100));
-    std::vector<std::uint8_t> mp3 = test::EncodeMp3(settings, pcm, /*writeBack*/ !killed).mp3;
+    const auto pcm = test::makeNoise(0.3, 2, std::size_t(seconds * 44100));
+    std::vector<std::uint8_t> mp3 = test::encodeMp3(settings, pcm, /*writeBack*/ !killed).mp3;
     if (killed) mp3.resize(mp3.size() - 100);
     return {mp3.begin(), mp3.end()};
 }
@@ -112,9 +112,9 @@ private slots:
         QCOMPARE(test::promptTexts(),
                  QStringList{QStringLiteral("Are you sure you want to cancel saving and lose the "
                                             "sound data you just recorded?")});
-        const QStringList notices = test::NoticeTexts(*form.notices);
+        const QStringList notices = test::noticeTexts(*form.notices);
         QVERIFY2(
-            notices.contains(test::Shown(QStringLiteral(
+            notices.contains(test::shown(QStringLiteral(
                 "A recording from an earlier run was recovered.\rSave it now or it is lost."))),
             qPrintable(notices.join(QLatin1Char('|'))));
         // The notice that explains the dialog is not hidden behind it.
@@ -153,7 +153,7 @@ private slots:
         audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         QCOMPARE(dialogs.seen(), 0);
-        QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
+        QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
 
         form.click();
         card.pump(20);
@@ -161,8 +161,8 @@ private slots:
                  QString::fromStdString(tmp + "/tmpfile2.mp3"));
         form.click();
         QCOMPARE(dialogs.seen(), 1);
-        QVERIFY(test::fs::file_size(test::TestAppDir() + "ours.mp3") > 0);
-        QCOMPARE(test::ReadTextFile(tmp + "/tmpfile1.mp3"), live);
+        QVERIFY(test::fs::file_size(test::testAppDir() + "ours.mp3") > 0);
+        QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
     }
 };
 

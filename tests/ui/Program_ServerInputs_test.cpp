@@ -38,7 +38,7 @@ class ProgramServerInputs : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        test::ResetWorld();
+        test::resetWorld();
         QVERIFY(server_.start());
     }
     void cleanup() { server_.stop(); }

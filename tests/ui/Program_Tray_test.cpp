@@ -180,7 +180,7 @@ private slots:
         form.menuStop->trigger();
         form.settle();
         QCOMPARE(watch.seen(), 1);
-        Compare(OpenMenu(form), {false, QStringLiteral("&Resume"), false, true},
+        compare(openMenu(form), {false, QStringLiteral("&Resume"), false, true},
                 "idle after pause");
         QVERIFY(form.menuHelp->isEnabled());
         QVERIFY(form.menuExit->isEnabled());
@@ -334,13 +334,13 @@ private slots:
         const QString chm = folder + QStringLiteral("vantrel.chm");
 
         form.menuHelp->trigger();
-        test::WriteFileText(chm.toStdString(), "ITSF");
+        test::writeFileText(chm.toStdString(), "ITSF");
         QTest::mouseClick(form.helpPicture, Qt::LeftButton);
         // Once a viewer takes CHM files, Help opens the CHM.
         std::filesystem::create_directories(desktop + "/share/applications");
-        test::WriteFileText(desktop + "/share/applications/viewer.desktop",
+        test::writeFileText(desktop + "/share/applications/viewer.desktop",
                             "[Desktop Entry]\nType=Application\nName=V\nExec=v %f\n");
-        test::WriteFileText(desktop + "/share/applications/mimeinfo.cache",
+        test::writeFileText(desktop + "/share/applications/mimeinfo.cache",
                             "[MIME Cache]\napplication/vnd.ms-htmlhelp=viewer.desktop;\n");
         form.menuHelp->trigger();
         QTest::mouseClick(form.support, Qt::LeftButton);

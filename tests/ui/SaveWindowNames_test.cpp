@@ -18,8 +18,8 @@
 #include "ui/SaveWindow.h"
 
 using namespace vantrel::ui;
-using vantrel::test::ReadAll;
-using vantrel::test::WriteAll;
+using vantrel::test::readAll;
+using vantrel::test::writeAll;
 
 namespace {
 
@@ -60,8 +60,8 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
 
     void VerifySaved(const QString& fileName) {
         const QString target = music(fileName);
-        QCOMPARE(Entries(music_), QStringList{fileName});
-        QCOMPARE(ReadAll(target), recording_);
+        QCOMPARE(entries(music_), QStringList{fileName});
+        QCOMPARE(readAll(target), recording_);
         QVERIFY(!QFile::exists(record_));
         QVERIFY(!form_->isVisible());
         QCOMPARE(form_->result(), int(QDialog::Accepted));
@@ -72,7 +72,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
 
     void verifyKeptOpen() {
         QVERIFY(form_->isVisible());
-        QCOMPARE(ReadAll(record_), recording_);
+        QCOMPARE(readAll(record_), recording_);
         QCOMPARE(notices_->openCount(), 0);
     }
 
@@ -111,7 +111,7 @@ private slots:
         enter(name);
         save();
         QCOMPARE(shown(), QStringList{});
-        verifySaved(name + QStringLiteral(".mp3"));
+        VerifySaved(name + QStringLiteral(".mp3"));
     }
 
     // A dot in a name is no extension: ".mp3" goes on unless the name ends
@@ -138,7 +138,7 @@ private slots:
         enter(name);
         save();
         QCOMPARE(shown(), QStringList{});
-        verifySaved(saved);
+        VerifySaved(saved);
     }
 
     // Names no one could type again or see: refused, the dialog stays.
@@ -171,7 +171,7 @@ private slots:
         enter(QStringLiteral("~/from home"));
         save();
         QCOMPARE(shown(), QStringList{});
-        QCOMPARE(ReadAll(saved), recording_);
+        QCOMPARE(readAll(saved), recording_);
         QCOMPARE(lastSaveDir_, QDir::homePath() + QLatin1Char('/'));
         QVERIFY(!form_->isVisible());
     }
@@ -204,7 +204,7 @@ private slots:
         QFETCH(QString, told);
         const QString app = QString::fromStdString(vantrel::app::appFolder());
         QVERIFY(QDir().mkpath(app + QStringLiteral("tmp/sub")));
-        WriteAll(app + QStringLiteral("vantrel.ini"), "[Recorder]\n");
+        writeAll(app + QStringLiteral("vantrel.ini"), "[Recorder]\n");
         // Names that lead to them: ".mp3" goes on every typed name, so only a
         // link reaches them.
         for (const auto& [link, to] :
@@ -222,12 +222,12 @@ private slots:
         if (told.isEmpty()) {  // saved as "vantrel.ini.mp3", beside the settings file
             QCOMPARE(shown(), QStringList{});
             QVERIFY(!form_->isVisible());
-            QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini.mp3")), recording_);
-            QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
+            QCOMPARE(readAll(app + QStringLiteral("vantrel.ini.mp3")), recording_);
+            QCOMPARE(readAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
             return;
         }
         QCOMPARE(shown(), QStringList{told});
-        QCOMPARE(ReadAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
+        QCOMPARE(readAll(app + QStringLiteral("vantrel.ini")), QByteArray("[Recorder]\n"));
         verifyKeptOpen();
     }
 
@@ -251,7 +251,7 @@ private slots:
         const QString folder = music(QStringLiteral("wild"));
         QVERIFY(QDir().mkpath(folder));
         for (const char* name : {"take1.wav", "other.mp3", "my take 2.mp3"})
-            WriteAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
+            writeAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
         const QStringList before = entries(folder);
         SavePanel* panel = form_->savePanel;
         panel->setInitialDir(folder);
@@ -279,7 +279,7 @@ private slots:
             QStringList{
                 QStringLiteral("E:Vantrel:Unable to save the file as \"%1\".\rFile name too long.")
                     .arg(music(tooLong + QStringLiteral(".mp3")))});
-        QCOMPARE(Entries(music_), QStringList{});
+        QCOMPARE(entries(music_), QStringList{});
         QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
         verifyKeptOpen();
 
@@ -287,7 +287,7 @@ private slots:
         enter(QStringLiteral("second try"));
         save();
         QCOMPARE(shown(), QStringList{});
-        verifySaved(QStringLiteral("second try.mp3"));
+        VerifySaved(QStringLiteral("second try.mp3"));
     }
 };
 

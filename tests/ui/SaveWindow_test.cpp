@@ -20,8 +20,8 @@
 #include "ui/SavePanel.h"
 
 using namespace vantrel::ui;
-using vantrel::test::ReadAll;
-using vantrel::test::WriteAll;
+using vantrel::test::readAll;
+using vantrel::test::writeAll;
 
 namespace {
 
@@ -59,7 +59,7 @@ std::vector<Prompt::Answer> answersOf(const QString& letters) {
 // The ID3v1 fields as a real reader sees them.
 QMap<QString, QString> readTag(const QString& path) {
     const QString out =
-        QString::fromLatin1(vantrel::test::RunTool({"id3v2", "-l", path.toStdString()}).output);
+        QString::fromLatin1(vantrel::test::runTool({"id3v2", "-l", path.toStdString()}).output);
     QMap<QString, QString> fields;
     const QRegularExpression field(QStringLiteral("(Title|Artist|Album|Year|Genre|Comment)\\s*:\\s*"
                                                   "(.*?)\\s*(?=Artist:|Year:|, Genre:|Track:|$)"),
@@ -84,12 +84,12 @@ class SaveWindowTest : public QObject, vantrel::test::SaveWindowHarness {
 private slots:
     void initTestCase() {
         const QString source = QDir::tempPath() + QStringLiteral("/vantrel-save-test.mp3");
-        QVERIFY(vantrel::test::RunTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        QVERIFY(vantrel::test::runTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                         "sine=frequency=440:duration=1", "-c:a", "libmp3lame",
                                         "-b:a", "64k", "-map_metadata", "-1", "-id3v2_version", "0",
                                         "-write_xing", "0", source.toStdString()})
                     .ok());
-        recording_ = ReadAll(source);
+        recording_ = readAll(source);
         QFile::remove(source);
         QVERIFY(recording_.size() > 1000);
         Prompt::setScripted(true);
@@ -100,7 +100,7 @@ private slots:
     void init() {
         opened_.clear();
         openForm(recording_);
-        WriteAll(music(QStringLiteral("plainfile")), "not a folder");
+        writeAll(music(QStringLiteral("plainfile")), "not a folder");
     }
 
     void cleanup() { closeForm(); }
@@ -220,7 +220,7 @@ private slots:
         QFETCH(bool, recordKept);
 
         const QString old = music(QStringLiteral("old.mp3"));
-        if (existing == QLatin1String("file")) WriteAll(old, "earlier save");
+        if (existing == QLatin1String("file")) writeAll(old, "earlier save");
         if (existing == QLatin1String("folder")) QVERIFY(QDir().mkpath(old));
         Prompt::setNextAnswers(answersOf(answers));
         type(typed);
@@ -238,15 +238,15 @@ private slots:
         expected.replaceInStrings(
             QStringLiteral("%T"),
             music(typed.endsWith(QLatin1String(".mp3")) ? typed : typed + QStringLiteral(".mp3")));
-        QCOMPARE(Shown(), expected);
+        QCOMPARE(shown(), expected);
         QCOMPARE(form_->isVisible(), !closed);
         QCOMPARE(QFile::exists(record_), recordKept);
         if (closed)
             QCOMPARE(form_->result(),
                      int(action == QLatin1String("save") ? QDialog::Accepted : QDialog::Rejected));
         if (!target.isEmpty()) {
-            QCOMPARE(ReadAll(target), recording_);
-            QVERIFY(vantrel::test::DecodeMp3File(target.toStdString()).ok);
+            QCOMPARE(readAll(target), recording_);
+            QVERIFY(vantrel::test::decodeMp3File(target.toStdString()).ok);
             QCOMPARE(notices_->openCount(), 1);
             auto* notice = qobject_cast<NoticeWindow*>(notices_->openWindows()[0]);
             QCOMPARE(notice->text(), QStringLiteral("File's been saved.\nClick to play now."));
@@ -255,7 +255,7 @@ private slots:
             QCOMPARE(notices_->openCount(), 0);
         }
         if (existing == QLatin1String("file") && savedAs.isEmpty())
-            QCOMPARE(ReadAll(old), QByteArray("earlier save"));
+            QCOMPARE(readAll(old), QByteArray("earlier save"));
         if (existing == QLatin1String("folder")) QVERIFY(QFileInfo(old).isDir());
         const bool saveEvent = action == QLatin1String("save");
         QCOMPARE(lastSaveDir_, saveEvent ? QFileInfo(music(typed)).path() + QLatin1Char('/')
@@ -281,14 +281,14 @@ private slots:
         form_->commentEdit->setText(QString(40, QLatin1Char('c')));
         form_->genreCombo->setCurrentIndex(17);
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
-        QCOMPARE(Shown(), (QStringList{Unspecified, Unspecified}));
+        QCOMPARE(shown(), (QStringList{Unspecified, Unspecified}));
         QCOMPARE(lastSaveDir_, music(QStringLiteral("sub/")));
 
         type(QStringLiteral("tagged"));
         form_->savePanel->clickSave();
         const QString saved = music(QStringLiteral("sub/tagged.mp3"));
         QVERIFY(!form_->isVisible());
-        const QByteArray data = ReadAll(saved);
+        const QByteArray data = readAll(saved);
         QCOMPARE(data.size(), recording_.size() + 128);
         QCOMPARE(data.left(recording_.size()), recording_);
         QCOMPARE(quint8(data.back()), quint8(17));
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(tag.value(QStringLiteral("Album")), QStringLiteral("Live"));
         QCOMPARE(tag.value(QStringLiteral("Year")), QStringLiteral("2004"));
         QCOMPARE(tag.value(QStringLiteral("Comment")), QString(30, QLatin1Char('c')));
-        QVERIFY(vantrel::test::DecodeMp3File(saved.toStdString()).ok);
+        QVERIFY(vantrel::test::decodeMp3File(saved.toStdString()).ok);
     }
 
     void genreUntouchedOrClearedWrites148_data() {
@@ -315,10 +315,10 @@ private slots:
         form_->titleEdit->setText(QStringLiteral("t"));
         type(QStringLiteral("genre"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
-        const QByteArray data = ReadAll(music(QStringLiteral("genre.mp3")));
+        const QByteArray data = readAll(music(QStringLiteral("genre.mp3")));
         QCOMPARE(data.size(), recording_.size() + 128);
         QCOMPARE(quint8(data.back()), quint8(148));
-        QCOMPARE(ReadTag(music(QStringLiteral("genre.mp3"))).value(QStringLiteral("Genre")),
+        QCOMPARE(readTag(music(QStringLiteral("genre.mp3"))).value(QStringLiteral("Genre")),
                  QStringLiteral("Unknown (148)"));
     }
 
@@ -340,9 +340,9 @@ private slots:
         SavePanel* panel = form_->savePanel;
         music_ = music(QStringLiteral("listing"));
         QVERIFY(QDir().mkpath(music(QStringLiteral("sub/deeper"))));
-        WriteAll(music(QStringLiteral("a.mp3")), "a");
-        WriteAll(music(QStringLiteral("b.MP3")), "b");
-        WriteAll(music(QStringLiteral("c.wav")), "c");
+        writeAll(music(QStringLiteral("a.mp3")), "a");
+        writeAll(music(QStringLiteral("b.MP3")), "b");
+        writeAll(music(QStringLiteral("c.wav")), "c");
         panel->setInitialDir(music_);
         QTRY_COMPARE(
             panel->listedNames(),
@@ -381,7 +381,7 @@ private slots:
         type(QStringLiteral("sub"));
         QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
         QCOMPARE(panel->currentFolder(), music(QStringLiteral("sub")));
-        QCOMPARE(ReadAll(record_).size(), recording_.size() + 128);
+        QCOMPARE(readAll(record_).size(), recording_.size() + 128);
         QVERIFY(form_->isVisible());
     }
 
@@ -407,7 +407,7 @@ private slots:
             QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // refused; writes a tag first
             QCOMPARE(shown(), QStringList{Unspecified});
             // Put the recording back as it was: only what Enter does counts.
-            WriteAll(record_, recording_);
+            writeAll(record_, recording_);
         }
         type(QStringLiteral("entered"));
         form_->titleEdit->setText(QStringLiteral("never written"));
@@ -415,7 +415,7 @@ private slots:
                                      : form_->titleEdit;
         QTest::keyClick(where, Qt::Key_Return);
         QVERIFY(!form_->isVisible());
-        QCOMPARE(ReadAll(music(QStringLiteral("entered.mp3"))), recording_);
+        QCOMPARE(readAll(music(QStringLiteral("entered.mp3"))), recording_);
     }
 
     void modalLoopEndsOnlyThroughThePanel() {
@@ -434,7 +434,7 @@ private slots:
     // the click returns with the box showing, and the answer closes the window.
     void questionsWaitWithoutAnEventLoop() {
         const QString target = music(QStringLiteral("taken.mp3"));
-        WriteAll(target, "an older file");
+        writeAll(target, "an older file");
         QSignalSpy finished(form_.get(), &QDialog::finished);
         Prompt::setScripted(false);
         const auto openBox = [] {
@@ -451,7 +451,7 @@ private slots:
         box->button(QMessageBox::No)->click();
         QTRY_VERIFY(!openBox());
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(ReadAll(target), QByteArray("an older file"));
+        QCOMPARE(readAll(target), QByteArray("an older file"));
 
         form_->savePanel->clickCancel();  // lose the recording? Yes
         box = openBox();

@@ -28,7 +28,7 @@ const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 std::string busDir() { return std::string(std::getenv("VANTREL_TEST_DIR")) + "/bus"; }
 
 std::string sessionBus(const char* command) {
-    return vantrel::test::RunTool({"bash", VANTREL_TEST_TOOLS "/session-bus.sh", command, busDir()})
+    return vantrel::test::runTool({"bash", VANTREL_TEST_TOOLS "/session-bus.sh", command, busDir()})
         .output;
 }
 

@@ -439,7 +439,7 @@ struct PulseCapture::Impl {
     // Hands one block to the sink; false when delivering must end here
     // (stopped, refused or paused).
     bool hand(pa_stream* s, const void* block, std::size_t bytes) {
-        peaks = PeaksOfBlock(AsBlock(block, bytes), channels);
+        peaks = peaksOfBlock(asBlock(block, bytes), channels);
         const pa_usec_t before = pa_rtclock_now();
         const bool goOn = sink(asBlock(block, bytes));
         // Held so long that the server's buffer for us ran over: by the time a
@@ -661,7 +661,7 @@ bool PulseCapture::setInput(int index, bool on, std::optional<int> level) {
         const Source& source = d.sources[index];
         pa_cvolume volume;
         pa_cvolume_set(&volume, source.channels,
-                       pa_sw_volume_from_linear(ClampLevel(*level) / 100.0));
+                       pa_sw_volume_from_linear(clampLevel(*level) / 100.0));
         d.setVolume(source.name, volume);
     }
     return true;
