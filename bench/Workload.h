@@ -10,7 +10,7 @@ namespace vantrel::bench {
 struct Options {
     double seconds = 600;         // of generated sound for the encoding figures
     int repeat = 3;               // best of, interleaved with the other measurements
-    double realTimeSeconds = 20;  // of each real-time recording
+    double realTimeSeconds = 60;  // of each real-time recording
     double memoryHours = 10;      // of sound recorded at full speed for the memory figure
     double stopHours = 3;         // the long recording of the stop-latency figure
 };
