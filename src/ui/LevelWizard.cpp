@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <algorithm>
 #include <cmath>
 
 #include "app/Look.h"
