@@ -1,8 +1,11 @@
 #include "recording/LevelWatch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace vantrel::recording {
 
@@ -15,20 +18,19 @@ void LevelWatch::raise(LevelAlert alert, std::vector<LevelAlert>& out) {
     out.push_back(alert);
 }
 
-std::vector<LevelAlert> LevelWatch::feed(int left, int right, double seconds) {
+std::vector<LevelAlert> LevelWatch::feed(int peak, double seconds) {
     std::vector<LevelAlert> out;
     const double start = recorded_;
     recorded_ += seconds;
-    const int peak = std::max(left, right);
+    const bool silent = peak <= limits_.silencePeak;
 
-    // Wrong input: nothing at all in the first seconds. A muted source
-    // delivers exact zeros; a quiet room never does.
-    if (peak > 0) heardAnything_ = true;
+    // Wrong input: nothing but silence in the first seconds. A muted source
+    // delivers zeros; a quiet room at any usable level does not.
+    if (!silent) heardAnything_ = true;
     if (!heardAnything_ && recorded_ >= limits_.silentStartSeconds)
         raise(LevelAlert::NothingComingIn, out);
 
-    // Clipping: several blocks at the top of the scale close together; one
-    // short peak is not worth a word.
+    // Clipping: several blocks at the top of the scale close together.
     if (peak >= limits_.clipPeak) {
         clipTimes_.push_back(start);
         std::erase_if(clipTimes_, [&](double t) { return t < recorded_ - limits_.clipSeconds; });
@@ -36,17 +38,15 @@ std::vector<LevelAlert> LevelWatch::feed(int left, int right, double seconds) {
             raise(LevelAlert::Clipping, out);
     }
 
-    // Too quiet: sound that stays low. Silence between words neither counts
-    // nor breaks the run; one louder block does.
-    if (peak > limits_.silencePeak && peak < limits_.quietPeak) {
-        quietRun_ += seconds;
-        if (quietRun_ >= limits_.quietSeconds) raise(LevelAlert::TooQuiet, out);
-    } else if (peak >= limits_.quietPeak) {
-        quietRun_ = 0;
-    }
+    // Too quiet: a level set too low shows in the loudest part, so only a
+    // recording that never got loud is. Silence neither counts nor breaks
+    // the time.
+    if (peak >= limits_.quietPeak) heardLoud_ = true;
+    if (!silent) soundHeard_ += seconds;
+    if (!heardLoud_ && soundHeard_ >= limits_.quietSeconds) raise(LevelAlert::TooQuiet, out);
 
     // Forgotten: a long stretch of silence.
-    if (peak <= limits_.silencePeak) {
+    if (silent) {
         silentRun_ += seconds;
         if (silentRun_ >= limits_.longSilenceSeconds) raise(LevelAlert::LongSilence, out);
         if (limits_.silenceStopSeconds > 0 && silentRun_ >= limits_.silenceStopSeconds)
@@ -55,6 +55,26 @@ std::vector<LevelAlert> LevelWatch::feed(int left, int right, double seconds) {
         silentRun_ = 0;
     }
     return out;
+}
+
+int samplePeak(std::span<const std::byte> block) {
+    // Lowest and highest sample, a run at a time, in a loop the compiler
+    // turns into vector instructions: this runs for every captured block.
+    std::int16_t low = 0, high = 0;
+    std::int16_t run[256];
+    for (std::size_t at = 0; at + 1 < block.size();) {
+        const std::size_t n = std::min(std::size(run), (block.size() - at) / 2);
+        std::memcpy(run, block.data() + at, n * 2);
+        if constexpr (std::endian::native == std::endian::big)
+            for (std::size_t i = 0; i < n; ++i)
+                run[i] = static_cast<std::int16_t>((run[i] & 0xFF) << 8 | (run[i] >> 8 & 0xFF));
+        for (std::size_t i = 0; i < n; ++i) {
+            low = std::min(low, run[i]);
+            high = std::max(high, run[i]);
+        }
+        at += n * 2;
+    }
+    return std::max(-int{low}, int{high});
 }
 
 std::string durationText(double seconds) {

@@ -105,7 +105,9 @@ struct RecordingControl::State {
         const int icon = levelIcon(peaks.left, peaks.right);
         if (icons.offer(icon, total)) events.levelIconChanged(id, icon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
-        for (const LevelAlert alert : watch.feed(peaks.left, peaks.right, seconds))
+        // The watch judges the block itself: the peaks above are too coarse for silence.
+        for (const LevelAlert alert :
+             watch.feed(samplePeak(audio::asBlock(block, length)), seconds))
             events.levelAlerted(id, alert, watch.recorded());
         return true;
     }

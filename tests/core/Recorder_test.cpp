@@ -643,6 +643,97 @@ INSTANTIATE_TEST_SUITE_P(
                                 29}),
     [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
+// Faint sound at the default level 10, which every backend applies as a gain
+// of 0.1 before the watch sees it: sound a person hears is never called
+// silence, whatever the silence limits, and a quiet passage of a recording
+// with loud parts is not called quiet. Recorded at 8000 Hz mono, which the
+// watch judges alike, so that twenty minutes pass quickly.
+struct FaintCase {
+    const char* name;
+    std::function<audio::SignalSpec(const std::string& folder)> signal;
+    double seconds;
+    std::vector<QString> notices;
+};
+
+void PrintTo(const FaintCase& c, std::ostream* out) { *out << c.name; }
+
+double fromDb(double dbfs) { return std::pow(10.0, dbfs / 20); }
+
+audio::SignalSpec Sine(double amplitude) {
+    audio::SignalSpec spec;
+    spec.kind = audio::SignalSpec::Kind::Sine;
+    spec.frequencyLeft = spec.frequencyRight = 1000;
+    spec.amplitudeLeft = spec.amplitudeRight = amplitude;
+    return spec;
+}
+
+const QString VeryQuiet =
+    QStringLiteral("The input is very quiet.\rRaise the level or run Optimize...");
+
+class RecorderFaintSound : public RecorderTest, public ::testing::WithParamInterface<FaintCase> {};
+
+TEST_P(RecorderFaintSound, IsNeverSilence) {
+    const FaintCase& c = GetParam();
+    test::TempFolder folder;
+    SetSignal(card, c.signal(folder.path()));
+    RecordingSetup setup = recorder.setup();
+    setup.level = 10;
+    setup.preset = 0;
+    setup.stereo = false;
+    setup.watch.longSilenceSeconds = 30;
+    setup.watch.silenceStopSeconds = 30;
+    recorder.setSetup(setup);
+    recorder.pipeline().waitForRoom = true;  // the test pumps faster than real time
+    recorder.toggle();
+    record(c.seconds);
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);
+    EXPECT_TRUE(offers.empty());
+    recorder.toggle();
+    ASSERT_EQ(offers.size(), 1u);
+    const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
+    ASSERT_TRUE(mp3.ok);
+    EXPECT_NEAR(mp3.seconds(), c.seconds, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheDefaultLevel, RecorderFaintSound,
+    ::testing::Values(
+        FaintCase{
+            "Tone38dBFS", [](const std::string&) { return Sine(fromDb(-38)); }, 90, {VeryQuiet}},
+        // Uniform noise whose peaks, not its average, are at -50 dBFS.
+        FaintCase{"Room50dBFS",
+                  [](const std::string&) {
+                      audio::SignalSpec spec = Sine(fromDb(-50));
+                      spec.kind = audio::SignalSpec::Kind::Noise;
+                      return spec;
+                  },
+                  35,
+                  {VeryQuiet}},
+        FaintCase{"Tone50dBFSFor20Minutes",
+                  [](const std::string&) { return Sine(fromDb(-50)); },
+                  20 * 60,
+                  {VeryQuiet}},
+        // 20 s of music, 40 s of it at -40 dBFS, 20 s loud again.
+        FaintCase{"QuietPassageInLoudMusic",
+                  [](const std::string& folder) {
+                      std::vector<std::int16_t> samples(8000 * 80);
+                      for (std::size_t i = 0; i < samples.size(); ++i) {
+                          const double loudness =
+                              i >= 8000 * 20 && i < 8000 * 60 ? fromDb(-40) : 0.5;
+                          samples[i] = static_cast<std::int16_t>(
+                              32767 * loudness * std::sin(double(i) * 2 * M_PI * 440 / 8000));
+                      }
+                      audio::SignalSpec spec;
+                      spec.kind = audio::SignalSpec::Kind::WavFile;
+                      spec.wavPath = folder + "/music.wav";
+                      EXPECT_TRUE(test::writeWav16(spec.wavPath, samples, 8000, 1));
+                      return spec;
+                  },
+                  80,
+                  {}}),
+    [](const ::testing::TestParamInfo<FaintCase>& info) { return std::string(info.param.name); });
+
 // Silence from the start: the wrong-input notice after 5 s (its link opens
 // the settings), the long-silence one after the minutes set, and at the stop
 // limit the recording stops and is offered with its silent tail.

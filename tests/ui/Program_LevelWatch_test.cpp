@@ -4,6 +4,7 @@
 // test (tests/core/Recorder_test.cpp).
 
 #include <QtTest>
+#include <cmath>
 
 #include "AppFixture.h"
 #include "ui/LinkOpener.h"
@@ -59,6 +60,33 @@ private slots:
         form.window->hide();
         ui::LinkOpener::open(notice->link());
         QVERIFY(form.window->isVisible());
+    }
+
+    // A tone at -50 dBFS, which a person hears, at the default level with
+    // both silence limits of the settings file at a minute: in 20 minutes
+    // only the quiet notice, and the recording goes on. (8000 Hz mono, which
+    // the watch judges alike, so that the minutes pass quickly.)
+    void faintToneIsNeverSilence() {
+        test::writeTextFile(test::settingsPath(),
+                            "[Recorder]\nQuality=0\nStereo=0\n"
+                            "SilenceNotice=1\nSilenceStop=1\n");
+        audio::SimulatedSoundCard card(
+            cardOptions(audio::SignalSpec::Kind::Sine, std::pow(10.0, -50.0 / 20)));
+        test::App form(card);
+        QCOMPARE(form.level->value(), 10);
+        form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
+        form.click();
+        for (int second = 0; second < 20 * 60; ++second) {
+            card.pump(BlocksPerSecond);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(test::noticeTexts(*form.notices),
+                 QStringList{test::shown(QStringLiteral(
+                     "The input is very quiet.\rRaise the level or run Optimize..."))});
+        QCOMPARE(form.recorder().state(), recording::RecorderState::Recording);
+        QVERIFY(!test::SaveDialogWatch::openSaveWindow());
+        form.discard();
     }
 };
 
