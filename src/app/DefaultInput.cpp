@@ -44,4 +44,15 @@ std::string inputIdAt(const std::vector<audio::Input>& inputs, int index) {
     return index >= 0 && index < int(inputs.size()) ? inputs[std::size_t(index)].id : std::string();
 }
 
+StartupInput startupInput(const std::vector<audio::Input>& inputs, int channel,
+                          const std::string& channelId) {
+    if (!channelId.empty()) {
+        const int found = findInputById(inputs, channelId);
+        return found >= 0 ? StartupInput{found, false}
+                          : StartupInput{selectDefaultInput(inputs), true};
+    }
+    if (channel >= 0 && channel < int(inputs.size())) return {channel, false};
+    return {selectDefaultInput(inputs), false};
+}
+
 }  // namespace vantrel::app

@@ -210,6 +210,7 @@ RecorderSettings readSettings(const std::string& path, bool* exists) {
     if (!read) return settings;
     settings.channel = readInteger(ini, "Channel", settings.channel);
     settings.channelName = ini.GetValue(kSection, "ChannelName", "");
+    settings.channelTitle = ini.GetValue(kSection, "ChannelTitle", "");
     settings.quality =
         std::clamp(readInteger(ini, "Quality", settings.quality), PresetFirst, PresetLast);
     settings.volume = std::clamp(readInteger(ini, "Volume", settings.volume), LevelMin, LevelMax);
@@ -232,6 +233,11 @@ bool writeSettings(const std::string& path, const RecorderSettings& settings, st
             setInteger(ini, "Channel", settings.channel);
             ini.SetValue(kSection, "ChannelName", settings.channelName.c_str(), nullptr,
                          /*forceReplace*/ true);
+            // A line break would end the value: the rest would read as a key.
+            std::string title = settings.channelTitle;
+            std::replace_if(
+                title.begin(), title.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            ini.SetValue(kSection, "ChannelTitle", title.c_str(), nullptr, /*forceReplace*/ true);
             setInteger(ini, "Quality", settings.quality);
             setInteger(ini, "Volume", settings.volume);
             setInteger(ini, "Stereo", settings.stereo ? 1 : 0);

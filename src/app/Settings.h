@@ -8,6 +8,8 @@ namespace vantrel::app {
 struct RecorderSettings {
     int channel = -1;
     std::string channelName;  // the input's identity; found before channel
+    // The input's name as listed, to name it while it is missing.
+    std::string channelTitle;
     int quality = 12;
     int volume = 10;
     bool stereo = true;
@@ -27,11 +29,10 @@ std::string settingsFilePath();
 // gives the defaults. exists is set to whether the file was read.
 RecorderSettings readSettings(const std::string& path, bool* exists = nullptr);
 
-// Writes Channel, ChannelName, Quality, Volume, Stereo, VBR and HideWiz1 (not LastDir),
-// keeping every other line of the file, and whatever follows a NUL byte,
-// which is not read. The file is replaced atomically; on failure it is left
-// as it was and error holds "Unable to write to <path>". A read-only file is
-// a failure.
+// Writes Channel, ChannelName, ChannelTitle, Quality, Volume, Stereo, VBR and HideWiz1 (not
+// LastDir), keeping every other line of the file, and whatever follows a NUL byte, which is not
+// read. The file is replaced atomically; on failure it is left as it was and error holds "Unable to
+// write to <path>". A read-only file is a failure.
 bool writeSettings(const std::string& path, const RecorderSettings& settings, std::string* error);
 // Writes LastDir alone, in the same way; a folder whose name holds a line
 // break is written as empty. A read-only file is left alone without a

@@ -73,9 +73,8 @@ std::vector<InputChoice> Recorder::inputs() {
     return inputChoices(capture_.inputs());
 }
 
-std::string Recorder::defaultInputId() {
-    const std::vector<audio::Input> inputs = capture_.inputs();
-    return app::inputIdAt(inputs, app::selectDefaultInput(inputs));
+void Recorder::setStandIn(const std::string& forId, const std::string& id, const QString& name) {
+    standIn_ = {forId, id, name};
 }
 
 void Recorder::toggle() {
@@ -94,7 +93,18 @@ void Recorder::start() {
     setIcon(0);
     // A server that went away (restarted, updated) is connected afresh, and
     // the chosen input is looked up there by its identity.
-    const int input = capture_.open() ? app::findInputById(capture_.inputs(), setup_.inputId) : -1;
+    const std::vector<audio::Input> listed =
+        capture_.open() ? capture_.inputs() : std::vector<audio::Input>{};
+    int input = app::findInputById(listed, setup_.inputId);
+    QString inputName = setup_.inputName;
+    if (!setup_.inputId.empty() && setup_.inputId == standIn_.forId) {
+        if (input >= 0) {
+            standIn_ = {};  // back: from now on it is recorded, or refused when gone
+        } else {
+            input = app::findInputById(listed, standIn_.id);
+            inputName = standIn_.name;
+        }
+    }
     const auto refuse = [this](const QString& text) {
         setIcon(IconIdle);
         emit failed(text);
@@ -115,6 +125,7 @@ void Recorder::start() {
     switch (pipeline_->start(options)) {
         case StartResult::Started:
             running_ = setup_;
+            running_.inputName = inputName;
             state_ = RecorderState::Recording;
             emit stateChanged(state_);
             return;

@@ -69,8 +69,12 @@ public:
     // The inputs as listed now; read afresh from the server when no
     // recording runs.
     std::vector<InputChoice> inputs();
-    // The input to choose when none is: see app::SelectDefaultInput.
-    std::string defaultInputId();
+    // The inputs as listed by the last reading, with their kinds.
+    std::vector<audio::Input> listedInputs() const { return capture_.inputs(); }
+    // While the input with identity forId is missing, a recording chosen
+    // with it records the input id (named name) instead, as the user was
+    // told; over once forId is back at a start.
+    void setStandIn(const std::string& forId, const std::string& id, const QString& name);
 
     // Starts a recording with the setup in force, or stops the one in
     // progress and offers it: the tray's click.
@@ -130,6 +134,11 @@ private:
     audio::AudioCapture& capture_;
     std::unique_ptr<RecordingControl> pipeline_;
     RecordingSetup setup_;
+    struct StandIn {
+        std::string forId;
+        std::string id;
+        QString name;
+    } standIn_;
     // What the running recording was started with.
     RecordingSetup running_;
     RecorderState state_ = RecorderState::Idle;

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "app/AppFolder.h"
+#include "app/DefaultInput.h"
 #include "app/Folders.h"
 #include "app/Look.h"
 #include "app/Product.h"
@@ -234,12 +235,18 @@ void SettingsWindow::buildControls() {
 }
 
 void SettingsWindow::load(const app::RecorderSettings& settings) {
-    fillInputs(settings.channelName);
-    // By its place only in a file that names no input.
-    if (settings.channelName.empty() && settings.channel >= 0 &&
-        settings.channel < inputs_->count())
-        inputs_->setCurrentIndex(settings.channel);
-    if (inputs_->currentIndex() < 0) fillInputs(recorder_.defaultInputId());
+    remembered_ = {settings.channelName,
+                   QString::fromStdString(settings.channelTitle.empty() ? settings.channelName
+                                                                        : settings.channelTitle),
+                   settings.channel};
+    // As the device listed them when it was opened, a moment ago.
+    const std::vector<audio::Input> listed = recorder_.listedInputs();
+    const app::StartupInput start =
+        app::startupInput(listed, settings.channel, settings.channelName);
+    // A missing input stays the choice, listed as missing: it is recorded
+    // again once it is back, and Apply keeps it.
+    fillInputs(start.missing ? settings.channelName : app::inputIdAt(listed, start.index));
+    if (start.missing) tellMissing(listed, start.index);
     quality_->setValue(settings.quality);
     level_->setValue(settings.volume);
     stereo_->setChecked(settings.stereo);
@@ -252,9 +259,25 @@ void SettingsWindow::load(const app::RecorderSettings& settings) {
     publishSetup();
 }
 
+void SettingsWindow::tellMissing(const std::vector<audio::Input>& listed, int standIn) {
+    QString text = QStringLiteral("The input %1 is missing.\r").arg(remembered_.name);
+    if (standIn >= 0) {
+        const audio::Input& input = listed[std::size_t(standIn)];
+        const QString name = QString::fromStdString(input.name);
+        recorder_.setStandIn(remembered_.id, input.id, name);
+        text += QStringLiteral("Until it is back, %1 is recorded instead.").arg(name);
+    } else {
+        text += QStringLiteral("Nothing can be recorded until it is back.");
+    }
+    notices_.showNotice(text, recording::SettingsLink);
+}
+
 void SettingsWindow::fillInputs(const std::string& selectId) {
+    // An input that went away keeps its name in the list.
+    QString missingName = selectId == selectedInputId() ? selectedInputName(*inputs_) : QString();
+    if (missingName.isEmpty() && selectId == remembered_.id) missingName = remembered_.name;
     const QSignalBlocker quiet(inputs_);
-    fillInputList(*inputs_, recorder_.inputs(), selectId);
+    fillInputList(*inputs_, recorder_.inputs(), selectId, missingName);
     publishSetup();
 }
 
@@ -263,7 +286,7 @@ std::string SettingsWindow::selectedInputId() const { return ui::selectedInputId
 void SettingsWindow::publishSetup() {
     recording::RecordingSetup setup;
     setup.inputId = selectedInputId();
-    setup.inputName = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
+    setup.inputName = selectedInputName(*inputs_);
     setup.preset = quality_->value();
     setup.level = level_->value();
     setup.stereo = stereo_->isChecked();
@@ -366,8 +389,12 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void SettingsWindow::apply() {
     app::RecorderSettings settings;
-    settings.channel = inputs_->currentIndex();
     settings.channelName = selectedInputId();
+    settings.channelTitle = selectedInputName(*inputs_).toStdString();
+    // A missing input has no place of its own in the list: the one remembered is kept.
+    settings.channel = !selectedInputMissing(*inputs_)          ? inputs_->currentIndex()
+                       : settings.channelName == remembered_.id ? remembered_.place
+                                                                : -1;
     settings.quality = quality_->value();
     settings.volume = level_->value();
     settings.stereo = stereo_->isChecked();
@@ -379,6 +406,8 @@ void SettingsWindow::apply() {
                       QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
         return;
     }
+    remembered_ = {settings.channelName, QString::fromStdString(settings.channelTitle),
+                   settings.channel};
     hide();
     const QString channel = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
     notices_.showNotice(app::applySummary(channel, settings.quality, settings.vbr, settings.volume,
@@ -415,7 +444,8 @@ void SettingsWindow::optimizeLevel() {
              .caption = MessageCaption,
              .text = QStringLiteral("Can not re-initiate defualt recording device.")}))
         return emit deviceLost();
-    fillInputs(result.inputId);
+    // Nothing picked there (the input chosen here is missing): the choice stays.
+    fillInputs(result.inputId.empty() ? selectedInputId() : result.inputId);
     level_->setValue(result.level);
     hideWizardWelcome_ = result.hideWizardWelcome;
 }

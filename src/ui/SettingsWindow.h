@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "app/Settings.h"
 #include "recording/LevelWatch.h"
@@ -64,6 +66,9 @@ protected:
 private:
     void buildControls();
     void fillInputs(const std::string& selectId);
+    // The remembered input is missing at start-up: says so, and what the
+    // input at standIn (-1: none) records in its place.
+    void tellMissing(const std::vector<audio::Input>& listed, int standIn);
     std::string selectedInputId() const;
     // The controls as the recorder's setup.
     void publishSetup();
@@ -75,6 +80,12 @@ private:
     bool hideWizardWelcome_ = false;
     bool closeAllowed_ = false;
     recording::LevelWatchLimits watchLimits_;
+    // The input the settings file holds: kept while it is missing.
+    struct {
+        std::string id;
+        QString name;
+        int place = -1;
+    } remembered_;
 
     QComboBox* inputs_ = nullptr;
     QSlider* quality_ = nullptr;

@@ -58,3 +58,45 @@ TEST(InputById, FoundByIdentityNotByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The input recorded from start-up on, from what the settings file says.
+struct StartCase {
+    const char* what;
+    int channel;
+    const char* channelId;
+    int index;
+    bool missing;
+};
+
+class StartupInput : public testing::TestWithParam<StartCase> {};
+
+TEST_P(StartupInput, RememberedOrToldMissing) {
+    const std::vector<Input> inputs{in("Microphone", InputType::Microphone),
+                                    in("Line In", InputType::Line),
+                                    in("Monitor", InputType::WhatYouHear)};
+    const StartCase& c = GetParam();
+    const vantrel::app::StartupInput got =
+        vantrel::app::startupInput(inputs, c.channel, c.channelId);
+    EXPECT_EQ(got.index, c.index);
+    EXPECT_EQ(got.missing, c.missing);
+    // Nothing to stand in with: still missing.
+    if (*c.channelId) {
+        EXPECT_TRUE(vantrel::app::startupInput({}, c.channel, c.channelId).missing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartupInput,
+    testing::Values(StartCase{"by identity, wherever it is now", 0, "Line In", 1, false},
+                    StartCase{"gone: the default stands in and says so", 0, "USB Mic", 2, true},
+                    StartCase{"gone, though its old place is listed", 1, "USB Mic", 2, true},
+                    StartCase{"by place in a file that names none", 1, "", 1, false},
+                    StartCase{"a place that names no input", 7, "", 2, false},
+                    StartCase{"no file, or none chosen", -1, "", 2, false}),
+    [](const testing::TestParamInfo<StartCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+}  // namespace

@@ -37,6 +37,7 @@ RecorderSettings withLastDir(const std::string& dir) {
 void expectSame(const RecorderSettings& got, const RecorderSettings& want) {
     EXPECT_EQ(got.channel, want.channel);
     EXPECT_EQ(got.channelName, want.channelName);
+    EXPECT_EQ(got.channelTitle, want.channelTitle);
     EXPECT_EQ(got.quality, want.quality);
     EXPECT_EQ(got.volume, want.volume);
     EXPECT_EQ(got.stereo, want.stereo);
@@ -119,6 +120,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     RecorderSettings s;
     s.channel = 3;
     s.channelName = "alsa_input.usb-mic.mono-fallback";
+    s.channelTitle = "USB Mic: Mono";
     s.quality = 7;
     s.volume = 55;
     s.stereo = false;
@@ -133,8 +135,9 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     for (const char* line :
          {"; written by hand\n", "[Other]\n", "# about foo\n", "foo=bar baz\n",
           "; the old preset\n", "Extra=keep me\n", "LastDir=/old/\n", "; closing note\n",
-          "Channel=3\n", "ChannelName=alsa_input.usb-mic.mono-fallback\n", "Quality=7\n",
-          "Volume=55\n", "Stereo=0\n", "VBR=1\n", "HideWiz1=1\n"})
+          "Channel=3\n", "ChannelName=alsa_input.usb-mic.mono-fallback\n",
+          "ChannelTitle=USB Mic: Mono\n", "Quality=7\n", "Volume=55\n", "Stereo=0\n", "VBR=1\n",
+          "HideWiz1=1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
     EXPECT_EQ(text.find("Quality=5"), std::string::npos);
     EXPECT_EQ(text.find(" = "), std::string::npos);

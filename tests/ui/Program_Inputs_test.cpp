@@ -44,10 +44,13 @@ private slots:
             << QStringLiteral("Channel=0\nChannelName=Line In\n") << QStringLiteral("Line In");
         QTest::newRow("by place in a file that names none")
             << QStringLiteral("Channel=2\n") << QStringLiteral("Stereo Mix");
-        // Gone: not whatever took its place, but the default choice.
+        // Gone: still the choice, listed as missing (the default records meanwhile).
         QTest::newRow("named input gone")
             << QStringLiteral("Channel=1\nChannelName=USB Microphone\n")
-            << QStringLiteral("What You Hear");
+            << QStringLiteral("USB Microphone (missing)");
+        QTest::newRow("named input gone, with its name as listed")
+            << QStringLiteral("Channel=1\nChannelName=usb-1\nChannelTitle=USB Microphone\n")
+            << QStringLiteral("USB Microphone (missing)");
     }
     void chosenAtStart() {
         QFETCH(QString, file);
@@ -98,12 +101,104 @@ private slots:
         QCOMPARE(form.inputs->currentIndex(), 0);
         form.window->hide();
 
-        // The chosen input goes away: nothing is chosen in its place.
+        // The chosen input goes away: nothing takes its place; it stays the
+        // choice, listed as missing, and a recording is refused.
         inputs.erase(std::find_if(inputs.begin(), inputs.end(),
                                   [](const auto& input) { return input.name == "Line In"; }));
         form.window->present();
-        QCOMPARE(form.inputs->count(), 3);
-        QCOMPARE(form.inputs->currentIndex(), -1);
+        QCOMPARE(form.inputs->count(), 4);
+        QCOMPARE(form.inputs->currentIndex(), 3);
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In (missing)"));
+        form.window->hide();
+        form.click();
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
+        QCOMPARE(test::promptTexts().last(), QStringLiteral("Unable to start recording."));
+    }
+
+    // The remembered input is missing at start: the user is told what is
+    // recorded instead, and that is what a recording gets; the settings file
+    // keeps the input; once it is back it is recorded again, and then, gone
+    // once more, it is refused like any input that went away.
+    void missingInputIsToldAndKept() {
+        const std::string file =
+            "[Recorder]\nChannel=1\nChannelName=USB Microphone\nChannelTitle=USB Microphone\n";
+        test::writeTextFile(test::settingsPath(), file);
+        ui::NoticePopup::setTiming(600000, 1);  // notices stay for reading
+        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::App form(card);
+        QCOMPARE(test::noticeTexts(*form.notices),
+                 QStringList{
+                     test::shown(QStringLiteral("The input USB Microphone is missing.\rUntil it is "
+                                                "back, What You Hear is recorded instead."))});
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("USB Microphone (missing)"));
+
+        form.click();
+        QCOMPARE(card.activity(), audio::Activity::Recording);
+        QCOMPARE(card.selectedInput(), indexOf(card, "What You Hear"));
+        form.discard();
+
+        // Apply with the input untouched keeps it in the file.
+        form.window->present();
+        form.applyButton->click();
+        QCOMPARE(app::readSettings(test::settingsPath()).channelName,
+                 std::string("USB Microphone"));
+        QCOMPARE(app::readSettings(test::settingsPath()).channel, 1);
+        QVERIFY(test::readTextFile(test::settingsPath()).find("ChannelName=USB Microphone\n") !=
+                std::string::npos);
+
+        // Back, while the window is hidden: the next recording has it.
+        card.options().inputs.push_back(usbMicrophone());
+        form.click();
+        QCOMPARE(card.activity(), audio::Activity::Recording);
+        QCOMPARE(card.selectedInput(), indexOf(card, "USB Microphone"));
+        form.discard();
+        form.window->present();
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("USB Microphone"));
+        form.window->hide();
+
+        // Gone again: refused, not stood in for without a word.
+        card.options().inputs.pop_back();
+        form.click();
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
+        QCOMPARE(test::promptTexts().last(), QStringLiteral("Unable to start recording."));
+        QCOMPARE(test::noticeTexts(*form.notices).filter(QStringLiteral("is missing")).size(), 1);
+    }
+
+    // Nothing to record in its place: said so, and the click is refused.
+    void missingInputWithNothingInItsPlace() {
+        test::writeTextFile(test::settingsPath(), "[Recorder]\nChannelName=USB Microphone\n");
+        ui::NoticePopup::setTiming(600000, 1);
+        audio::SimulatedOptions options = test::manualToneCard();
+        options.inputs.clear();
+        audio::SimulatedSoundCard card(options);
+        test::App form(card);
+        QCOMPARE(test::noticeTexts(*form.notices),
+                 QStringList{
+                     test::shown(QStringLiteral("The input USB Microphone is missing.\rNothing can "
+                                                "be recorded until it is back."))});
+        form.click();
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
+        QCOMPARE(test::promptTexts().last(), QStringLiteral("Unable to start recording."));
+    }
+
+    // Another input applied replaces the remembered one, also while it is missing.
+    void applyingAnotherInputReplacesIt() {
+        test::writeTextFile(test::settingsPath(),
+                            "[Recorder]\nChannel=1\nChannelName=USB Microphone\n");
+        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::App form(card);
+        form.window->present();
+        form.inputs->setCurrentIndex(form.inputs->findText(QStringLiteral("Line In")));
+        form.applyButton->click();
+        const app::RecorderSettings settings = app::readSettings(test::settingsPath());
+        QCOMPARE(settings.channelName, std::string("Line In"));
+        QCOMPARE(settings.channelTitle, std::string("Line In"));
+        form.window->present();
+        QCOMPARE(form.inputs->findText(QStringLiteral("USB Microphone (missing)")), -1);
+        form.window->hide();
+        form.click();
+        QCOMPARE(card.selectedInput(), indexOf(card, "Line In"));
+        form.discard();
     }
 
     // The wizard lists the inputs as they are when it opens, and the one picked

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "app/DefaultInput.h"
 #include "audio/pulse/PulseCapture.h"
 #include "support/PulseServer.h"
 #include "ui/Program.h"
@@ -81,6 +82,44 @@ private slots:
         form.window->hide();
         form.click();
         QTRY_COMPARE(recordedSource(server_), QStringLiteral("vantrel_tone"));
+        form.discard();
+    }
+
+    // The remembered source is missing at start: what stands in is told
+    // and recorded, Apply keeps the remembered one, and once it is back the
+    // next recording has it.
+    void missingSourceIsToldAndRecordedAgainWhenBack() {
+        test::writeTextFile(test::settingsPath(),
+                            "[Recorder]\nChannel=0\nChannelName="
+                            "vantrel_usb.monitor\nChannelTitle=Monitor of USB\n");
+        ui::NoticePopup::setTiming(600000, 1);  // notices stay for reading
+        audio::PulseCapture capture;
+        test::App form(capture);
+        const std::vector<audio::Input> inputs = form.recorder().listedInputs();
+        const int standIn = app::selectDefaultInput(inputs);
+        QVERIFY(standIn >= 0);
+        const audio::Input& instead = inputs[std::size_t(standIn)];
+        QCOMPARE(test::noticeTexts(*form.notices),
+                 QStringList{
+                     test::shown(QStringLiteral("The input Monitor of USB is missing.\rUntil it is "
+                                                "back, %1 is recorded instead.")
+                                     .arg(QString::fromStdString(instead.name)))});
+        QCOMPARE(form.inputs->currentText(), QStringLiteral("Monitor of USB (missing)"));
+        form.click();
+        QVERIFY(form.recorder().pipeline().hasRecording());
+        QTRY_COMPARE(recordedSource(server_), QString::fromStdString(instead.id));
+        form.discard();
+
+        form.window->present();
+        form.applyButton->click();
+        QCOMPARE(app::readSettings(test::settingsPath()).channelName,
+                 std::string("vantrel_usb.monitor"));
+
+        QVERIFY(server_.pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
+                               "sink_properties=device.description=USB"}));
+        form.click();
+        QVERIFY(form.recorder().pipeline().hasRecording());
+        QTRY_COMPARE(recordedSource(server_), QStringLiteral("vantrel_usb.monitor"));
         form.discard();
     }
 
