@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "audio/AudioBackend.h"
 #include "audio/SimulatedSoundCard.h"
+#include "recording/LevelWatch.h"
 #include "support/CaptureProbe.h"
 #include "support/PulseServer.h"
 
@@ -92,6 +94,38 @@ TEST_F(PulseCaptureTest, LevelSetsTheSourceVolumeLinearlyAndOffNeverMutes) {
     // The user's volume comes back when the capture layer lets the source go.
     capture_.close();
     EXPECT_NE(pactl({"get-source-volume", "vantrel_mic"}).find("0.00 dB"), std::string::npos);
+}
+
+// What the level watch is told of a faint source at the default level 10: a
+// tone at -50 dBFS, which a person hears, arrives at -70 dBFS, a peak of
+// about 10 in 16-bit units, well above what the watch calls silence.
+TEST_F(PulseCaptureTest, AFaintSourceAtTheDefaultLevelIsNotSilence) {
+    const double amplitude = std::pow(10.0, -50.0 / 20);
+    ASSERT_TRUE(server_.playTone("vantrel_mic_feed", 1000, amplitude, 30, 48000, 2));
+    capture_.setInput(findInput(capture_, "Microphone"), true, 10);
+    // In stereo: a server may fold stereo into mono louder than the average.
+    CaptureProbe probe(capture_, 2);
+    ASSERT_TRUE(capture_.start(48000, 2, probe.sink()));
+    // Half a second of the tone once it arrives.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<std::int16_t> samples = probe.samples();
+        const auto first =
+            std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
+        return samples.end() - first > 48000;
+    }));
+    capture_.stop();
+    const std::vector<std::int16_t> samples = probe.samples();
+    const auto first =
+        std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
+    // A 20 ms block at a time, as the watch judges them.
+    const vantrel::recording::LevelWatchLimits limits;
+    constexpr std::ptrdiff_t Block = 2 * 960;
+    for (auto block = first + Block; samples.end() - block >= Block; block += Block) {
+        const int peak = vantrel::recording::samplePeak(
+            {reinterpret_cast<const std::byte*>(&*block), Block * sizeof(std::int16_t)});
+        EXPECT_GT(peak, limits.silencePeak);
+        EXPECT_NEAR(peak, 32767 * amplitude / 10, 3);
+    }
 }
 
 // How a capture ends, and whether the user moved the volume meanwhile.
