@@ -129,6 +129,7 @@ void Recorder::start() {
 void Recorder::stop() {
     if (!pipeline_->hasRecording()) return;
     stopBegun_ = pipeline_->currentId();
+    stopping_ = true;
     const QString path = QString::fromStdString(pipeline_->recordFileName());
     // The last writes go on off this thread (a stalled disk holds them as
     // long as it stalls); what they come to arrives queued.
@@ -145,6 +146,7 @@ void Recorder::stop() {
 
 void Recorder::stopFinished(const QString& path, const StopResult& stopped) {
     pipeline_->waitForStop();  // its thread has told us and ends
+    stopping_ = false;
     if (!stopped.holdsSound) {
         // Nothing a player could play: said so, not offered as an MP3.
         ::unlink(path.toStdString().c_str());

@@ -79,6 +79,8 @@ public:
     // Saving at once; the recording is offered (or said to hold no sound)
     // once its last writes are done, which a stalled disk may hold.
     void stop();
+    // From stop() until its last writes are done and what they came to is told.
+    bool stopping() const { return stopping_; }
     // Pauses a running recording, resumes a paused one.
     void togglePause();
 
@@ -153,6 +155,7 @@ private:
     bool emptyTempFolder_ = false;
     // The recording whose stop has begun; its effects are dropped.
     std::uint64_t stopBegun_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace vantrel::recording
