@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -523,6 +524,39 @@ TEST_F(RecorderTest, AStopWhileTheDiskStallsLeavesThisThreadFree) {
     EXPECT_EQ(states, (std::vector<S>{S::Recording, S::Saving}));
     EXPECT_EQ(told, std::vector<QString>{QStringLiteral("offer")});
     ExpectRecording(offers[0], 1000, frames);
+}
+
+// The program ends while a stop's writes wait for a stalled disk: the
+// recorder's end waits for them, nothing it posted arrives afterwards, and
+// the file in the temporary folder is whole, to be recovered at the next start.
+TEST_F(RecorderTest, EndingDuringAStalledStopWaitsForTheWrites) {
+    audio::SimulatedSoundCard other{ToneCard()};
+    auto ending = std::make_unique<Recorder>(other);
+    ASSERT_TRUE(ending->open());
+    ending->setSetup(recorder.setup());
+    int offered = 0;
+    QObject::connect(ending.get(), &Recorder::offerRecording, [&] { ++offered; });
+    HeldDisk disk;
+    ending->pipeline().disk = disk.calls();
+    disk.hold(true);
+    ending->toggle();
+    other.pump(150);
+    const std::uint64_t frames = other.bytesDelivered() / 4;
+    const std::string path = ending->pipeline().recordFileName();
+    ending->toggle();
+    ASSERT_TRUE(ending->stopping());
+    std::thread diskBack([&] {
+        // Lets the end begin while the disk still stalls (a later start
+        // would only make the test weaker, never wrong).
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        disk.hold(false);
+    });
+    ending.reset();
+    diskBack.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offered, 0);
+    EXPECT_FALSE(disk.gaveUp());
+    ExpectRecording(QString::fromStdString(path), 1000, frames);
 }
 
 // A recording none of whose sound reached the disk: once its writes are
