@@ -22,6 +22,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int MaxLevel = LevelMax;
+// Sound lost in one go comes as silence in sink calls of at most this much,
+// as the server backend fills a hole: no one call carries a long gap, and a
+// stop can come between them.
+constexpr std::uint32_t SilenceSliceMs = 250;
 
 // Gain in 16.16 fixed point, applied as the sound server applies a software
 // volume to 16-bit samples: (s * gain) >> 16, rounded down, clamped.
@@ -297,17 +301,27 @@ struct SimulatedSoundCard::Impl {
                 lk.lock();
                 if (stopRequested) return;
             }
-            const auto block = asBlock(buffer.data(), buffer.size() * 2);
-            peaks = peaksOfBlock(block, channels);
-
-            inCallback = true;
-            ++callbacks;
-            const std::size_t length = block.size();
-            lk.unlock();
-            const bool goOn = sink(block);
-            lk.lock();
-            inCallback = false;
-            bytes += length;
+            const std::size_t slice =
+                lost ? std::max<std::size_t>(1, std::size_t{rate} * SilenceSliceMs / 1000) : frames;
+            bool goOn = true;
+            for (std::size_t done = 0; done < frames && goOn;) {
+                // A pause between slices holds the rest until the resume.
+                cv.wait(lk, [&] { return stopRequested || state.load() != Activity::Paused; });
+                if (stopRequested) break;
+                const std::size_t n = std::min(slice, frames - done);
+                const auto block = asBlock(buffer.data() + done * std::size_t(channels),
+                                           n * std::size_t(channels) * 2);
+                peaks = peaksOfBlock(block, channels);
+                inCallback = true;
+                ++callbacks;
+                lk.unlock();
+                goOn = sink(block);
+                lk.lock();
+                inCallback = false;
+                cv.notify_all();
+                bytes += block.size();
+                done += n;
+            }
             ++blocks;
             ++blockIndex;
             framesSincePaceStart += frames;

@@ -140,11 +140,24 @@ void Recorder::start() {
 void Recorder::stop() {
     if (!pipeline_->hasRecording()) return;
     stopBegun_ = pipeline_->currentId();
-    const StopResult stopped = pipeline_->stop();
+    stopping_ = true;
+    const QString path = QString::fromStdString(pipeline_->recordFileName());
+    // The last writes go on off this thread (a stalled disk holds them as
+    // long as it stalls); what they come to arrives queued.
+    pipeline_->stop([this, path](const StopResult& stopped) {
+        QMetaObject::invokeMethod(
+            this, [this, path, stopped] { stopFinished(path, stopped); }, Qt::QueuedConnection);
+    });
     // The file is the save window's from here on: a recording started later
     // has a name of its own.
-    const QString path = QString::fromStdString(pipeline_->recordFileName());
     pipeline_->clearRecordFileName();
+    // Saving from now on, so that nothing starts meanwhile.
+    enterSaving();
+}
+
+void Recorder::stopFinished(const QString& path, const StopResult& stopped) {
+    pipeline_->waitForStop();  // its thread has told us and ends
+    stopping_ = false;
     if (!stopped.holdsSound) {
         // Nothing a player could play: said so, not offered as an MP3.
         ::unlink(path.toStdString().c_str());
@@ -156,8 +169,6 @@ void Recorder::stop() {
         return;
     }
     offers_.push_front({path, false});
-    // Saving before anything is said, so that nothing starts meanwhile.
-    offerNext(false);
     // The file is closed and kept: it is offered all the same.
     if (!stopped.ok) emit failed(QString::fromStdString(stopped.error));
     emit offerRecording(path);
@@ -220,12 +231,15 @@ void Recorder::finishOffers() {
     app::prepareTempFolder();
 }
 
-void Recorder::offerNext(bool tell) {
+void Recorder::enterSaving() {
     setIcon(IconSaving);
-    if (state_ != RecorderState::Saving) {
-        state_ = RecorderState::Saving;
-        emit stateChanged(state_);
-    }
+    if (state_ == RecorderState::Saving) return;
+    state_ = RecorderState::Saving;
+    emit stateChanged(state_);
+}
+
+void Recorder::offerNext(bool tell) {
+    enterSaving();
     if (!tell) return;
     const Offer& offer = offers_.front();
     if (offer.leftover)
@@ -278,13 +292,17 @@ void Recorder::encodingFailed(std::uint64_t recordingId) {
 }
 
 void Recorder::diskFellBehind(std::uint64_t recordingId) {
-    endWithNotice(recordingId, QStringLiteral("Recording stopped: the disk could not keep up. "
-                                              "What was recorded until then is kept."));
+    endIfCurrent(recordingId, QStringLiteral("Recording stopped: the disk could not keep up. "
+                                             "What was recorded until then is kept."));
 }
 
 void Recorder::captureEnded(std::uint64_t recordingId) {
-    whenCurrent(recordingId, [this] {
-        emit notice(QStringLiteral("Recording stopped: the sound input went away."), QString());
+    endIfCurrent(recordingId, QStringLiteral("Recording stopped: the sound input went away."));
+}
+
+void Recorder::endIfCurrent(std::uint64_t recordingId, const QString& text) {
+    whenCurrent(recordingId, [this, text] {
+        emit notice(text, QString());
         stop();
     });
 }

@@ -80,7 +80,11 @@ public:
     // progress and offers it: the tray's click.
     void toggle();
     void start();
+    // Saving at once; the recording is offered (or said to hold no sound)
+    // once its last writes are done, which a stalled disk may hold.
     void stop();
+    // From stop() until its last writes are done and what they came to is told.
+    bool stopping() const { return stopping_; }
     // Pauses a running recording, resumes a paused one.
     void togglePause();
 
@@ -121,9 +125,15 @@ private:
     template <class Fn>
     void whenCurrent(std::uint64_t recordingId, Fn fn);
     void endWithNotice(std::uint64_t recordingId, const QString& text);
+    // The notice and the stop, only while the recording is the current one.
+    void endIfCurrent(std::uint64_t recordingId, const QString& text);
+    // The stop's last writes are done: the recording is offered.
+    void stopFinished(const QString& path, const StopResult& stopped);
     bool current(std::uint64_t recordingId) const;
 
     void setIcon(int index);
+    // The saving icon and state; nothing starts from here.
+    void enterSaving();
     // Sets the state from the capture's activity (or Saving) and tells.
     // Enters Saving with the first recording waiting; tell: say so (the
     // stop says it itself, after its error).
@@ -154,6 +164,7 @@ private:
     bool emptyTempFolder_ = false;
     // The recording whose stop has begun; its effects are dropped.
     std::uint64_t stopBegun_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace vantrel::recording

@@ -115,9 +115,10 @@ struct RecordingControl::State {
     bool buffer(const void* block, std::size_t length) {
         if (waitForRoom && !awaitRoom(length)) return false;
         if (!ring.put(block, length) && !(awaitBurst(length) && ring.put(block, length))) {
-            std::lock_guard lock(mutex);
-            overflowed = true;
-            wake.notify_one();
+            // Told from here and now: the writer may be held in a write for
+            // as long as the disk stalls. Not when the writer failed (it
+            // told) or a stop released the wait.
+            if (!failed.load(std::memory_order_acquire) && !stopBegun()) events.diskFellBehind(id);
             return false;
         }
         // A lock and a wake-up only once a batch waits.
@@ -128,6 +129,11 @@ struct RecordingControl::State {
         return true;
     }
 
+    bool stopBegun() {
+        std::lock_guard lock(mutex);
+        return ending;
+    }
+
     // For a capture faster than real time: keeps the buffer as full as real
     // time would (two batches), so that the writer works as it does then.
     bool awaitRoom(std::size_t length) {
@@ -136,9 +142,9 @@ struct RecordingControl::State {
         std::unique_lock lock(mutex);
         awaitingRoom = true;
         wake.notify_one();
-        room.wait(lock, [&] { return failed || ring.used() + length <= limit; });
+        room.wait(lock, [&] { return failed || ending || ring.used() + length <= limit; });
         awaitingRoom = false;
-        return !failed;
+        return !failed && !ending;
     }
 
     // A burst (what the server kept while the process was stopped, or the
@@ -148,21 +154,21 @@ struct RecordingControl::State {
         std::unique_lock lock(mutex);
         awaitingRoom = true;
         wake.notify_one();
-        const bool roomy = room.wait_for(
-            lock, BurstWait, [&] { return failed || ring.used() + length <= ring.capacity(); });
+        const bool roomy = room.wait_for(lock, BurstWait, [&] {
+            return failed || ending || ring.used() + length <= ring.capacity();
+        });
         awaitingRoom = false;
-        return roomy && !failed;
+        return roomy && !failed && !ending;
     }
 
     std::size_t batchBytes() const { return bytesPerSecond / BatchesPerSecond; }
 
-    // Writer thread, until Stop.
+    // Writer thread, until the stop's final writes are done.
     void run() {
         std::unique_lock lock(mutex);
         for (;;) {
             const auto ready = [this] {
-                return stopping || awaitingRoom || (overflowed && !overflowTold) ||
-                       ring.used() >= batchBytes();
+                return stopping || awaitingRoom || ring.used() >= batchBytes();
             };
             bool timedOut = false;
             // Sound not yet durable waits at most StragglerDelay.
@@ -171,36 +177,70 @@ struct RecordingControl::State {
             else
                 wake.wait(lock, ready);
             const bool last = stopping;  // capture had stopped: this drain takes all
-            const bool overflow = overflowed && !overflowTold;
             lock.unlock();
             finalDrain = last;
             drain(timedOut);
-            if (last && !failed && !flush(false)) fail();  // stop() syncs after its own writes
-            if (overflow) {
-                overflowTold = true;
-                events.diskFellBehind(id);
+            if (last) {
+                if (!failed && !flush(false)) fail();  // finish() syncs after its own writes
+                return finish();
             }
             lock.lock();
             if (waitForRoom || awaitingRoom) room.notify_all();
-            if (last) return;
         }
     }
 
-    // Encodes and writes what waits, a batch at a time; syncs every
-    // SyncSeconds of sound and, when settle is set, whatever is unsynced.
+    // Encodes and writes what waits, a batch at a time, each batch's room
+    // freed once it is written; syncs every SyncSeconds of sound and, when
+    // settle is set, whatever is unsynced.
     void drain(bool settle) {
-        ring.take([this](const void* data, std::size_t length) {
-            const auto* bytes = static_cast<const std::uint8_t*>(data);
-            while (length > 0 && !failed) {
-                const std::size_t piece = std::min(length, batchBytes() - batchPcm);
-                if (!encode(bytes, piece)) return fail();
-                bytes += piece;
-                length -= piece;
-                batchPcm += piece;
-                if (batchPcm == batchBytes() && !flush(false)) return fail();
-            }
-        });
+        while (!failed) {
+            const std::size_t taken =
+                ring.take(batchBytes() - batchPcm, [this](const void* data, std::size_t length) {
+                    if (failed) return;
+                    if (!encode(data, length)) return fail();
+                    batchPcm += length;
+                    if (batchPcm == batchBytes() && !flush(false)) fail();
+                });
+            if (taken == 0) break;
+            roomMade();
+        }
         if (!failed && settle && !flush(true)) fail();
+    }
+
+    // A callback waiting for room (a burst, or a capture faster than real
+    // time) may go on.
+    void roomMade() {
+        std::lock_guard lock(mutex);
+        if (waitForRoom || awaitingRoom) room.notify_all();
+    }
+
+    // The stop's last writes, after the final drain: the encoder's last
+    // frames, the VBR header frame written back, the sync and the close;
+    // then done is told.
+    void finish() {
+        StopResult result;
+        const auto fail = [&result](int error) {
+            if (!result.ok) return;
+            result.ok = false;
+            result.error = errorText(error);
+        };
+        if (stopError) fail(stopError);
+        const auto last = encoder->flush();
+        // After a write the disk refused, the rest would only follow a torn frame.
+        if (last && !last->empty() && !failed && !writeAll(disk, fd, last->data(), last->size()))
+            fail(errno);
+        if (encoder->settings().vbr) {
+            // The first frame was a placeholder; the finished one carries the length.
+            const auto tag = encoder->lameTagFrame();
+            if (!tag.empty() && !writeAll(disk, fd, tag.data(), tag.size(), 0)) fail(errno);
+        }
+        if (!sync(disk, fd)) fail(errno);
+        if (::close(fd) != 0) fail(errno);
+        fd = -1;
+        // A failed write leaves a torn frame and a header counting frames the
+        // file lacks.
+        result.holdsSound = holdsSound(path, failed || !result.ok);
+        if (done) done(result);
     }
 
     bool encode(const void* pcm, std::size_t length) {
@@ -259,14 +299,17 @@ struct RecordingControl::State {
     std::atomic<bool> failed{false};
     // Writer only: this drain takes what was captured before the stop.
     bool finalDrain = false;
-    // Set by the writer before it ends, read by stop() after joining it.
+    // Writer only: the final drain's write error, for finish().
     int stopError = 0;
+    // Set by stop() before it sets stopping; the writer's afterwards.
+    std::string path;
+    StopDone done;
 
     std::mutex mutex;
     std::condition_variable wake;  // the writer: a batch, the stop or a full buffer
     std::condition_variable room;  // a callback waiting for room
-    bool stopping = false;         // guarded by mutex
-    bool overflowed = false;       // guarded by mutex
+    bool ending = false;           // guarded by mutex: the stop has begun
+    bool stopping = false;         // guarded by mutex: capture has stopped
     bool awaitingRoom = false;     // guarded by mutex
     std::thread writer;
 
@@ -278,7 +321,6 @@ struct RecordingControl::State {
     std::size_t batchPcm = 0;         // PCM bytes encoded into it
     std::uint64_t unsyncedPcm = 0;
     std::uint64_t unsyncedMp3 = 0;
-    bool overflowTold = false;
 };
 
 RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents& events)
@@ -286,12 +328,14 @@ RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents
 
 RecordingControl::~RecordingControl() {
     if (state_) stop();
+    waitForStop();
     capture_.setEndedHandler({});
     capture_.setDroppedHandler({});
 }
 
 StartResult RecordingControl::start(const RecordingOptions& options) {
     if (state_) return StartResult::CaptureFailed;
+    waitForStop();
     const Preset& preset =
         PresetTable[static_cast<std::size_t>(std::clamp(options.preset, PresetFirst, PresetLast))];
 
@@ -347,44 +391,37 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     return StartResult::Started;
 }
 
-StopResult RecordingControl::stop() {
-    StopResult result;
-    if (!state_) return result;
+bool RecordingControl::stop(StopDone done) {
+    if (!state_) return false;
+    {
+        // A callback waiting for room gives up at once, so that the
+        // capture's stop does not wait for it.
+        std::lock_guard lock(state_->mutex);
+        state_->ending = true;
+        state_->room.notify_all();
+    }
     capture_.stop();
     activeId_ = 0;
     // No callback runs any more: what was captured is all in the buffer.
-    const std::unique_ptr<State> state = std::move(state_);
-    {
-        std::lock_guard lock(state->mutex);
-        state->stopping = true;
-        state->wake.notify_one();
-    }
-    state->writer.join();
-    const auto fail = [&result](int error) {
-        if (!result.ok) return;
-        result.ok = false;
-        result.error = errorText(error);
-    };
-    if (state->stopError) fail(state->stopError);
+    finishing_ = std::move(state_);
+    finishing_->path = recordFileName_;
+    finishing_->done = std::move(done);
+    std::lock_guard lock(finishing_->mutex);
+    finishing_->stopping = true;
+    finishing_->wake.notify_one();
+    return true;
+}
 
-    encoder::Mp3Encoder& coder = *state->encoder;
-    const auto last = coder.flush();
-    const DiskCalls& disk = state->disk;
-    // After a write the disk refused, the rest would only follow a torn frame.
-    if (last && !last->empty() && !state->failed &&
-        !writeAll(disk, state->fd, last->data(), last->size()))
-        fail(errno);
-    if (coder.settings().vbr) {
-        // The first frame was a placeholder; the finished one carries the length.
-        const auto tag = coder.lameTagFrame();
-        if (!tag.empty() && !writeAll(disk, state->fd, tag.data(), tag.size(), 0)) fail(errno);
-    }
-    if (!sync(disk, state->fd)) fail(errno);
-    if (::close(state->fd) != 0) fail(errno);
-    // A failed write leaves a torn frame and a header counting frames the
-    // file lacks.
-    result.holdsSound = holdsSound(recordFileName_, state->failed || !result.ok);
+StopResult RecordingControl::stop() {
+    StopResult result;
+    if (stop([&result](const StopResult& stopped) { result = stopped; })) waitForStop();
     return result;
+}
+
+void RecordingControl::waitForStop() {
+    if (!finishing_) return;
+    finishing_->writer.join();
+    finishing_.reset();
 }
 
 bool RecordingControl::hasRecording() const { return state_ != nullptr; }

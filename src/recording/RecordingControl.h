@@ -39,8 +39,9 @@ public:
     // Capture ended by itself (the server or the input went away).
     virtual void captureEnded(std::uint64_t recordingId) = 0;
     // The disk fell so far behind that the sound waiting for it filled the
-    // buffer: capture has ended, and everything captured until then is in
-    // the file now.
+    // buffer: capture has ended. Told by the capture thread at once, while
+    // the disk may still be stalled; what was captured until then reaches
+    // the file as the disk takes it, and the stop waits for that.
     virtual void diskFellBehind(std::uint64_t recordingId) = 0;
     // The server dropped this much sound before we took it; the recording
     // holds silence in its place.
@@ -75,6 +76,9 @@ struct StopResult {
     bool holdsSound = true;  // a sound frame reached the file
 };
 
+// Told on the recording's writer thread once a stop's final writes are done.
+using StopDone = std::function<void(const StopResult&)>;
+
 // One recording at a time: input switching, capture, the temporary MP3 file
 // and the encoder. No widgets.
 //
@@ -82,9 +86,11 @@ struct StopResult {
 // the level icon. A writer thread of the recording's own takes the sound out
 // in batches of half a second, cuts it into encoder chunks, encodes
 // and appends to the file, and makes the file durable every two seconds of
-// sound; a slow disk stalls that thread, never the capture. The buffer holds
-// 12 s of the largest preset; when it is full the recording ends
-// (diskFellBehind) rather than losing sound in the middle.
+// sound; a slow disk stalls that thread, never the capture, and the stop's
+// final writes run there too, so that a stalled disk never holds the caller.
+// The buffer holds 12 s of the largest preset, freed batch by batch as the
+// writer gets through it; when it is full the recording ends (diskFellBehind)
+// rather than losing sound in the middle.
 class RecordingControl {
 public:
     RecordingControl(audio::AudioCapture& capture, RecordingEvents& events);
@@ -98,8 +104,16 @@ public:
     // everything captured until the stop is encoded and written, and the
     // file made durable before it is closed. The file is closed and kept even
     // when the final write fails. The PCM carried (less than one chunk) is
-    // dropped. Nothing to stop: ok.
+    // dropped.
+    // Capture stops before this returns; the writes go on on the writer
+    // thread, which tells done once the file is closed. False (done is never
+    // told) when there is nothing to stop.
+    bool stop(StopDone done);
+    // The same, returning once the writes are done. Nothing to stop: ok.
     StopResult stop();
+    // Returns once the last stop's writes are done (at once when they are).
+    // start() and the destructor wait so too.
+    void waitForStop();
 
     // True from a successful start() until stop().
     bool hasRecording() const;
@@ -131,6 +145,8 @@ private:
     audio::AudioCapture& capture_;
     RecordingEvents& events_;
     std::unique_ptr<State> state_;
+    // A stopped recording whose final writes may still go on.
+    std::unique_ptr<State> finishing_;
     std::string recordFileName_;
     std::uint64_t nextId_ = 1;
     // The recording the capture-ended notice belongs to; 0 when none.

@@ -34,13 +34,15 @@ public:
         return true;
     }
 
-    // Reader: hands what is waiting to sink(const void*, size_t) in at most
-    // two pieces (the second where the storage wraps), then frees it. Returns
-    // the bytes handed over.
+    // Reader: hands at most `most` of what is waiting to sink(const void*,
+    // size_t) in at most two pieces (the second where the storage wraps),
+    // then frees it. Taken a batch at a time, a backlog gives the capture
+    // its room back as each batch is written. Returns the bytes handed over.
     template <class Sink>
-    std::size_t take(Sink&& sink) {
+    std::size_t take(std::size_t most, Sink&& sink) {
         const std::uint64_t from = read_.load(std::memory_order_relaxed);
-        const std::size_t length = written_.load(std::memory_order_acquire) - from;
+        const std::size_t length =
+            std::min<std::size_t>(most, written_.load(std::memory_order_acquire) - from);
         const std::size_t start = from % capacity();
         const std::size_t first = std::min(length, capacity() - start);
         if (first > 0) sink(bytes_.get() + start, first);

@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -133,6 +135,15 @@ protected:
         told.clear();
     }
 
+    // The tray's click on a recording, and the stop's last writes, which go
+    // on off this thread: until it is offered or said to hold no sound.
+    void stopRecording() {
+        const std::size_t before = offers.size();
+        recorder.toggle();
+        ASSERT_TRUE(RunUntil(
+            [&] { return offers.size() > before || recorder.state() == RecorderState::Idle; }));
+    }
+
     // The offered recording was saved elsewhere: the recorder goes on.
     void saved() {
         fs::remove(recorder.offeredFile().toStdString());
@@ -166,7 +177,7 @@ TEST_F(RecorderTest, CommandsWalkThroughTheStates) {
     recorder.togglePause();
     recorder.togglePause();
     card.pump(20);
-    recorder.toggle();
+    stopRecording();
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(recorder.offeredFile(), offers[0]);
     EXPECT_EQ(recorder.iconIndex(), IconSaving);
@@ -214,7 +225,7 @@ TEST_F(RecorderTest, EachRecordingHoldsWhatWasCapturedUntilItsStop) {
         }
         const std::uint64_t frames = card.bytesDelivered() / 4;  // counted per capture
 
-        recorder.toggle();
+        stopRecording();
         EXPECT_EQ(card.activity(), audio::Activity::Stopped);
         ASSERT_EQ(recorder.offeredFile(), temp);
         EXPECT_TRUE(recorder.pipeline().recordFileName().empty());
@@ -326,7 +337,7 @@ TEST_F(RecorderTest, ARemovedTemporaryFolderIsMadeAgain) {
     fs::remove_all(app::tempFolder());
     recorder.toggle();
     card.pump(20);
-    recorder.toggle();
+    stopRecording();
     EXPECT_TRUE(failures.empty());
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_GT(fs::file_size(offers[0].toStdString()), 0u);
@@ -348,7 +359,7 @@ TEST_F(RecorderTest, ACaptureThatEndsByItselfIsOffered) {
         if (stopFirst) {
             // The stop has waited for the card's thread: the news of the end,
             // if any, waits in the queue.
-            recorder.toggle();
+            stopRecording();
             QCoreApplication::processEvents();
         } else {
             // The card's thread tells of the end right after it.
@@ -368,30 +379,39 @@ TEST_F(RecorderTest, ACaptureThatEndsByItselfIsOffered) {
 }
 
 // Sound the server dropped: told while recording, and silence of that length
-// where it was, so the file keeps its timing.
+// where it was, so the file keeps its timing. A stretch longer than the
+// buffer between capture and writer comes in slices it can take.
 TEST_F(RecorderTest, DroppedSoundIsToldAndKeptAsSilence) {
-    recorder.toggle();
-    card.pump(60);
-    card.loseSound(1500);
-    card.pump(61);
-    const std::uint64_t frames = card.bytesDelivered() / 4;
-    QCoreApplication::processEvents();
-    EXPECT_EQ(notices, std::vector<QString>{QStringLiteral(
-                           "The sound server dropped 1.5 s\rof the recording: silence is in\r"
-                           "its place.")});
-    EXPECT_EQ(recorder.state(), RecorderState::Recording);
+    recorder.pipeline().waitForRoom = true;  // the lost stretch comes faster than real time
+    const std::pair<std::uint32_t, const char*> cases[] = {{1500, "1.5"}, {20000, "20.0"}};
+    for (const auto& [lost, told] : cases) {
+        SCOPED_TRACE(told);
+        forget();
+        recorder.toggle();
+        card.pump(60);
+        card.loseSound(lost);
+        card.pump(61);
+        const std::uint64_t frames = card.bytesDelivered() / 4;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notices, std::vector<QString>{
+                               QStringLiteral("The sound server dropped %1 s\rof the recording: "
+                                              "silence is in\rits place.")
+                                   .arg(QString::fromUtf8(told))});
+        EXPECT_EQ(recorder.state(), RecorderState::Recording);
 
-    recorder.toggle();
-    ASSERT_EQ(offers.size(), 1u);
-    const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
-    ASSERT_TRUE(mp3.ok);
-    EXPECT_NEAR(double(mp3.frames()), double(frames), 3 * 1152);
-    std::size_t run = 0, longest = 0;
-    for (std::size_t f = 0; f < mp3.frames(); ++f) {
-        run = std::abs(int(mp3.samples[2 * f])) < 300 ? run + 1 : 0;
-        longest = std::max(longest, run);
+        stopRecording();
+        ASSERT_EQ(offers.size(), 1u);
+        const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
+        ASSERT_TRUE(mp3.ok);
+        EXPECT_NEAR(double(mp3.frames()), double(frames), 3 * 1152);
+        std::size_t run = 0, longest = 0;
+        for (std::size_t f = 0; f < mp3.frames(); ++f) {
+            run = std::abs(int(mp3.samples[2 * f])) < 300 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_NEAR(double(longest) / 44100, lost / 1000.0, 0.03);
+        saved();
     }
-    EXPECT_NEAR(double(longest) / 44100, 1.5, 0.03);
 }
 
 // The disk fills: the recording ends with a notice, and what was written is
@@ -415,30 +435,57 @@ TEST_F(RecorderTest, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten) {
     EXPECT_LT(mp3.seconds(), 2.5);
 }
 
-// The disk stalls until the buffer is full: capture ends, and once the disk
-// took everything captured the notice comes and all of it is offered.
-TEST_F(RecorderTest, ADiskFallingBehindEndsWithANoticeAndKeepsAll) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stalled = true;
-    const DiskCalls system = DiskCalls::system();
-    recorder.pipeline().disk.write = [&](int fd, const void* data, std::size_t size, long at) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !stalled; });
-        return system.write(fd, data, size, at);
-    };
+// A disk whose writes can be held; a held write gives up waiting after a
+// while, which only guards against hanging (and shows a caller held that long).
+class HeldDisk {
+public:
+    DiskCalls calls() {
+        const DiskCalls system = DiskCalls::system();
+        return {[this, system](int fd, const void* data, std::size_t size, long at) {
+                    {
+                        std::unique_lock lock(mutex_);
+                        if (!changed_.wait_for(lock, std::chrono::seconds(20),
+                                               [this] { return !held_; }))
+                            gaveUp_ = true;
+                    }
+                    return system.write(fd, data, size, at);
+                },
+                system.sync};
+    }
+    void hold(bool on) {
+        std::lock_guard lock(mutex_);
+        held_ = on;
+        changed_.notify_all();
+    }
+    bool gaveUp() const {
+        std::lock_guard lock(mutex_);
+        return gaveUp_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool gaveUp_ = false;
+};
+
+// The disk stalls until the buffer is full: capture ends and that is told
+// while the disk still stalls, with the saving icon; once the disk took
+// everything captured, all of it is offered.
+TEST_F(RecorderTest, ADiskFallingBehindIsToldWhileItStallsAndKeepsAll) {
+    HeldDisk disk;
+    recorder.pipeline().disk = disk.calls();
+    disk.hold(true);
     recorder.toggle();
     while (card.activity() == audio::Activity::Recording) card.pump(50);
     const std::uint64_t frames = card.bytesDelivered() / 4;
     EXPECT_GT(frames, 10u * 44100);
-    // The writer waits in the stalled write: nothing can be told yet.
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(told.empty());
-    {
-        std::lock_guard lock(mutex);
-        stalled = false;
-    }
-    changed.notify_all();
+    ASSERT_TRUE(RunUntil([&] { return !notices.empty(); }));
+    EXPECT_FALSE(disk.gaveUp());
+    EXPECT_EQ(told, std::vector<QString>{QStringLiteral("notice")});
+    EXPECT_EQ(recorder.state(), RecorderState::Saving);
+    EXPECT_EQ(recorder.iconIndex(), IconSaving);
+    disk.hold(false);
     ASSERT_TRUE(RunUntil([&] { return !offers.empty(); }));
     EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("notice"), QStringLiteral("offer")}));
     EXPECT_EQ(notices, std::vector<QString>{QStringLiteral(
@@ -448,22 +495,108 @@ TEST_F(RecorderTest, ADiskFallingBehindEndsWithANoticeAndKeepsAll) {
     ExpectRecording(offers[0], 1000, frames);
 }
 
+// The user stops while the disk stalls: the stop returns at once with the
+// saving icon, this thread goes on handling events and a click starts
+// nothing; the recording is offered once the disk took it all.
+TEST_F(RecorderTest, AStopWhileTheDiskStallsLeavesThisThreadFree) {
+    HeldDisk disk;
+    recorder.pipeline().disk = disk.calls();
+    disk.hold(true);
+    recorder.toggle();
+    record(3);
+    const std::uint64_t frames = card.bytesDelivered() / 4;
+    recorder.toggle();
+    EXPECT_FALSE(disk.gaveUp());  // returned while the disk held every write
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+    EXPECT_EQ(recorder.state(), RecorderState::Saving);
+    EXPECT_EQ(recorder.iconIndex(), IconSaving);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(RunUntil([&] { return ticked; }));
+    recorder.toggle();
+    EXPECT_FALSE(recorder.pipeline().hasRecording());
+    EXPECT_TRUE(told.empty());  // nothing offered while the writes wait
+
+    disk.hold(false);
+    ASSERT_TRUE(RunUntil([&] { return !offers.empty(); }));
+    EXPECT_FALSE(disk.gaveUp());
+    using S = RecorderState;
+    EXPECT_EQ(states, (std::vector<S>{S::Recording, S::Saving}));
+    EXPECT_EQ(told, std::vector<QString>{QStringLiteral("offer")});
+    ExpectRecording(offers[0], 1000, frames);
+}
+
+// The program ends while a stop's writes wait for a stalled disk: the
+// recorder's end waits for them, nothing it posted arrives afterwards, and
+// the file in the temporary folder is whole, to be recovered at the next start.
+TEST_F(RecorderTest, EndingDuringAStalledStopWaitsForTheWrites) {
+    audio::SimulatedSoundCard other{ToneCard()};
+    auto ending = std::make_unique<Recorder>(other);
+    ASSERT_TRUE(ending->open());
+    ending->setSetup(recorder.setup());
+    int offered = 0;
+    QObject::connect(ending.get(), &Recorder::offerRecording, [&] { ++offered; });
+    HeldDisk disk;
+    ending->pipeline().disk = disk.calls();
+    disk.hold(true);
+    ending->toggle();
+    other.pump(150);
+    const std::uint64_t frames = other.bytesDelivered() / 4;
+    const std::string path = ending->pipeline().recordFileName();
+    ending->toggle();
+    ASSERT_TRUE(ending->stopping());
+    std::thread diskBack([&] {
+        // Lets the end begin while the disk still stalls (a later start
+        // would only make the test weaker, never wrong).
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        disk.hold(false);
+    });
+    ending.reset();
+    diskBack.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offered, 0);
+    EXPECT_FALSE(disk.gaveUp());
+    ExpectRecording(QString::fromStdString(path), 1000, frames);
+}
+
+// A recording none of whose sound reached the disk: once its writes are
+// done it is said to hold nothing, removed, and the recorder is idle.
+TEST_F(RecorderTest, ARecordingWithoutSoundIsSaidSoOnceItsWritesAreDone) {
+    {
+        test::FileSizeLimit full(0);
+        recorder.toggle();
+        card.pump(50);
+        ASSERT_TRUE(RunUntil([&] { return recorder.state() == RecorderState::Idle; }));
+    }
+    EXPECT_EQ(notices,
+              (std::vector<QString>{
+                  QStringLiteral("Failed to encode to disk MP3 file. Please check your "
+                                 "disk space."),
+                  QStringLiteral("The recording holds no sound, so there is nothing to save.")}));
+    using S = RecorderState;
+    EXPECT_EQ(states, (std::vector<S>{S::Recording, S::Saving, S::Idle}));
+    EXPECT_TRUE(offers.empty());
+    EXPECT_EQ(recorder.iconIndex(), IconIdle);
+    EXPECT_TRUE(fs::is_empty(app::tempFolder()));
+}
+
 // The final write fails (at once, or after a part of a frame): the recorder
 // is Saving before it says so, so that a click while the error shows cannot
 // start a recording in its place; the recording is still offered, cut back
 // to its last whole frame.
 TEST_F(RecorderTest, FinalWriteErrorComesWhileSavingAndTheRecordingIsOffered) {
-    // The stop's own writes (on this thread, after the writer is done) fail.
-    const std::thread::id stopper = std::this_thread::get_id();
+    // The stop's own writes (once the writer wrote all the sound it had) fail.
     const DiskCalls system = DiskCalls::system();
-    bool tear = false;
+    std::atomic<int> written{0};
+    std::atomic<bool> full{false};
+    std::atomic<bool> tear{false};
     recorder.pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
                                          long at) -> long {
-        if (std::this_thread::get_id() != stopper) return system.write(fd, data, size, at);
-        if (tear && size > 1) {
-            tear = false;
-            return system.write(fd, data, size / 2, at);
+        if (!full) {
+            ++written;
+            return system.write(fd, data, size, at);
         }
+        if (tear.exchange(false) && size > 1) return system.write(fd, data, size / 2, at);
         errno = ENOSPC;
         return -1;
     };
@@ -475,11 +608,15 @@ TEST_F(RecorderTest, FinalWriteErrorComesWhileSavingAndTheRecordingIsOffered) {
     for (const bool torn : {false, true}) {
         SCOPED_TRACE(torn ? "torn" : "refused");
         forget();
+        written = 0;
+        full = false;
         recorder.toggle();
-        card.pump(100);
+        card.pump(100);  // four batches of half a second, each one write
+        ASSERT_TRUE(RunUntil([&] { return written >= 4; }));
         const QString first = QString::fromStdString(recorder.pipeline().recordFileName());
         tear = torn;
-        recorder.toggle();
+        full = true;
+        stopRecording();
 
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_FALSE(failures[0].isEmpty());
@@ -504,7 +641,7 @@ TEST_F(RecorderTest, FinalWriteErrorComesWhileSavingAndTheRecordingIsOffered) {
 TEST_F(RecorderTest, ARecordingStartedOnceIdleKeepsItsFile) {
     recorder.toggle();
     card.pump(50);
-    recorder.toggle();
+    stopRecording();
     ASSERT_EQ(offers.size(), 1u);
     const QString first = offers[0];
     QString second;
@@ -519,7 +656,7 @@ TEST_F(RecorderTest, ARecordingStartedOnceIdleKeepsItsFile) {
     EXPECT_EQ(QString::fromStdString(recorder.pipeline().recordFileName()), second);
     card.pump(50);
     const std::uint64_t frames = card.bytesDelivered() / 4;
-    recorder.toggle();
+    stopRecording();
     EXPECT_EQ(offers, (std::vector<QString>{first, second}));
     EXPECT_TRUE(failures.empty());
     ExpectRecording(second, 1000, frames);
@@ -763,6 +900,7 @@ TEST_F(RecorderTest, SilenceIsToldAndStopsAtTheLimit) {
     EXPECT_TRUE(offers.empty());
     record(5);
 
+    ASSERT_TRUE(RunUntil([&] { return !offers.empty(); }));
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(notices,
               (std::vector<QString>{wrongInput, minute,

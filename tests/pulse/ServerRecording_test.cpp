@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -150,38 +151,48 @@ QuietRun longestQuiet(const test::DecodedMp3& mp3) {
 
 }  // namespace
 
+// A private server playing a tone, captured from the mix of what is playing
+// (it keeps the clock's time; the tone source falls behind it on a busy
+// machine) through a consumer that can stall. The server keeps 1 s for us.
+class ServerOverflow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.start());
+        ASSERT_TRUE(pulse_.open());
+        ASSERT_TRUE(server_.playTone("vantrel_out", 1000, 0.5));
+        monitor_ = test::findInput(capture_, "Monitor of Speakers");
+        ASSERT_GE(monitor_, 0);
+    }
+
+    test::PulseServer server_;
+    audio::PulseCapture pulse_{/*serverBufferMs*/ 1000};
+    StallingCapture capture_{pulse_};
+    int monitor_ = -1;
+};
+
 // The consumer stalls four times as long as the server keeps sound for it:
 // the recording tells what was dropped and keeps its timing with silence in
 // the gap, so the file is as long as the time it was recording.
-TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
-    test::PulseServer server;
-    ASSERT_TRUE(server.start());
-    audio::PulseCapture pulse(/*serverBufferMs*/ 1000);
-    ASSERT_TRUE(pulse.open());
-    StallingCapture capture(pulse);
+TEST_F(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     test::TempFolder folder;
     test::RecordingEventLog events;
-    recording::RecordingControl control(capture, events);
+    recording::RecordingControl control(capture_, events);
     recording::RecordingOptions options;
-    // The mix of what is playing keeps the clock's time; the tone source
-    // falls behind it on a busy machine.
-    ASSERT_TRUE(server.playTone("vantrel_out", 1000, 0.5));
-    options.inputIndex = test::findInput(capture, "Monitor of Speakers");
+    options.inputIndex = monitor_;
     options.level = 100;
     options.tempFolder = folder.path();
-    ASSERT_GE(options.inputIndex, 0);
 
     using Clock = std::chrono::steady_clock;
     ASSERT_EQ(control.start(options), recording::StartResult::Started);
     // Sound flows for a while first: the time the file must match.
-    ASSERT_TRUE(test::waitUntil([&] { return capture.called(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return capture_.called(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    capture.stallOnce(std::chrono::milliseconds(4000));
-    ASSERT_TRUE(test::waitUntil([&] { return capture.stalled(); }));
+    capture_.stallOnce(std::chrono::milliseconds(4000));
+    ASSERT_TRUE(test::waitUntil([&] { return capture_.stalled(); }));
     ASSERT_TRUE(events.waitFor(test::RecordingEventLog::Kind::soundDropped));
     // And for a while after the gap, again time the file must match.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double wall = std::chrono::duration<double>(Clock::now() - capture.firstCall()).count();
+    const double wall = std::chrono::duration<double>(Clock::now() - capture_.firstCall()).count();
     const std::uint64_t id = control.currentId();
     ASSERT_TRUE(control.stop().ok);
 
@@ -200,4 +211,41 @@ TEST(ServerOverflow, SoundTheServerDroppedIsToldAndKeptAsSilence) {
     EXPECT_NEAR(quiet.seconds, dropped[0].icon / 1000.0, 0.2);
     EXPECT_GT(quiet.startsAt, 1.0);
     EXPECT_LT(quiet.startsAt + quiet.seconds, mp3.seconds() - 1.0);
+}
+
+// A long gap's silence is handed on a slice at a time, the loop's lock free
+// between slices: a stop made while a slow consumer takes that silence waits
+// for the rest of a slice (four pieces), not for the whole gap.
+TEST_F(ServerOverflow, AStopDuringALongGapWaitsForOneSliceOnly) {
+    audio::useOnlyInput(capture_, monitor_, 100);
+
+    std::atomic<int> silent{0}, silentAfterStop{0};
+    std::atomic<bool> stopping{false};
+    std::atomic<std::uint32_t> dropped{0};
+    capture_.setDroppedHandler([&](std::uint32_t milliseconds) { dropped += milliseconds; });
+    const auto sink = [&](std::span<const std::byte> block) {
+        const bool quiet =
+            std::all_of(block.begin(), block.end(), [](std::byte b) { return b == std::byte{0}; });
+        // The gap's silence follows the news of it.
+        if (quiet && dropped > 0) {
+            ++silent;
+            if (stopping) ++silentAfterStop;
+            // A consumer slow to take it: the whole gap takes a while.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    };
+    ASSERT_TRUE(capture_.start(44100, 2, sink));
+    ASSERT_TRUE(test::waitUntil([&] { return capture_.called(); }));
+    // Sound flows for a while first, so that the gap is measured.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    capture_.stallOnce(std::chrono::milliseconds(6000));
+    ASSERT_TRUE(test::waitUntil([&] { return silent > 0; }));
+    stopping = true;
+    capture_.stop();
+    // The rest of the slice under way (or, on a busy machine, one more).
+    EXPECT_LE(silentAfterStop, 8);
+    // The gap was far longer than that: seconds of 75 ms pieces.
+    EXPECT_GT(dropped, 2000u);
+    capture_.setDroppedHandler({});
 }

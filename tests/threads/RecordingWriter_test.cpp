@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "audio/SimulatedSoundCard.h"
 #include "recording/IconCoalescer.h"
@@ -33,8 +35,8 @@ namespace {
 
 constexpr int SignalInput = 1;
 
-// A disk whose writes can be held, and a log of every write and sync: the MP3
-// bytes appended before it, the thread it ran on.
+// A disk whose calls (or only its syncs) can be held, and a log of every
+// write and sync: the MP3 bytes appended before it, the thread it ran on.
 class WatchedDisk {
 public:
     enum class Call { Write, Sync };
@@ -48,13 +50,13 @@ public:
     recording::DiskCalls calls() {
         const recording::DiskCalls system = recording::DiskCalls::system();
         return {[this, system](int fd, const void* data, std::size_t size, long offset) {
-                    waitWhileStalled();
+                    waitWhileStalled(Call::Write);
                     const long n = system.write(fd, data, size, offset);
                     note(Call::Write, offset, n > 0 && offset < 0 ? std::uint64_t(n) : 0);
                     return n;
                 },
                 [this, system](int fd) {
-                    waitWhileStalled();
+                    waitWhileStalled(Call::Sync);
                     note(Call::Sync, -1, 0);
                     return system.sync(fd);
                 }};
@@ -63,6 +65,12 @@ public:
     void stall(bool on) {
         std::lock_guard lock(mutex_);
         stalled_ = on;
+        changed_.notify_all();
+    }
+    // Syncs wait, writes go on: a disk whose syncs are slow.
+    void stallSyncs(bool on) {
+        std::lock_guard lock(mutex_);
+        syncsStalled_ = on;
         changed_.notify_all();
     }
     std::vector<Entry> log() const {
@@ -82,14 +90,22 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, limit, [this] { return held_ > 0; });
     }
+    // The same for a sync held while only syncs are stalled.
+    bool WaitForHeldSync(std::chrono::seconds limit = 10s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return heldSyncs_ > 0; });
+    }
 
 private:
-    void waitWhileStalled() {
+    void waitWhileStalled(Call call) {
         std::unique_lock lock(mutex_);
-        ++held_;
+        const auto held = [&] { return stalled_ || (call == Call::Sync && syncsStalled_); };
+        if (!held()) return;
+        int& count = stalled_ ? held_ : heldSyncs_;
+        ++count;
         changed_.notify_all();
-        changed_.wait(lock, [this] { return !stalled_; });
-        --held_;
+        changed_.wait(lock, [&] { return !held(); });
+        --count;
     }
     void note(Call call, long offset, std::uint64_t added) {
         std::lock_guard lock(mutex_);
@@ -101,7 +117,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool stalled_ = false;
-    int held_ = 0;  // calls waiting while stalled
+    bool syncsStalled_ = false;
+    int held_ = 0;       // calls waiting while stalled
+    int heldSyncs_ = 0;  // syncs waiting while only syncs are stalled
     std::uint64_t appended_ = 0;
     std::vector<Entry> log_;
 };
@@ -128,7 +146,10 @@ protected:
         card_.open();
         control_.disk = disk_.calls();
     }
-    ~RecordingWriter() override { disk_.stall(false); }
+    ~RecordingWriter() override {
+        disk_.stall(false);
+        disk_.stallSyncs(false);
+    }
 
     audio::SimulatedOptions cardOptions() {
         audio::SimulatedOptions options;
@@ -216,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(RecordingWriter, StalledDisk,
                              return info.param.vbr ? std::string("Vbr") : std::string("Cbr");
                          });
 
-TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTaken) {
+// The buffer fills while the disk stalls: the recording ends and is told
+// so at once, while the writer still waits in its first write; the stop
+// returns at once too, and its writes finish on the writer's thread once
+// the disk comes back, with everything the buffer took in the file.
+TEST_F(RecordingWriter, FullBufferIsToldWhileTheDiskStallsAndKeepsWhatWasTaken) {
     disk_.stall(true);
     ASSERT_EQ(control_.start(recordingOptions(19)), StartResult::Started);  // 48 kHz, the largest
     const std::uint64_t id = control_.currentId();
@@ -225,15 +250,57 @@ TEST_F(RecordingWriter, FullBufferEndsTheRecordingWithANoticeAndKeepsWhatWasTake
     const std::size_t taken = tap_.captured().size();
     EXPECT_GE(taken, 10 * bytesPerSecond());
     EXPECT_LT(taken, 30 * bytesPerSecond());
-    // Told once the disk took it all, so that the stop that follows is quick:
-    // not while the writer waits in its first write.
-    ASSERT_TRUE(disk_.WaitForHeldCall());
-    EXPECT_TRUE(events_.events(Kind::diskFellBehind, id).empty());
-    disk_.stall(false);
-    ASSERT_TRUE(events_.waitFor(Kind::diskFellBehind));
+    ASSERT_TRUE(events_.waitFor(Kind::diskFellBehind, 10s));
     EXPECT_EQ(events_.events(Kind::diskFellBehind, id).size(), 1u);
     EXPECT_TRUE(events_.events(Kind::encodingFailed, id).empty());
+    EXPECT_TRUE(disk_.WaitForHeldCall());  // still stalled
+    EXPECT_EQ(test::ReadFileBytes(control_.recordFileName()).size(), 0u);
+
+    const encoder::Mp3Settings settings = control_.encoder()->settings();
+    const std::string path = control_.recordFileName();
+    std::promise<std::pair<recording::StopResult, std::thread::id>> done;
+    ASSERT_TRUE(control_.stop([&done](const recording::StopResult& stopped) {
+        done.set_value({stopped, std::this_thread::get_id()});
+    }));
+    EXPECT_FALSE(control_.hasRecording());
+    auto finished = done.get_future();
+    EXPECT_EQ(finished.wait_for(0s), std::future_status::timeout);  // the disk holds it
+
+    disk_.stall(false);
+    const auto [stopped, thread] = finished.get();
+    control_.waitForStop();
+    EXPECT_TRUE(stopped.ok) << stopped.error;
+    EXPECT_TRUE(stopped.holdsSound);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    const test::EncodeResult plain = test::encodeMp3(settings, tap_.captured());
+    ASSERT_TRUE(plain.ok);
+    EXPECT_TRUE(test::ReadFileBytes(path) == plain.mp3) << "file differs from a plain encode";
+    EXPECT_EQ(events_.events(Kind::diskFellBehind, id).size(), 1u);
+}
+
+// After a 10 s stall the writer gets through the backlog while the disk's
+// syncs are slow: each batch it has written gives the capture its room back,
+// so the recording goes on instead of ending once the old room is used up.
+TEST_F(RecordingWriter, ALongStallGivesTheCaptureRoomBackBatchByBatch) {
+    disk_.stall(true);
+    ASSERT_EQ(control_.start(recordingOptions(12)), StartResult::Started);  // 44.1 kHz
+    const std::uint64_t id = control_.currentId();
+    // The writer waits in the write of its first batch; the buffer, which
+    // holds about 13 s of this preset, then has 3 s of room left.
+    capture(0.5);
+    ASSERT_TRUE(disk_.WaitForHeldCall());
+    capture(9.5);
+    disk_.stallSyncs(true);
+    disk_.stall(false);
+    // Writes go on until the first sync, two seconds of sound in.
+    ASSERT_TRUE(disk_.WaitForHeldSync());
+    capture(4.0);  // more than the room left before the disk came back
+    EXPECT_EQ(card_.activity(), audio::Activity::Recording);
+    EXPECT_TRUE(events_.events(Kind::diskFellBehind, id).empty());
+
+    disk_.stallSyncs(false);
     stopAndExpectPlainEncode();
+    EXPECT_TRUE(events_.events(Kind::diskFellBehind, id).empty());
 }
 
 class Durability : public RecordingWriter, public ::testing::WithParamInterface<Setting> {};
@@ -248,21 +315,19 @@ TEST_P(Durability, FileIsSyncedEveryTwoSecondsOfSoundOffTheCaptureThreadAndAtSto
 
     const auto log = disk_.log();
     ASSERT_FALSE(log.empty());
-    // The last call is a sync after every write, the header's rewrite included.
+    // The last call is a sync after every write, the header's rewrite
+    // included, all of them on the writer's thread.
     EXPECT_EQ(log.back().call, WatchedDisk::Call::Sync);
-    EXPECT_EQ(log.back().thread, std::this_thread::get_id());
     // While it ran: at least every 2 s of sound (a batch late at most).
     const double mostBytes = 2.5 * maxBitrate * 1000 / 8 + 2000;
     std::uint64_t syncedAt = 0;
     int syncs = 0;
     for (const auto& entry : log) {
         EXPECT_NE(entry.thread, captureThread);
+        EXPECT_NE(entry.thread, std::this_thread::get_id());
         if (entry.call != WatchedDisk::Call::Sync) continue;
         EXPECT_LE(double(entry.appended - syncedAt), mostBytes) << "sync " << syncs;
         syncedAt = entry.appended;
-        if (&entry != &log.back()) {
-            EXPECT_NE(entry.thread, std::this_thread::get_id());
-        }
         ++syncs;
     }
     EXPECT_GE(syncs, 5);
@@ -340,7 +405,7 @@ TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
         return ring.put(block.data(), n);
     };
     const auto take = [&] {
-        return ring.take([&](const void* data, std::size_t n) {
+        return ring.take(1000, [&](const void* data, std::size_t n) {
             const auto* bytes = static_cast<const std::uint8_t*>(data);
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(bytes[i], expected++);
         });

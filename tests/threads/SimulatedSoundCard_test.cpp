@@ -187,6 +187,63 @@ TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
               std::uint16_t(samples[before - 1] + 1 + silent));
 }
 
+// A long stretch of lost sound comes as silence in slices of a quarter of a
+// second, all within the one pumped block; a stop or a pause can come
+// between two slices.
+TEST(SimulatedSoundCard, ALongLossComesInSlicesAndAStopCanComeBetween) {
+    for (const bool pauseFirst : {false, true}) {
+        SCOPED_TRACE(pauseFirst ? "paused, then stopped" : "stopped");
+        SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual));  // 20 ms blocks
+        CaptureProbe probe(card, 2);
+        std::atomic<bool> held{false};
+        probe.onBlock = [&](CaptureProbe& p) {
+            if (p.calls != 5) return true;
+            // The fourth slice waits until the test thread paused or stopped.
+            held = true;
+            EXPECT_TRUE(waitUntil([&] { return card.activity() != Activity::Recording; }));
+            return true;
+        };
+        ASSERT_TRUE(card.open());
+        card.setInput(0, true, 100);
+        ASSERT_TRUE(card.start(44100, 2, probe.sink()));
+        card.pump(1);
+        card.loseSound(20000);
+        std::thread pumper([&] { card.pump(1); });
+        ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+        if (pauseFirst) {
+            ASSERT_TRUE(card.pause());
+            probe.forbidden = true;
+            EXPECT_EQ(probe.calls, 5);
+            probe.forbidden = false;
+            ASSERT_TRUE(card.resume());
+            ASSERT_TRUE(waitUntil([&] { return probe.calls >= 8; }));
+        }
+        card.stop();
+        pumper.join();
+        const auto lengths = probe.blockLengths();
+        ASSERT_GE(lengths.size(), 5u);
+        for (std::size_t i = 1; i < lengths.size(); ++i)
+            EXPECT_EQ(lengths[i], 11025u * 4) << "slice " << i;
+        EXPECT_LT(lengths.size(), 81u);  // the stop came before the rest
+        const auto samples = probe.samples();
+        for (std::size_t i = 882 * 2; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << i;
+        EXPECT_EQ(probe.violations, 0);
+    }
+    // Left alone, all of it comes, counted as the one block pumped.
+    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual));
+    CaptureProbe probe(card, 2);
+    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.start(44100, 2, probe.sink()));
+    card.pump(1);
+    card.loseSound(20000);
+    card.pump(1);
+    card.pump(1);
+    card.stop();
+    EXPECT_EQ(probe.blockLengths().size(), 1u + 80u + 1u);
+    EXPECT_EQ(card.blocksDelivered(), 3u);
+    EXPECT_EQ(card.bytesDelivered(), (2u * 882 + 20u * 44100) * 4);
+}
+
 TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
     SimulatedOptions o = counterCard(SimulatedOptions::Pace::Fast, {1000});
     o.endAfterBytes = 2502;  // cut down to whole stereo frames: 2500

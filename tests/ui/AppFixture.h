@@ -214,6 +214,9 @@ public:
     void settle() {
         QElapsedTimer waited;
         waited.start();
+        // A stop's last writes finish off this thread; the save window follows.
+        while (recorder().stopping() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         while (SaveDialogWatch::active() && SaveDialogWatch::active()->waiting() &&
                tray().saveWindow() && waited.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -6,7 +6,11 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "AppFixture.h"
@@ -115,17 +119,23 @@ private slots:
         audio::SimulatedSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
-        // The stop's own writes (on this thread, after the writer is done) fail.
-        const std::thread::id stopper = std::this_thread::get_id();
+        // The stop's own writes (once the writer wrote all the sound it had) fail.
         const recording::DiskCalls system = recording::DiskCalls::system();
+        std::atomic<int> written{0};
+        std::atomic<bool> full{false};
         form.recorder().pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
                                                     long at) -> long {
-            if (std::this_thread::get_id() != stopper) return system.write(fd, data, size, at);
+            if (!full) {
+                ++written;
+                return system.write(fd, data, size, at);
+            }
             errno = ENOSPC;
             return -1;
         };
         form.click();
-        card.pump(100);
+        card.pump(100);  // four batches of half a second, each one write
+        QTRY_VERIFY(written >= 4);
+        full = true;
         const QString first = QString::fromStdString(form.recorder().pipeline().recordFileName());
 
         int errorsShown = 0;
@@ -205,6 +215,56 @@ private slots:
         // Only the settings file's error again, nothing about a missing recording.
         QCOMPARE(test::promptTexts(), QStringList{QStringLiteral("Unable to write to ") +
                                                   QString::fromStdString(test::settingsPath())});
+        test::closeNotices(*form.notices);
+    }
+
+    // The disk stalls when the user stops: the click returns at once with
+    // the saving icon, the tray takes no click meanwhile, and the save
+    // window opens once the disk has taken the recording.
+    void stopWhileTheDiskStallsLeavesTheTrayFree() {
+        audio::SimulatedSoundCard card(toneCard(1000));
+        test::App form(card);
+        form.level->setValue(100);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = true, gaveUp = false;
+        const recording::DiskCalls system = recording::DiskCalls::system();
+        form.recorder().pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
+                                                    long at) {
+            {
+                // Giving up only guards against hanging.
+                std::unique_lock lock(mutex);
+                gaveUp = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return !held; });
+            }
+            return system.write(fd, data, size, at);
+        };
+        form.click();
+        card.pump(100);
+        const QString temp = QString::fromStdString(form.recorder().pipeline().recordFileName());
+        QString offered;
+        test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
+            offered = form.recorder().offeredFile();
+            dialog.savePanel->clickCancel();
+        });
+
+        form.tray().click();
+        QCOMPARE(form.recorder().state(), recording::RecorderState::Saving);
+        QCOMPARE(form.trayIcon().iconIndex(), recording::IconSaving);
+        QCOMPARE(card.activity(), audio::Activity::Stopped);
+        QTest::qWait(100);  // events are handled meanwhile
+        form.tray().click();
+        QVERIFY(!form.recorder().pipeline().hasRecording());
+        QCOMPARE(watch.seen(), 0);
+        {
+            std::lock_guard lock(mutex);
+            QVERIFY(!gaveUp);
+            held = false;
+        }
+        changed.notify_all();
+        QTRY_COMPARE(watch.seen(), 1);
+        QCOMPARE(offered, temp);
+        QTRY_COMPARE(form.recorder().state(), recording::RecorderState::Idle);
+        QVERIFY(!form.recorder().pipeline().hasRecording());
         test::closeNotices(*form.notices);
     }
 };

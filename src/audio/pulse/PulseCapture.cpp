@@ -36,6 +36,11 @@ constexpr pa_usec_t ServerKeepTime = 8 * PA_USEC_PER_SEC;
 // take it for sound the server dropped.
 constexpr pa_usec_t GapCheckInterval = PA_USEC_PER_SEC;
 constexpr pa_usec_t GapSlack = 250 * PA_USEC_PER_MSEC;
+// The silence for a long gap is handed on a slice at a time, with a pause
+// between slices in which the loop's lock is free: a stop or a pause waits
+// for one slice, not for the whole gap.
+constexpr pa_usec_t GapSliceTime = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t GapSlicePause = 2 * PA_USEC_PER_MSEC;
 // A volume read back may differ from the one set by rounding.
 constexpr pa_volume_t VolumeSlack = PA_VOLUME_NORM / 1000;
 
@@ -141,7 +146,8 @@ struct PulseCapture::Impl {
     pa_usec_t lastCheck = 0;  // the timing reports' clock
     std::int64_t lastWriteIndex = 0;
     std::uint64_t gapSlackBytes = 0;
-    std::uint64_t fullBytes = 0;  // the server's buffer for us, less a fragment
+    std::uint64_t fullBytes = 0;             // the server's buffer for us, less a fragment
+    pa_time_event* gapSliceEvent = nullptr;  // the next slice of a gap's silence
 
     // Guarded by the loop's lock.
     std::map<std::string, SavedVolume> savedVolumes;
@@ -376,6 +382,10 @@ struct PulseCapture::Impl {
     // stream runs again.
     void teardownStream() {
         state = Activity::Stopped;
+        if (gapSliceEvent) {
+            pa_threaded_mainloop_get_api(loop)->time_free(gapSliceEvent);
+            gapSliceEvent = nullptr;
+        }
         if (!stream) return;
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_overflow_callback(stream, nullptr, nullptr);
@@ -459,14 +469,40 @@ struct PulseCapture::Impl {
         return silence.data();
     }
 
-    // The silence standing in for dropped sound, once the stream has reached it.
-    bool fillGap(pa_stream* s) {
+    enum class Fill {
+        Done,   // no silence due here (any more)
+        Later,  // a slice was handed on; the rest comes after a pause
+        Ended,  // delivering must end here
+    };
+
+    // The silence standing in for dropped sound, once the stream has reached
+    // it, at most a slice of it now.
+    Fill fillGap(pa_stream* s) {
+        std::uint64_t slice = pa_usec_to_bytes(GapSliceTime, &spec);
         while (gapBytes > 0 && position >= gapAt) {
+            if (slice == 0) {
+                fillLater();
+                return Fill::Later;
+            }
             const std::size_t piece = std::size_t(std::min<std::uint64_t>(longestBlock, gapBytes));
             gapBytes -= piece;
-            if (!hand(s, silenceOf(piece), piece)) return false;
+            slice -= std::min<std::uint64_t>(slice, piece);
+            if (!hand(s, silenceOf(piece), piece)) return Fill::Ended;
         }
-        return true;
+        return Fill::Done;
+    }
+
+    void fillLater() {
+        if (gapSliceEvent) return;
+        gapSliceEvent = pa_context_rttime_new(
+            context, pa_rtclock_now() + GapSlicePause,
+            [](pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata) {
+                auto* d = static_cast<Impl*>(userdata);
+                api->time_free(event);
+                d->gapSliceEvent = nullptr;
+                if (d->stream) d->deliver(d->stream);
+            },
+            this);
     }
 
     void deliver(pa_stream* s) {
@@ -478,7 +514,7 @@ struct PulseCapture::Impl {
         lastDeliver = woken;
         checkForGap(s, false);
         while (s == stream && state == Activity::Recording) {
-            if (!fillGap(s)) return;
+            if (fillGap(s) != Fill::Done) return;
             const void* data = nullptr;
             std::size_t length = 0;
             if (pa_stream_peek(s, &data, &length) < 0 || length == 0) return;
@@ -492,7 +528,7 @@ struct PulseCapture::Impl {
                 // Counted before the call: a stop from inside it starts the next capture afresh.
                 chunkOffset += piece;
                 position += piece;
-                if (!hand(s, block, piece) || !fillGap(s)) return;
+                if (!hand(s, block, piece) || fillGap(s) != Fill::Done) return;
             }
             pa_stream_drop(s);
             chunkOffset = 0;
