@@ -212,12 +212,18 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
             return false;
         });
     });
+    setTakesKeyboard(false);
     clearTag();
 }
 
 SaveWindow::~SaveWindow() = default;
 
 void SaveWindow::setInitialDir(const QString& dir) { savePanel->setInitialDir(dir); }
+
+void SaveWindow::setTakesKeyboard(bool takes) {
+    takesKeyboard_ = takes;
+    setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+}
 
 // No failure may cross the event loop: it is shown and the dialog stays.
 bool SaveWindow::runHandler(const std::function<bool()>& handler) {
@@ -314,7 +320,7 @@ bool SaveWindow::cancelClicked() {
         this, MessageCaption,
         QStringLiteral("Are you sure you want to cancel saving and lose the sound data you just "
                        "recorded?"),
-        Prompt::Icon::Question, Prompt::Buttons::YesNo, [this](Prompt::Answer answer) {
+        Prompt::Icon::Question, Prompt::Buttons::YesNoKeep, [this](Prompt::Answer answer) {
             if (answer != Prompt::Answer::Yes) return;
             unlink(localPath(recordFileName_).c_str());
             done(Rejected);
@@ -326,8 +332,11 @@ void SaveWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // No taskbar button of the application to hide here: the dialog carries
     // none of its own.
-    raise();
-    activateWindow();
+    if (takesKeyboard_) {
+        raise();
+        activateWindow();
+    }
+    // The field has the focus once the window has the keyboard.
     savePanel->fileNameEdit()->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <exception>
+#include <utility>
 
 #include "app/AppFolder.h"
 #include "app/Folders.h"
@@ -107,6 +108,11 @@ void TrayController::guarded(Handler&& handler) {
     }
 }
 
+void TrayController::noteUserStop() {
+    const RecorderState state = recorder_.state();
+    if (state == RecorderState::Recording || state == RecorderState::Paused) userStopAsked_ = true;
+}
+
 bool TrayController::accepting() const {
     return !finished_ && !recorder_.deviceLent() && tray_->enabled();
 }
@@ -115,6 +121,7 @@ void TrayController::click() {
     guarded([this] {
         if (recorder_.state() == RecorderState::Saving) return;
         settings_->hide();
+        noteUserStop();
         recorder_.toggle();
     });
 }
@@ -154,6 +161,7 @@ void TrayController::exit() {
         if (recorder_.recordingInProgress()) {
             // Ends once the recording has been through the save window.
             exitWhenIdle_ = true;
+            noteUserStop();
             recorder_.stop();
             if (recorder_.state() != RecorderState::Idle) return;
         }
@@ -183,6 +191,8 @@ void TrayController::stateChanged(RecorderState state) {
     // A click made while saving must not start a recording once it is done.
     tray_->cancelPendingClick();
     if (state != RecorderState::Idle) return;
+    // A stop that offered nothing (no sound) leaves nothing to give the keyboard to.
+    userStopAsked_ = false;
     if (exitWhenIdle_) return finish();
     if (settingsWhenIdle_) {
         settingsWhenIdle_ = false;
@@ -204,12 +214,21 @@ void TrayController::openSaveWindow(const QString& path) {
     try {
         auto* window = new SaveWindow(path, lastSaveDir_, *notices_);
         saveWindow_ = window;
+        // The offer may come a while after the stop was asked for: the flag,
+        // not the call stack, says whose stop it was.
+        window->setTakesKeyboard(std::exchange(userStopAsked_, false));
         // Clear of the notices, such as the one that explains this window.
         placeAtBottomRight(window, notices_->openGeometries());
         if (!lastSaveDir_.isEmpty() && QFileInfo(lastSaveDir_).isDir())
             window->setInitialDir(lastSaveDir_);
         connect(window, &QDialog::finished, this, [this, window] { saveWindowClosed(window); });
-        window->open();
+        // Qt hands the keyboard to a modal window as it maps it: one that
+        // waits for the user's click is not modal (the tray and the control
+        // window are inert while saving all the same).
+        if (window->takesKeyboard())
+            window->open();
+        else
+            window->show();
     } catch (const std::exception& e) {
         // The recording stays in the temporary folder and is offered at the next start.
         Prompt::error(settings_.get(), QString::fromLocal8Bit(e.what()));

@@ -463,6 +463,39 @@ private slots:
         QVERIFY(!QFile::exists(record_));
     }
 
+    // The question whose Yes loses the recording: Enter and Escape on it keep
+    // the recording and the window; only a Yes pressed on purpose loses it.
+    void cancelQuestionKeepsByDefault() {
+        Prompt::setScripted(false);
+        QSignalSpy finished(form_.get(), &QDialog::finished);
+        const auto openBox = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(form_->savePanel->fileNameEdit(), Qt::Key_Escape);
+            QMessageBox* box = openBox();
+            QVERIFY(box);
+            QCOMPARE(box->text(),
+                     QStringLiteral("Are you sure you want to cancel saving and lose the sound "
+                                    "data you just recorded?"));
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            QTest::keyClick(box, key);
+            QTRY_VERIFY(!openBox());
+            QVERIFY(form_->isVisible());
+            QCOMPARE(readAll(record_), recording_);
+        }
+        QCOMPARE(finished.count(), 0);
+        form_->savePanel->clickCancel();
+        QMessageBox* box = openBox();
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+        QTRY_COMPARE(finished.count(), 1);
+        Prompt::setScripted(true);
+        QVERIFY(!QFile::exists(record_));
+    }
+
     void savedNoticeOpensTheFile() {
         type(QStringLiteral("play me"));
         form_->savePanel->clickSave();
