@@ -266,9 +266,10 @@ bool SaveWindow::saveClicked() {
     const QString fileName = savePanel->fileName();
     lastSaveDir_ = app::folderPart(fileName);
     if (!exists(recordFileName_)) {
-        // Nothing left to save: the window closes.
-        Prompt::error(this, NoRecordText);
-        return true;
+        // Nothing left to save: the window closes once the error is read (a
+        // box of a window that is gone would go with it, unread).
+        Prompt::error(this, NoRecordText, [this] { done(Accepted); });
+        return false;
     }
     const auto refuse = [&](const QString& text) {
         Prompt::ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok, {});
