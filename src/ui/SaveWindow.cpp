@@ -212,6 +212,12 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
             return false;
         });
     });
+    connect(savePanel, &SavePanel::patternTyped, this, [this] {
+        Prompt::ask(this, MessageCaption,
+                    QStringLiteral("A file name cannot hold * or ?.\rThe list shows the files that "
+                                   "match it."),
+                    Prompt::Icon::Information, Prompt::Buttons::Ok, {});
+    });
     setTakesKeyboard(false);
     clearTag();
 }

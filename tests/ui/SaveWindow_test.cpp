@@ -31,6 +31,8 @@ const QString CancelQuestion = QStringLiteral(
     "Q:Are you sure you want to cancel saving and lose the sound data you just recorded?");
 const QString NoRecord =
     QStringLiteral("E:Unable to gain access to the record file. File can't be saved.");
+const QString Pattern =
+    QStringLiteral("I:A file name cannot hold * or ?.\rThe list shows the files that match it.");
 QString moveFailed(const char* reason) {
     return QStringLiteral("E:Unable to save the file as \"%T\".\r%1.").arg(QLatin1String(reason));
 }
@@ -374,7 +376,8 @@ private slots:
                 QTRY_COMPARE(panel->listedNames(),
                              (QStringList{QStringLiteral("c.wav"), QStringLiteral("sub")}));
         }
-        QCOMPARE(shown(), QStringList{});
+        // A pattern is no name to save as, and the window says so.
+        QCOMPARE(shown(), QStringList{Pattern});
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
 
         // "S&ave" on a folder name: the tag goes in, the folder opens.
