@@ -49,6 +49,8 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
     connect(&recorder_, &recording::Recorder::offerRecording, this,
             &TrayController::openSaveWindow);
     connect(&recorder_, &recording::Recorder::notice, notices_.get(), &NoticePopup::showNotice);
+    // On an XEmbed tray the start-up balloon stands where the notices slide out.
+    connect(notices_.get(), &NoticePopup::shown, tray_, &TrayIcon::withdrawBalloon);
     connect(&recorder_, &recording::Recorder::failed, this,
             [this](const QString& text) { Prompt::error(settings_.get(), text); });
     // The level optimizer holds the device: the tray is inert meanwhile.
