@@ -100,6 +100,18 @@ void Prompt::error(QWidget* parent, const QString& text, std::function<void()> c
     });
 }
 
+void Prompt::errorAside(QWidget* parent, const QString& text) {
+    if (script().scripted) {
+        ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+        return;
+    }
+    QMessageBox* box = makeBox(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void Prompt::setScripted(bool scripted) { script().scripted = scripted; }
 
 void Prompt::setNextAnswers(std::vector<Answer> answers) {

@@ -38,6 +38,11 @@ public:
     // The usual error box: caption "Vantrel", error icon, OK. Returns at once;
     // closed runs once the box is closed.
     static void error(QWidget* parent, const QString& text, std::function<void()> closed = {});
+    // An error the program meets on its own (a recording that stopped by
+    // itself): shown beside what the user is doing, neither taking the
+    // keyboard nor blocking other windows (Qt gives a modal box the keyboard
+    // as it maps it), until the user clicks it away.
+    static void errorAside(QWidget* parent, const QString& text);
 
     // Tests: when scripted, no box opens; answers are taken in order (Ok or
     // Yes when the script runs dry) and every box shown is recorded.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <exception>
 #include <utility>
 
@@ -51,8 +52,13 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
     connect(&recorder_, &recording::Recorder::notice, notices_.get(), &NoticePopup::showNotice);
     // On an XEmbed tray the start-up balloon stands where the notices slide out.
     connect(notices_.get(), &NoticePopup::shown, tray_, &TrayIcon::withdrawBalloon);
-    connect(&recorder_, &recording::Recorder::failed, this,
-            [this](const QString& text) { Prompt::error(settings_.get(), text); });
+    connect(&recorder_, &recording::Recorder::failed, this, [this](const QString& text) {
+        // A failure of the recorder's own stop waits beside the user's work.
+        if (inUserCommand_ || userStopAsked_)
+            Prompt::error(settings_.get(), text);
+        else
+            Prompt::errorAside(settings_.get(), text);
+    });
     // The level optimizer holds the device: the tray is inert meanwhile.
     connect(&recorder_, &recording::Recorder::deviceLentChanged, this,
             [this](bool lent) { tray_->setEnabled(!lent && !finished_); });
@@ -101,6 +107,7 @@ void TrayController::guarded(Handler&& handler) {
     // Hosts that draw their own copy of the menu pass its clicks on even
     // while the tray is disabled (level optimizer, shutdown): dropped here.
     if (!accepting()) return;
+    const QScopedValueRollback userCommand(inUserCommand_, true);
     try {
         handler();
     } catch (const std::exception& e) {

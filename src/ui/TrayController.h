@@ -93,6 +93,8 @@ private:
     // (the recorder stopped by itself, a recovered recording) leaves the
     // keyboard where the user is typing.
     bool userStopAsked_ = false;
+    // A command of the user's is running: what it fails at is shown at once.
+    bool inUserCommand_ = false;
     bool settingsWhenIdle_ = false;
     bool exitWhenIdle_ = false;
     bool finished_ = false;

@@ -4,6 +4,7 @@
 // typed into another program never reach the file name or the cancel
 // question. The real keyboard is the end-to-end test's (save_focus_test.sh).
 
+#include <QMessageBox>
 #include <QtTest>
 #include <atomic>
 #include <cerrno>
@@ -16,8 +17,27 @@ using namespace vantrel;
 
 class ProgramSaveKeyboard : public QObject {
     Q_OBJECT
+
+    // Starts a recording on a disk that is full once `full` is set, and waits
+    // for some of its sound to be on the disk.
+    static void recordOnFillableDisk(test::App& form, audio::SimulatedSoundCard& card,
+                                     std::atomic<bool>& full) {
+        form.recorder().pipeline().disk.write = [&full, system = recording::DiskCalls::system()](
+                                                    int fd, const void* data, std::size_t size,
+                                                    long at) -> long {
+            if (!full) return system.write(fd, data, size, at);
+            errno = ENOSPC;
+            return -1;
+        };
+        form.click();
+        card.pump(40);
+        const std::string temp = form.recorder().pipeline().recordFileName();
+        QTRY_VERIFY(test::fs::file_size(temp) > 4000);
+    }
+
 private slots:
     void init() { test::resetWorld(); }
+    void cleanup() { ui::Prompt::setScripted(true); }
 
     void whoseStop_data() {
         QTest::addColumn<QString>("stop");
@@ -52,17 +72,8 @@ private slots:
         }
         // The disk fills up once the recording has some sound.
         std::atomic<bool> diskFull = false;
-        const recording::DiskCalls system = recording::DiskCalls::system();
-        form.recorder().pipeline().disk.write = [&](int fd, const void* data, std::size_t size,
-                                                    long at) -> long {
-            if (!diskFull) return system.write(fd, data, size, at);
-            errno = ENOSPC;
-            return -1;
-        };
-        form.click();
-        card.pump(40);
-        const std::string temp = form.recorder().pipeline().recordFileName();
-        QTRY_VERIFY(test::fs::file_size(temp) > 4000);
+        recordOnFillableDisk(form, card, diskFull);
+        if (QTest::currentTestFailed()) return;
         if (stop == QLatin1String("disk full")) diskFull = true;
 
         QList<bool> taken;
@@ -87,6 +98,52 @@ private slots:
         QCOMPARE(taken, QList<bool>{takesKeyboard});
         QCOMPARE(withoutActivating, QList<bool>{!takesKeyboard});
         // Saved all the same, whichever way the window came.
+        QVERIFY(test::fs::file_size(test::testAppDir() + "kept.mp3") > 0);
+        test::closeNotices(*form.notices);
+    }
+
+    // The stop's last writes fail. The error of the user's own stop comes as
+    // before, modal; that of a stop the recorder made waits beside the
+    // user's work, without the keyboard. Either way the recording is offered.
+    void stopErrorBox_data() {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("tray click") << "click" << true;
+        QTest::newRow("the input went away") << "input gone" << false;
+    }
+    void stopErrorBox() {
+        QFETCH(QString, stop);
+        QFETCH(bool, modal);
+        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::App form(card);
+        form.level->setValue(100);
+        std::atomic<bool> diskFull = false;
+        recordOnFillableDisk(form, card, diskFull);
+        if (QTest::currentTestFailed()) return;
+
+        ui::Prompt::setScripted(false);
+        const auto errorBox = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        test::SaveDialogWatch watch([&](ui::SaveWindow& window) {
+            test::saveAs(window, QString::fromStdString(test::testAppDir() + "kept.mp3"));
+        });
+        diskFull = true;
+        if (stop == QLatin1String("click"))
+            form.tray().click();
+        else
+            card.endCapture();
+        QTRY_VERIFY(errorBox());
+        QMessageBox* box = errorBox();
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->isModal(), modal);
+        QCOMPARE(box->testAttribute(Qt::WA_ShowWithoutActivating), !modal);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_COMPARE(watch.seen(), 1);
+        form.settle();
+        ui::Prompt::setScripted(true);
         QVERIFY(test::fs::file_size(test::testAppDir() + "kept.mp3") > 0);
         test::closeNotices(*form.notices);
     }
