@@ -9,7 +9,7 @@ packages=(
   pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
-  xvfb xauth xdotool trayer x11-utils imagemagick desktop-file-utils
+  xvfb xauth xdotool trayer openbox x11-utils imagemagick desktop-file-utils
   libxcb1-dev qt6-wayland dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
   pipewire pipewire-pulse wireplumber gnome-shell gnome-shell-extension-appindicator gjs xwayland
   valgrind fonts-dejavu-core

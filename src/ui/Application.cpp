@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 #include "ui/TrayIcon.h"
 
 namespace vantrel::ui {
+
+namespace {
+constexpr int TrayLookMs = 500;
+}
 
 int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // A file-size limit is then a write that fails, reported as a full disk,
@@ -71,6 +76,18 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
         QObject::connect(&recorder, &recording::Recorder::iconChanged, w,
                          &ControlWindow::setIconIndex);
         QObject::connect(c, &TrayController::closed, w, &ControlWindow::allowClose);
+        if (noTray) {
+            // A tray that comes later takes the icon in, and the note would be
+            // wrong from then on. Qt says nothing when that happens: looked at.
+            auto* look = new QTimer(w);
+            look->setInterval(TrayLookMs);
+            QObject::connect(look, &QTimer::timeout, w, [w, look, &controller] {
+                if (!controller.trayIcon().shownInTray()) return;
+                w->dropNoTrayNote();
+                look->stop();
+            });
+            look->start();
+        }
         w->setState(recorder.state());
         w->setIconIndex(recorder.iconIndex());
         w->show();

@@ -50,9 +50,9 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     layout->addLayout(top);
     layout->addLayout(bottom);
     if (!noTrayNote.isEmpty()) {
-        auto* note = new QLabel(noTrayNote, this);
-        note->setWordWrap(true);
-        layout->addWidget(note);
+        note_ = new QLabel(noTrayNote, this);
+        note_->setWordWrap(true);
+        layout->addWidget(note_);
     }
 
     connect(record_, &QPushButton::clicked, this, &ControlWindow::recordOrStopClicked);
@@ -79,6 +79,15 @@ void ControlWindow::setState(recording::RecorderState state) {
     config_->setEnabled(state == RecorderState::Idle);
     // The save dialog decides first, as the tray's inert menu makes it.
     exit_->setEnabled(state != RecorderState::Saving);
+}
+
+void ControlWindow::dropNoTrayNote() {
+    if (!note_) return;
+    delete note_;
+    note_ = nullptr;
+    // Shrinks to what is left.
+    layout()->activate();
+    adjustSize();
 }
 
 void ControlWindow::setIconIndex(int index) {

@@ -24,6 +24,10 @@ public:
     void setIconIndex(int index);
     int iconIndex() const { return iconIndex_; }
 
+    // A tray has taken the icon: the note that there is none goes.
+    void dropNoTrayNote();
+    bool showsNoTrayNote() const { return note_ != nullptr; }
+
     // The program is ending: let the window close (Qt closes every window
     // when it quits, and one that refuses stops the quit).
     void allowClose() { closeAllowed_ = true; }
@@ -41,6 +45,7 @@ protected:
 
 private:
     QLabel* meter_;
+    QLabel* note_ = nullptr;
     QPushButton* record_;
     QPushButton* pause_;
     QPushButton* config_;

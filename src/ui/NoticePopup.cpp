@@ -54,6 +54,7 @@ void NoticePopup::showNotice(const QString& text, const QString& link) {
         impl_->open.removeIf([window](const QPointer<NoticeWindow>& w) { return w == window; });
     });
     window->start();
+    emit shown();
 }
 
 int NoticePopup::openCount() const {

@@ -26,6 +26,10 @@ public:
     // steps, for every notice opened afterwards (defaults 4000 and 15).
     static void setTiming(int timeOutMs, int stepMs);
 
+signals:
+    // A notice has begun to slide out.
+    void shown();
+
 private:
     struct Impl;
     Impl* impl_;

@@ -1,6 +1,7 @@
 #include "ui/Prompt.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include "app/LineBreaks.h"
 
@@ -33,6 +34,26 @@ QMessageBox::Icon toQt(Prompt::Icon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+QMessageBox* makeBox(QWidget* parent, const QString& caption, const QString& text,
+                     Prompt::Icon icon, Prompt::Buttons buttons) {
+    const bool yesNo = buttons != Prompt::Buttons::Ok;
+    auto* box =
+        new QMessageBox(toQt(icon), caption, app::withLineBreaks(text),
+                        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (buttons == Prompt::Buttons::YesNoKeep) {
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+    }
+    return box;
+}
+
+Prompt::Answer answerOf(Prompt::Buttons buttons, int result) {
+    if (buttons == Prompt::Buttons::Ok) return Prompt::Answer::Ok;
+    return result == QMessageBox::Yes ? Prompt::Answer::Yes : Prompt::Answer::No;
+}
 }  // namespace
 
 Prompt::Answer Prompt::ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
@@ -42,20 +63,18 @@ Prompt::Answer Prompt::ask(QWidget* parent, const QString& caption, const QStrin
         Shown shown{caption, text, icon, buttons};
         s.history.push_back(shown);
         if (s.hook) s.hook(shown);
-        Answer answer = buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+        Answer answer = buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
         if (!s.answers.empty()) {
             answer = s.answers.front();
             s.answers.pop_front();
         }
         return answer;
     }
-    QMessageBox box(
-        toQt(icon), caption, app::withLineBreaks(text),
-        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    const int result = box.exec();
-    if (buttons == Buttons::Ok) return Answer::Ok;
-    return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    // Guarded: a parent that goes meanwhile takes the box with it.
+    const QPointer<QMessageBox> box = makeBox(parent, caption, text, icon, buttons);
+    const int result = box->exec();
+    delete box.data();
+    return answerOf(buttons, result);
 }
 
 void Prompt::ask(QWidget* parent, const QString& caption, const QString& text, Icon icon,
@@ -66,19 +85,12 @@ void Prompt::ask(QWidget* parent, const QString& caption, const QString& text, I
         return;
     }
     // Shown without waiting for it: no event loop of its own runs meanwhile.
-    auto* box = new QMessageBox(
-        toQt(icon), caption, app::withLineBreaks(text),
-        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    QMessageBox* box = makeBox(parent, caption, text, icon, buttons);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setWindowModality(Qt::ApplicationModal);
     if (answered)
-        QObject::connect(box, &QDialog::finished, box, [answered, buttons](int result) {
-            if (buttons == Buttons::Ok)
-                answered(Answer::Ok);
-            else
-                answered(result == QMessageBox::Yes ? Answer::Yes : Answer::No);
-        });
+        QObject::connect(box, &QDialog::finished, box,
+                         [answered, buttons](int result) { answered(answerOf(buttons, result)); });
     box->show();
 }
 
@@ -86,6 +98,18 @@ void Prompt::error(QWidget* parent, const QString& text, std::function<void()> c
     ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok, [closed](Answer) {
         if (closed) closed();
     });
+}
+
+void Prompt::errorAside(QWidget* parent, const QString& text) {
+    if (script().scripted) {
+        ask(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+        return;
+    }
+    QMessageBox* box = makeBox(parent, MessageCaption, text, Icon::Error, Buttons::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void Prompt::setScripted(bool scripted) { script().scripted = scripted; }

@@ -128,6 +128,7 @@ void SavePanel::clickSave() {
     if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) {
         // One pattern, spaces and all: file names have spaces.
         if (auto* model = dialog_->findChild<QFileSystemModel*>()) model->setNameFilters({text});
+        emit patternTyped();
         return;
     }
     // A typed absolute path stands for itself.

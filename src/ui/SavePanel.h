@@ -41,6 +41,8 @@ signals:
     // window around the panel decides whether it closes.
     void saveRequested();
     void cancelRequested();
+    // A name with "*" or "?" was typed: it filters the listing instead.
+    void patternTyped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

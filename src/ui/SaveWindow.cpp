@@ -212,12 +212,24 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
             return false;
         });
     });
+    connect(savePanel, &SavePanel::patternTyped, this, [this] {
+        Prompt::ask(this, MessageCaption,
+                    QStringLiteral("A file name cannot hold * or ?.\rThe list shows the files that "
+                                   "match it."),
+                    Prompt::Icon::Information, Prompt::Buttons::Ok, {});
+    });
+    setTakesKeyboard(false);
     clearTag();
 }
 
 SaveWindow::~SaveWindow() = default;
 
 void SaveWindow::setInitialDir(const QString& dir) { savePanel->setInitialDir(dir); }
+
+void SaveWindow::setTakesKeyboard(bool takes) {
+    takesKeyboard_ = takes;
+    setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+}
 
 // No failure may cross the event loop: it is shown and the dialog stays.
 bool SaveWindow::runHandler(const std::function<bool()>& handler) {
@@ -260,9 +272,10 @@ bool SaveWindow::saveClicked() {
     const QString fileName = savePanel->fileName();
     lastSaveDir_ = app::folderPart(fileName);
     if (!exists(recordFileName_)) {
-        // Nothing left to save: the window closes.
-        Prompt::error(this, NoRecordText);
-        return true;
+        // Nothing left to save: the window closes once the error is read (a
+        // box of a window that is gone would go with it, unread).
+        Prompt::error(this, NoRecordText, [this] { done(Accepted); });
+        return false;
     }
     const auto refuse = [&](const QString& text) {
         Prompt::ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok, {});
@@ -314,7 +327,7 @@ bool SaveWindow::cancelClicked() {
         this, MessageCaption,
         QStringLiteral("Are you sure you want to cancel saving and lose the sound data you just "
                        "recorded?"),
-        Prompt::Icon::Question, Prompt::Buttons::YesNo, [this](Prompt::Answer answer) {
+        Prompt::Icon::Question, Prompt::Buttons::YesNoKeep, [this](Prompt::Answer answer) {
             if (answer != Prompt::Answer::Yes) return;
             unlink(localPath(recordFileName_).c_str());
             done(Rejected);
@@ -326,8 +339,11 @@ void SaveWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // No taskbar button of the application to hide here: the dialog carries
     // none of its own.
-    raise();
-    activateWindow();
+    if (takesKeyboard_) {
+        raise();
+        activateWindow();
+    }
+    // The field has the focus once the window has the keyboard.
     savePanel->fileNameEdit()->setFocus();
 }
 

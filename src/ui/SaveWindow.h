@@ -26,6 +26,12 @@ public:
 
     // The panel's InitialDir.
     void setInitialDir(const QString& dir);
+    // Whether showing takes the keyboard: only for a stop the user made. A
+    // window the program opens on its own (an automatic stop, a recovered
+    // recording) shows without it, so that keys typed into another program
+    // stay there; the user clicks into it. Before show.
+    void setTakesKeyboard(bool takes);
+    bool takesKeyboard() const { return takesKeyboard_; }
 
     // Handlers.
     void clearTag();
@@ -61,6 +67,7 @@ private:
     QString recordFileName_;
     QString& lastSaveDir_;
     NoticePopup& notices_;
+    bool takesKeyboard_ = false;
 };
 
 }  // namespace vantrel::ui

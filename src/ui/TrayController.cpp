@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <exception>
+#include <utility>
 
 #include "app/AppFolder.h"
 #include "app/Folders.h"
@@ -48,8 +50,15 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
     connect(&recorder_, &recording::Recorder::offerRecording, this,
             &TrayController::openSaveWindow);
     connect(&recorder_, &recording::Recorder::notice, notices_.get(), &NoticePopup::showNotice);
-    connect(&recorder_, &recording::Recorder::failed, this,
-            [this](const QString& text) { Prompt::error(settings_.get(), text); });
+    // On an XEmbed tray the start-up balloon stands where the notices slide out.
+    connect(notices_.get(), &NoticePopup::shown, tray_, &TrayIcon::withdrawBalloon);
+    connect(&recorder_, &recording::Recorder::failed, this, [this](const QString& text) {
+        // A failure of the recorder's own stop waits beside the user's work.
+        if (inUserCommand_ || userStopAsked_)
+            Prompt::error(settings_.get(), text);
+        else
+            Prompt::errorAside(settings_.get(), text);
+    });
     // The level optimizer holds the device: the tray is inert meanwhile.
     connect(&recorder_, &recording::Recorder::deviceLentChanged, this,
             [this](bool lent) { tray_->setEnabled(!lent && !finished_); });
@@ -98,6 +107,7 @@ void TrayController::guarded(Handler&& handler) {
     // Hosts that draw their own copy of the menu pass its clicks on even
     // while the tray is disabled (level optimizer, shutdown): dropped here.
     if (!accepting()) return;
+    const QScopedValueRollback userCommand(inUserCommand_, true);
     try {
         handler();
     } catch (const std::exception& e) {
@@ -105,6 +115,11 @@ void TrayController::guarded(Handler&& handler) {
     } catch (...) {
         Prompt::error(settings_.get(), QStringLiteral("An unexpected error occurred."));
     }
+}
+
+void TrayController::noteUserStop() {
+    const RecorderState state = recorder_.state();
+    if (state == RecorderState::Recording || state == RecorderState::Paused) userStopAsked_ = true;
 }
 
 bool TrayController::accepting() const {
@@ -115,6 +130,7 @@ void TrayController::click() {
     guarded([this] {
         if (recorder_.state() == RecorderState::Saving) return;
         settings_->hide();
+        noteUserStop();
         recorder_.toggle();
     });
 }
@@ -154,6 +170,7 @@ void TrayController::exit() {
         if (recorder_.recordingInProgress()) {
             // Ends once the recording has been through the save window.
             exitWhenIdle_ = true;
+            noteUserStop();
             recorder_.stop();
             if (recorder_.state() != RecorderState::Idle) return;
         }
@@ -183,6 +200,8 @@ void TrayController::stateChanged(RecorderState state) {
     // A click made while saving must not start a recording once it is done.
     tray_->cancelPendingClick();
     if (state != RecorderState::Idle) return;
+    // A stop that offered nothing (no sound) leaves nothing to give the keyboard to.
+    userStopAsked_ = false;
     if (exitWhenIdle_) return finish();
     if (settingsWhenIdle_) {
         settingsWhenIdle_ = false;
@@ -204,12 +223,21 @@ void TrayController::openSaveWindow(const QString& path) {
     try {
         auto* window = new SaveWindow(path, lastSaveDir_, *notices_);
         saveWindow_ = window;
+        // The offer may come a while after the stop was asked for: the flag,
+        // not the call stack, says whose stop it was.
+        window->setTakesKeyboard(std::exchange(userStopAsked_, false));
         // Clear of the notices, such as the one that explains this window.
         placeAtBottomRight(window, notices_->openGeometries());
         if (!lastSaveDir_.isEmpty() && QFileInfo(lastSaveDir_).isDir())
             window->setInitialDir(lastSaveDir_);
         connect(window, &QDialog::finished, this, [this, window] { saveWindowClosed(window); });
-        window->open();
+        // Qt hands the keyboard to a modal window as it maps it: one that
+        // waits for the user's click is not modal (the tray and the control
+        // window are inert while saving all the same).
+        if (window->takesKeyboard())
+            window->open();
+        else
+            window->show();
     } catch (const std::exception& e) {
         // The recording stays in the temporary folder and is offered at the next start.
         Prompt::error(settings_.get(), QString::fromLocal8Bit(e.what()));

@@ -60,6 +60,8 @@ private:
     void stateChanged(recording::RecorderState state);
     void openSaveWindow(const QString& path);
     void saveWindowClosed(SaveWindow* window);
+    // Notes that the user asks for the stop, when a recording runs.
+    void noteUserStop();
     // Now, or once the recording in progress is saved.
     void configureWhenIdle();
     void finish();
@@ -86,6 +88,13 @@ private:
     QAction* help_ = nullptr;
     QAction* exit_ = nullptr;
 
+    // The stop under way was asked for by the user (a click, Stop, Exit, the
+    // control window): its "Save as" takes the keyboard. Any other offer
+    // (the recorder stopped by itself, a recovered recording) leaves the
+    // keyboard where the user is typing.
+    bool userStopAsked_ = false;
+    // A command of the user's is running: what it fails at is shown at once.
+    bool inUserCommand_ = false;
     bool settingsWhenIdle_ = false;
     bool exitWhenIdle_ = false;
     bool finished_ = false;

@@ -100,12 +100,26 @@ void TrayIcon::showBalloonHint(const QString& title, const QString& text, int ti
     showBalloonWhenDocked();
 }
 
+bool TrayIcon::shownInTray() const {
+    if (!tray_->isVisible()) return false;
+    if (statusNotifier_) return true;
+    // An XEmbed icon that no tray has taken in stands at the screen's corner.
+    const QRect icon = tray_->geometry();
+    return !icon.isEmpty() && icon.topLeft() != QPoint(0, 0);
+}
+
+void TrayIcon::withdrawBalloon() {
+    if (statusNotifier_) return;
+    dockTimer_.stop();
+    // Qt takes an empty message as the end of its balloon.
+    if (!balloonText_.isEmpty()) tray_->showMessage(QString(), QString());
+    balloonText_.clear();
+}
+
 void TrayIcon::showBalloonWhenDocked() {
     // Until the tray has taken the icon in, Qt places the balloon at the
     // screen's corner.
-    const QRect icon = tray_->geometry();
-    const bool docked = !icon.isEmpty() && icon.topLeft() != QPoint(0, 0);
-    if (!docked && onX11() && dockWaitedMs_ < DockWaitMs) {
+    if (!shownInTray() && onX11() && dockWaitedMs_ < DockWaitMs) {
         dockWaitedMs_ += DockPollMs;
         dockTimer_.start();
         return;

@@ -47,6 +47,12 @@ public:
     // notification on StatusNotifierItem hosts; on XEmbed trays a balloon,
     // once the tray has docked the icon, so that it points at it.
     void showBalloonHint(const QString& title, const QString& text, int timeoutSeconds);
+    // Takes back the balloon on an XEmbed tray, shown or still waiting for
+    // the icon to dock (a desktop notification is left to its server).
+    void withdrawBalloon();
+    // The icon is in a tray now: docked in an XEmbed tray, or shown by a
+    // StatusNotifierItem host.
+    bool shownInTray() const;
 
     // What the desktop delivers; public so that tests can drive it offscreen.
     void activate(QSystemTrayIcon::ActivationReason reason);

@@ -51,4 +51,19 @@ sleep 1  # the program looks for a tray before the host comes; nothing shows tha
 "$E2E_TOOLS/desktop-session.sh" tray "$E2E_WORK/session" || fail "no tray host"
 wait_until 30 tray_icon_shown || fail "no tray icon once the tray host came"
 window_gone '^Vantrel$' || fail "a control window although the tray came"
+
+# A tray host that comes after the wait: the icon goes into it, and the
+# control window stops saying that there is no tray (it shrinks without the note).
+kill "$VANTREL_PID"
+wait_until 15 exited "$VANTREL_PID" || fail "the program did not end"
+"$E2E_TOOLS/desktop-session.sh" stop-tray "$E2E_WORK/session" || fail "the tray host did not stop"
+start_vantrel
+wait_until 60 window_shown '^Vantrel$' || fail "no control window without a tray"
+win=$(control_window)
+read -r _ _ _ with_note <<<"$(geometry "$win")"
+"$E2E_TOOLS/desktop-session.sh" tray "$E2E_WORK/session" || fail "no tray host"
+wait_until 30 tray_icon_shown || fail "no tray icon once the tray host came"
+note_gone() { read -r _ _ _ h <<<"$(geometry "$win")"; ((h < with_note)); }
+wait_until 10 note_gone || fail "the control window still says there is no tray"
+screenshot control-window-tray-came "$win"
 echo "control window: ok"

@@ -7,11 +7,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_recording_session
 
 LIMIT_BLOCKS=100  # of 1024 bytes: about 6 s at 128 kbps
-start_vantrel() {
-  (ulimit -f "$LIMIT_BLOCKS" && exec "$VANTREL_EXE" "$@") >>"$E2E_WORK/vantrel.log" 2>&1 &
-  VANTREL_PID=$!
-  E2E_PIDS+=("$VANTREL_PID")
-}
+E2E_FILE_LIMIT=$LIMIT_BLOCKS
 
 start_ready
 [[ $(awk '/^Max file size/{print $5}' "/proc/$VANTREL_PID/limits") == $((LIMIT_BLOCKS * 1024)) ]] ||

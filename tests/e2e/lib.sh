@@ -71,8 +71,11 @@ e2e_recording_session() {
 }
 
 # start_vantrel [ARGS...]: starts the program; its process id in VANTREL_PID.
+# With E2E_FILE_LIMIT set, under that file-size limit (ulimit -f, blocks of
+# 1024 bytes): a full disk where the recording reaches it.
 start_vantrel() {
-  "$VANTREL_EXE" "$@" >>"$E2E_WORK/vantrel.log" 2>&1 &
+  (if [[ -n ${E2E_FILE_LIMIT:-} ]]; then ulimit -f "$E2E_FILE_LIMIT"; fi
+    exec "$VANTREL_EXE" "$@") >>"$E2E_WORK/vantrel.log" 2>&1 &
   VANTREL_PID=$!
   E2E_PIDS+=("$VANTREL_PID")
 }

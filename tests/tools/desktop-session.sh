@@ -10,13 +10,14 @@
 #       --no-tray is --host none. --panel-later: xfce's bus without the panel.
 #   desktop-session.sh tray DIR [--host xembed|xfce]
 #                                   starts the tray host later
+#   desktop-session.sh stop-tray DIR  stops the XEmbed tray host alone
 #   desktop-session.sh stop DIR     stops everything started in DIR
 # VANTREL_SOUND_SERVER=pipewire runs PipeWire's PulseAudio service instead of
 # PulseAudio (pipewire-server.sh); DIR/sound is the server's folder.
 set -u
 cmd=${1:-}
 dir=${2:-}
-usage="usage: $0 start|tray|stop DIR [--host xembed|xfce|none] [--panel-later]"
+usage="usage: $0 start|tray|stop-tray|stop DIR [--host xembed|xfce|none] [--panel-later]"
 if [[ -z "$cmd" || -z "$dir" ]]; then
   echo "$usage" >&2
   exit 2
@@ -218,6 +219,7 @@ esac
 case $cmd in
   start) start ;;
   tray) if [[ $host == xfce ]]; then start_xfce_panel; else start_tray; fi ;;
+  stop-tray) stop_pid "$dir/trayer.pid" ;;
   stop) stop ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac

@@ -1,5 +1,6 @@
 #include "ui/ControlWindow.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -101,6 +102,31 @@ private slots:
         w.close();
         QCOMPARE(exit.count(), 1);
         QVERIFY(!w.isVisible());
+    }
+
+    // Once a tray has the icon, the note that there is none goes, and the
+    // window shrinks to what is left.
+    void noTrayNoteGoesWhenATrayComes() {
+        const QString note = QStringLiteral(
+            "No system tray was found, so Vantrel shows this "
+            "window instead.");
+        ControlWindow w(note);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto noteShown = [&w, &note] {
+            for (QLabel* label : w.findChildren<QLabel*>())
+                if (label->text() == note && label->isVisible()) return true;
+            return false;
+        };
+        QVERIFY(noteShown());
+        QVERIFY(w.showsNoTrayNote());
+        const int before = w.height();
+        w.dropNoTrayNote();
+        QVERIFY(!noteShown());
+        QVERIFY(!w.showsNoTrayNote());
+        QTRY_VERIFY(w.height() < before);
+        w.dropNoTrayNote();  // twice is harmless
+        QVERIFY(w.isVisible());
     }
 
     void meterShowsTheTrayIcon() {

@@ -232,6 +232,7 @@ private slots:
     }
 
     // The panel's own handling: the listing is filtered, nothing is saved.
+    // A name with a wildcard filters the listing, saves nothing, and says why.
     void wildcardBecomesTheFilter_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("listed");
@@ -262,7 +263,11 @@ private slots:
         save();
         QTRY_COMPARE(panel->listedNames(), listed);
         QCOMPARE(panel->fileNameEdit()->text(), name);
-        QCOMPARE(shown(), QStringList{});
+        // Said so: a name to save as cannot hold them, though the system's
+        // names can (other systems, sticks and shares refuse them).
+        QCOMPARE(shown(), QStringList{QStringLiteral(
+                              "?:Vantrel:A file name cannot hold * or ?.\rThe list shows the "
+                              "files that match it.")});
         QCOMPARE(entries(folder), before);
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
         verifyKeptOpen();

@@ -31,6 +31,8 @@ const QString CancelQuestion = QStringLiteral(
     "Q:Are you sure you want to cancel saving and lose the sound data you just recorded?");
 const QString NoRecord =
     QStringLiteral("E:Unable to gain access to the record file. File can't be saved.");
+const QString Pattern =
+    QStringLiteral("I:A file name cannot hold * or ?.\rThe list shows the files that match it.");
 QString moveFailed(const char* reason) {
     return QStringLiteral("E:Unable to save the file as \"%T\".\r%1.").arg(QLatin1String(reason));
 }
@@ -374,7 +376,8 @@ private slots:
                 QTRY_COMPARE(panel->listedNames(),
                              (QStringList{QStringLiteral("c.wav"), QStringLiteral("sub")}));
         }
-        QCOMPARE(shown(), QStringList{});
+        // A pattern is no name to save as, and the window says so.
+        QCOMPARE(shown(), QStringList{Pattern});
         QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
 
         // "S&ave" on a folder name: the tag goes in, the folder opens.
@@ -460,6 +463,39 @@ private slots:
         QTRY_COMPARE(finished.count(), 1);
         Prompt::setScripted(true);
         QCOMPARE(finished.front().front().toInt(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(record_));
+    }
+
+    // The question whose Yes loses the recording: Enter and Escape on it keep
+    // the recording and the window; only a Yes pressed on purpose loses it.
+    void cancelQuestionKeepsByDefault() {
+        Prompt::setScripted(false);
+        QSignalSpy finished(form_.get(), &QDialog::finished);
+        const auto openBox = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(form_->savePanel->fileNameEdit(), Qt::Key_Escape);
+            QMessageBox* box = openBox();
+            QVERIFY(box);
+            QCOMPARE(box->text(),
+                     QStringLiteral("Are you sure you want to cancel saving and lose the sound "
+                                    "data you just recorded?"));
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            QTest::keyClick(box, key);
+            QTRY_VERIFY(!openBox());
+            QVERIFY(form_->isVisible());
+            QCOMPARE(readAll(record_), recording_);
+        }
+        QCOMPARE(finished.count(), 0);
+        form_->savePanel->clickCancel();
+        QMessageBox* box = openBox();
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+        QTRY_COMPARE(finished.count(), 1);
+        Prompt::setScripted(true);
         QVERIFY(!QFile::exists(record_));
     }
 
