@@ -826,7 +826,7 @@ TEST_P(RecorderFaintSound, IsNeverSilence) {
     EXPECT_EQ(notices, c.notices);
     EXPECT_EQ(recorder.state(), RecorderState::Recording);
     EXPECT_TRUE(offers.empty());
-    recorder.toggle();
+    stopRecording();
     ASSERT_EQ(offers.size(), 1u);
     const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
     ASSERT_TRUE(mp3.ok);
