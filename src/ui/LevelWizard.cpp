@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -354,5 +355,11 @@ void LevelWizard::nextClicked() { pages->nextPage(); }
 void LevelWizard::backClicked() { pages->previousPage(); }
 
 void LevelWizard::finishClicked() { close(); }
+
+void LevelWizard::keyPressEvent(QKeyEvent* event) {
+    // Only Finish and the close box end the wizard.
+    if (event->matches(QKeySequence::Cancel)) return event->accept();
+    QDialog::keyPressEvent(event);
+}
 
 }  // namespace vantrel::ui
