@@ -291,8 +291,7 @@ bool LevelWizard::openDevice() {
     if (!openDeviceOrExplain([this] { return probe_.open(); },
                              {.parent = parentWidget(),
                               .caption = SetupCaption,
-                              .text = QStringLiteral("Can't start default recording device"),
-                              .wait = true}))
+                              .text = QStringLiteral("Can't start default recording device")}))
         return false;
     fillInputList(*inputCombo, probe_.inputs(), {});
     return true;
@@ -307,8 +306,7 @@ void LevelWizard::inputChanged() {
             [this] { return probe_.open(); },
             {.parent = this,
              .caption = ListenCaption,
-             .text = QStringLiteral("Unable to start the default recording device."),
-             .wait = true}))
+             .text = QStringLiteral("Unable to start the default recording device.")}))
         return;
     // Listed afresh (every input off): the picked input is found by its identity.
     if (probe_.listen(selectedInputId(*inputCombo)) != recording::LevelProbe::Listening::Started)

@@ -56,7 +56,7 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
 
     connect(settings_.get(), &SettingsWindow::helpRequested, this, &TrayController::help);
     connect(settings_.get(), &SettingsWindow::closeRequested, this, &TrayController::exit);
-    connect(settings_.get(), &SettingsWindow::deviceLost, this, &TrayController::finish);
+    connect(settings_.get(), &SettingsWindow::deviceLost, this, &TrayController::deviceLost);
     LinkOpener::setCommand(recording::SettingsLink, [this] { configureWhenIdle(); });
 }
 
@@ -171,6 +171,13 @@ void TrayController::finish() {
     tray_->setEnabled(false);
     recorder_.close();
     emit closed();
+}
+
+void TrayController::deviceLost(const QString& why) {
+    if (why.isEmpty()) return finish();
+    // The program ends once the user has closed the box; nothing starts meanwhile.
+    tray_->setEnabled(false);
+    Prompt::error(settings_.get(), why, [this] { finish(); });
 }
 
 void TrayController::configureWhenIdle() {
