@@ -165,11 +165,11 @@ private slots:
                                       << "take one"
                                       << ""
                                       << "" << QStringList{} << true << "take one.mp3" << false;
-        QTest::newRow("other extension gets mp3")
+        QTest::newRow("an extension typed is kept")
             << "save"
             << "take.wav"
             << ""
-            << "" << QStringList{} << true << "take.wav.mp3" << false;
+            << "" << QStringList{} << true << "take.wav" << false;
         QTest::newRow("overwrite No") << "save"
                                       << "old"
                                       << "file"
