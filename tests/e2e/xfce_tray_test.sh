@@ -86,7 +86,7 @@ sleep 2  # room for a recording that must not start
 
 # Record in the host's menu records; Stop stops.
 sni_open_menu
-menu_choose r
+menu_choose o
 wait_until 20 recording_grows || fail "Record in the host's menu started no recording"
 sni_open_menu
 menu_choose s
