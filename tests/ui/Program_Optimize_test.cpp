@@ -107,6 +107,7 @@ private slots:
             looked = true;
             QCOMPARE(box->text(), QStringLiteral("Can not re-initiate defualt recording device."));
             QCOMPARE(closed.count(), 0);
+            QVERIFY(!form.trayIcon().enabled());
             form.tray().click();
             form.tray().doubleClick();
             QCOMPARE(card.activity(), audio::Activity::Stopped);
