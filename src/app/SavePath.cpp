@@ -23,10 +23,25 @@ bool hasLineBreakOrTab(const QString& path) {
            path.contains(QLatin1Char('\t'));
 }
 
+namespace {
+// A dotted date or version is part of the name; an extension typed on
+// purpose has a letter, as every common one does.
+bool hasExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) return false;
+    const QStringView extension = QStringView(name).mid(dot + 1);
+    if (extension.isEmpty() || extension.size() > 4) return false;
+    bool letter = false;
+    for (const QChar c : extension) {
+        if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
+        letter = letter || c.isLetter();
+    }
+    return letter;
+}
+}  // namespace
+
 QString targetPath(const QString& path) {
-    // "Interview 2024.03.15" is a name with dots, not an extension.
-    return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ? path
-                                                                     : path + QLatin1String(".mp3");
+    return hasExtension(namePart(path)) ? path : path + QLatin1String(".mp3");
 }
 
 OwnFile ownFileAt(const QString& target, const QString& tempFolder, const QStringList& ownFiles) {

@@ -14,8 +14,10 @@ QString folderPart(const QString& path);
 bool isUnspecifiedName(const QString& path);
 // A name no one could type again or see whole in a listing.
 bool hasLineBreakOrTab(const QString& path);
-// The path saved to: ".mp3" appended unless the name ends in ".mp3" (in any
-// case).
+// The path saved to: ".mp3" appended unless the name ends in an extension,
+// one to four ASCII letters or digits with at least one letter after a dot
+// that follows the name ("take.wav"; not "Interview 2024.03.15", "Dr. Who",
+// "Mr.Brown" or ".wav").
 QString targetPath(const QString& path);
 
 enum class OwnFile { None, TempFolder, ProgramFile };

@@ -1,5 +1,7 @@
 #include "recording/TrayMenuState.h"
 
+#include <cctype>
+
 namespace vantrel::recording {
 
 TrayMenuState menuStateFor(RecorderState recorder) {
@@ -13,7 +15,7 @@ TrayMenuState menuStateFor(RecorderState recorder) {
             state.stopEnabled = true;
             state.configEnabled = false;
             state.pauseEnabled = true;
-            state.pauseCaption = recorder == RecorderState::Paused ? "&Resume" : "&Pause";
+            state.pauseCaption = recorder == RecorderState::Paused ? ResumeCaption : PauseCaption;
             break;
         case RecorderState::Saving:
             state.recordEnabled = false;
@@ -23,6 +25,26 @@ TrayMenuState menuStateFor(RecorderState recorder) {
             break;
     }
     return state;
+}
+
+std::vector<TrayMenuItem> menuItems(const TrayMenuState& state, std::string_view pauseBefore,
+                                    bool recordShown) {
+    return {{std::string(RecordCaption), state.recordEnabled, recordShown},
+            {state.pauseCaption.value_or(std::string(pauseBefore)), state.pauseEnabled, true},
+            {std::string(StopCaption), state.stopEnabled, true},
+            {std::string(ConfigCaption), state.configEnabled, true},
+            {std::string(HelpCaption), state.helpEnabled, true},
+            {std::string(ExitCaption), state.exitEnabled, true}};
+}
+
+char accessKey(std::string_view caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        ++i;
+    }
+    return 0;
 }
 
 }  // namespace vantrel::recording

@@ -6,11 +6,7 @@ namespace vantrel::ui {
 
 bool openDeviceOrExplain(const std::function<bool()>& open, const DeviceFailureNote& note) {
     if (open()) return true;
-    if (note.wait)
-        Prompt::ask(note.parent, note.caption, note.text, Prompt::Icon::Error, Prompt::Buttons::Ok);
-    else
-        Prompt::ask(note.parent, note.caption, note.text, Prompt::Icon::Error, Prompt::Buttons::Ok,
-                    [](Prompt::Answer) {});
+    Prompt::ask(note.parent, note.caption, note.text, Prompt::Icon::Error, Prompt::Buttons::Ok);
     return false;
 }
 

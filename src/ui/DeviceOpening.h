@@ -12,13 +12,11 @@ struct DeviceFailureNote {
     QWidget* parent = nullptr;
     QString caption;
     QString text;
-    // Waits for the box to be closed: only where nothing else may happen
-    // meanwhile (start-up, the modal wizard). Otherwise it returns at once.
-    bool wait = false;
 };
 
-// Opens the device through open; when that fails, shows the note and
-// returns false.
+// Opens the device through open; when that fails, shows the note, waits for
+// it to be closed and returns false. Only where nothing else may happen
+// meanwhile: start-up, the modal wizard.
 bool openDeviceOrExplain(const std::function<bool()>& open, const DeviceFailureNote& note);
 
 }  // namespace vantrel::ui

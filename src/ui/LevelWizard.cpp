@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -290,8 +291,7 @@ bool LevelWizard::openDevice() {
     if (!openDeviceOrExplain([this] { return probe_.open(); },
                              {.parent = parentWidget(),
                               .caption = SetupCaption,
-                              .text = QStringLiteral("Can't start default recording device"),
-                              .wait = true}))
+                              .text = QStringLiteral("Can't start default recording device")}))
         return false;
     fillInputList(*inputCombo, probe_.inputs(), {});
     return true;
@@ -306,8 +306,7 @@ void LevelWizard::inputChanged() {
             [this] { return probe_.open(); },
             {.parent = this,
              .caption = ListenCaption,
-             .text = QStringLiteral("Unable to start the default recording device."),
-             .wait = true}))
+             .text = QStringLiteral("Unable to start the default recording device.")}))
         return;
     // Listed afresh (every input off): the picked input is found by its identity.
     if (probe_.listen(selectedInputId(*inputCombo)) != recording::LevelProbe::Listening::Started)
@@ -354,5 +353,11 @@ void LevelWizard::nextClicked() { pages->nextPage(); }
 void LevelWizard::backClicked() { pages->previousPage(); }
 
 void LevelWizard::finishClicked() { close(); }
+
+void LevelWizard::keyPressEvent(QKeyEvent* event) {
+    // Only Finish and the close box end the wizard.
+    if (event->matches(QKeySequence::Cancel)) return event->accept();
+    QDialog::keyPressEvent(event);
+}
 
 }  // namespace vantrel::ui

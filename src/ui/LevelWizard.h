@@ -62,6 +62,9 @@ public:
     QLabel* background = nullptr;
     QLabel* background1 = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Escape does not close
+
 private:
     bool openDevice();
 

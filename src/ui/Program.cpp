@@ -13,10 +13,10 @@ namespace vantrel::ui {
 std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     std::unique_ptr<Program> program(new Program(capture));
     // No event loop runs yet: the box is all that can happen.
-    if (!openDeviceOrExplain([&] { return program->recorder_.open(); },
-                             {.caption = MessageCaption,
-                              .text = QStringLiteral("Can not initiate defualt recording device."),
-                              .wait = true}))
+    if (!openDeviceOrExplain(
+            [&] { return program->recorder_.open(); },
+            {.caption = MessageCaption,
+             .text = QStringLiteral("Can not initiate defualt recording device.")}))
         return nullptr;
     program->controller_ = std::make_unique<TrayController>(program->recorder_);
     program->controller_->start(app::readSettings(app::settingsFilePath()));

@@ -28,6 +28,27 @@ private:
     SavePanel* panel_;
 };
 
+namespace {
+class EnterPresses : public QObject {
+public:
+    explicit EnterPresses(QPushButton* button) : QObject(button), button_(button) {
+        button->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        button_->click();
+        return true;
+    }
+
+private:
+    QPushButton* button_;
+};
+}  // namespace
+
+void pressOnEnter(QPushButton* button) { new EnterPresses(button); }  // owned by the button
+
 SavePanel::SavePanel(QWidget* parent) : QWidget(parent) {
     dialog_ = new Dialog(this);
     dialog_->setWindowFlags(Qt::Widget);
@@ -56,6 +77,7 @@ SavePanel::SavePanel(QWidget* parent) : QWidget(parent) {
     saveButton_ = new QPushButton(QStringLiteral("&Save"), buttons);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), buttons);
     cancelButton_->setAutoDefault(false);
+    pressOnEnter(cancelButton_);
     saveButton_->setDefault(true);
     column->addWidget(saveButton_);
     column->addWidget(cancelButton_);

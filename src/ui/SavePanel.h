@@ -57,4 +57,8 @@ private:
     QString fileName_;
 };
 
+// Enter on the button, when it has the focus, presses it, ahead of the
+// window's own handling of Enter (its default button, or Save).
+void pressOnEnter(QPushButton* button);
+
 }  // namespace vantrel::ui

@@ -187,10 +187,12 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
     saveTagButton = new QPushButton(QStringLiteral("S&ave"), panelTag);
     saveTagButton->setObjectName(QStringLiteral("saveTagButton"));
     saveTagButton->setGeometry(340, 128, 73, 25);
-    // Enter is the panel's Save wherever the focus is (keyPressEvent), never
-    // the tag button that last had the focus.
+    // Enter is the panel's Save in the fields (keyPressEvent), never the tag
+    // button that last had the focus; on a button it presses that button.
     clearButton->setAutoDefault(false);
     saveTagButton->setAutoDefault(false);
+    pressOnEnter(clearButton);
+    pressOnEnter(saveTagButton);
     auto* imageEdit = new QLabel(panelTag);
     imageEdit->setGeometry(351, 10, 50, 64);
     imageEdit->setAttribute(Qt::WA_TranslucentBackground);

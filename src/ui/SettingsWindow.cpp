@@ -20,7 +20,6 @@
 #include "app/Look.h"
 #include "app/Product.h"
 #include "app/SettingsText.h"
-#include "ui/DeviceOpening.h"
 #include "ui/InputList.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
@@ -437,13 +436,9 @@ void SettingsWindow::optimizeLevel() {
     const OptimizerResult result =
         runLevelOptimizer(*probe, this, selectedInputId(), hideWizardWelcome_);
     // The wizard could not open the device and said so.
-    if (result.ended) return emit deviceLost();
-    if (!openDeviceOrExplain(
-            [&] { return recorder_.takeDeviceBack(std::move(probe)); },
-            {.parent = this,
-             .caption = MessageCaption,
-             .text = QStringLiteral("Can not re-initiate defualt recording device.")}))
-        return emit deviceLost();
+    if (result.ended) return emit deviceLost(QString());
+    if (!recorder_.takeDeviceBack(std::move(probe)))
+        return emit deviceLost(QStringLiteral("Can not re-initiate defualt recording device."));
     // Nothing picked there (the input chosen here is missing): the choice stays.
     fillInputs(result.inputId.empty() ? selectedInputId() : result.inputId);
     level_->setValue(result.level);

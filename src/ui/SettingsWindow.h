@@ -54,8 +54,9 @@ signals:
     void helpRequested();
     // The window was closed as a whole (not hidden): the program ends.
     void closeRequested();
-    // The level optimizer could not give the device back: the program ends.
-    void deviceLost();
+    // The level optimizer could not give the device back: the program ends,
+    // once why (when not empty: the wizard said it already) has been told.
+    void deviceLost(const QString& why);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -65,7 +65,7 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
 
     connect(settings_.get(), &SettingsWindow::helpRequested, this, &TrayController::help);
     connect(settings_.get(), &SettingsWindow::closeRequested, this, &TrayController::exit);
-    connect(settings_.get(), &SettingsWindow::deviceLost, this, &TrayController::finish);
+    connect(settings_.get(), &SettingsWindow::deviceLost, this, &TrayController::deviceLost);
     LinkOpener::setCommand(recording::SettingsLink, [this] { configureWhenIdle(); });
 }
 
@@ -76,16 +76,19 @@ TrayController::~TrayController() {
 
 void TrayController::buildMenu() {
     menu_ = std::make_unique<QMenu>();
-    record_ = menu_->addAction(QStringLiteral("&Record"));
+    const auto add = [this](std::string_view caption) {
+        return menu_->addAction(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    };
+    record_ = add(recording::RecordCaption);
     record_->setVisible(false);
-    pause_ = menu_->addAction(QStringLiteral("&Pause"));
-    stop_ = menu_->addAction(QStringLiteral("&Stop  [Tray Click]"));
+    pause_ = add(recording::PauseCaption);
+    stop_ = add(recording::StopCaption);
     menu_->addSeparator();
-    config_ = menu_->addAction(QStringLiteral("&Config...  [Tray Doulble-Click]"));
+    config_ = add(recording::ConfigCaption);
     menu_->addSeparator();
-    help_ = menu_->addAction(QStringLiteral("&Help..."));
+    help_ = add(recording::HelpCaption);
     menu_->addSeparator();
-    exit_ = menu_->addAction(QStringLiteral("E&xit"));
+    exit_ = add(recording::ExitCaption);
     connect(record_, &QAction::triggered, this, &TrayController::click);
     connect(pause_, &QAction::triggered, this, &TrayController::togglePause);
     connect(stop_, &QAction::triggered, this, &TrayController::click);
@@ -187,6 +190,13 @@ void TrayController::finish() {
     emit closed();
 }
 
+void TrayController::deviceLost(const QString& why) {
+    if (why.isEmpty()) return finish();
+    // The program ends once the user has closed the box; nothing starts meanwhile.
+    tray_->setEnabled(false);
+    Prompt::error(settings_.get(), why, [this] { finish(); });
+}
+
 void TrayController::configureWhenIdle() {
     if (recorder_.state() == RecorderState::Idle)
         settings_->present();
@@ -210,13 +220,13 @@ void TrayController::stateChanged(RecorderState state) {
 }
 
 void TrayController::applyMenuState(const recording::TrayMenuState& state) {
-    record_->setEnabled(state.recordEnabled);
-    stop_->setEnabled(state.stopEnabled);
-    pause_->setEnabled(state.pauseEnabled);
-    if (state.pauseCaption) pause_->setText(QString::fromStdString(*state.pauseCaption));
-    config_->setEnabled(state.configEnabled);
-    help_->setEnabled(state.helpEnabled);
-    exit_->setEnabled(state.exitEnabled);
+    const std::vector<recording::TrayMenuItem> items =
+        recording::menuItems(state, pause_->text().toStdString(), record_->isVisible());
+    QAction* const actions[] = {record_, pause_, stop_, config_, help_, exit_};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        actions[i]->setText(QString::fromStdString(items[i].caption));
+        actions[i]->setEnabled(items[i].enabled);
+    }
 }
 
 void TrayController::openSaveWindow(const QString& path) {

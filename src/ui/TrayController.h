@@ -65,6 +65,8 @@ private:
     // Now, or once the recording in progress is saved.
     void configureWhenIdle();
     void finish();
+    // The device is gone: why is told, then the program ends.
+    void deviceLost(const QString& why);
     // Runs a handler of a click, showing what escapes it.
     template <class Handler>
     void guarded(Handler&& handler);

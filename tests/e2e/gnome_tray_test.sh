@@ -52,7 +52,7 @@ t0=$(now)
 wait_until 20 recording_grows || fail "the double-click started no recording"
 wait_until 10 gnome_window_gone '^Vantrel 2004$' || fail "the settings window stays while recording"
 gnome_menu_closed || fail "the double-click opened the menu"
-recording=("_Record off" "_Pause on" "_Stop  [Tray Click] on"
+recording=("Rec_ord off" "_Pause on" "_Stop  [Tray Click] on"
   "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
 sni_menu_is "while recording" "${recording[@]}"
 sleep 1  # the meter shows sound in the screenshot
@@ -77,7 +77,7 @@ sleep 2  # recording time after the resume
 gnome_click_icon 1 2
 t1=$(now)
 wait_until 30 gnome_window_shown '^Save as$' || fail "no Save as window after the stop"
-sni_menu_is "while saving" "_Record off" "_Pause off" "_Stop  [Tray Click] off" \
+sni_menu_is "while saving" "Rec_ord off" "_Pause off" "_Stop  [Tray Click] off" \
   "_Config...  [Tray Doulble-Click] off" "_Help... off" "E_xit off"
 focused() { [[ $(gnome_focus) == "Save as" ]]; }
 wait_until 10 focused || fail "the Save as window has not the keyboard (focus: '$(gnome_focus)')"

@@ -435,7 +435,7 @@ $want"
 # paused_holds: the exported menu offers Resume and the recording stays as
 # long as it is.
 paused_holds() {
-  sni_menu_is "while paused" "_Record off" "_Resume on" "_Stop  [Tray Click] on" \
+  sni_menu_is "while paused" "Rec_ord off" "_Resume on" "_Stop  [Tray Click] on" \
     "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
   sleep 1
   local size

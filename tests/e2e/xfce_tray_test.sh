@@ -25,7 +25,7 @@ screenshot xfce-startup-banner "$(notification_window)"
 # Qt's own balloon would turn the icon into an attention icon meanwhile.
 [[ $(sni_prop Status) == Active ]] || fail "the icon needs attention: $(sni_prop Status)"
 [[ -z $(sni_prop AttentionIconName) ]] || fail "an attention icon: $(sni_prop AttentionIconName)"
-idle=("_Record on" "_Pause off" "_Stop  [Tray Click] off" "_Config...  [Tray Doulble-Click] on"
+idle=("Rec_ord on" "_Pause off" "_Stop  [Tray Click] off" "_Config...  [Tray Doulble-Click] on"
   "_Help... on" "E_xit on")
 sni_menu_is "in Idle" "${idle[@]}"
 
@@ -41,7 +41,7 @@ click_sni 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
 wait_until 10 settings_gone || fail "the settings window stays while recording"
-recording=("_Record off" "_Pause on" "_Stop  [Tray Click] on"
+recording=("Rec_ord off" "_Pause on" "_Stop  [Tray Click] on"
   "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
 sni_menu_is "while recording" "${recording[@]}"
 click_sni 1 2
@@ -56,9 +56,8 @@ tp0=$(now)
 paused_holds
 size=$(recording_size)
 sni_open_menu
-# "_Record" shares Resume's key; the host's menu skips disabled items, so
-# the first item down is Resume.
-xdotool key Down Return
+# Resume's own key, which no other item shares (the disabled Record included).
+xdotool key r
 wait_until 5 menu_closed || fail "Resume did nothing"
 tp1=$(now)
 wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
@@ -69,7 +68,7 @@ sleep 1  # recording time after the resume
 click_sni 1
 t1=$(now)
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
-sni_menu_is "while saving" "_Record off" "_Pause off" "_Stop  [Tray Click] off" \
+sni_menu_is "while saving" "Rec_ord off" "_Pause off" "_Stop  [Tray Click] off" \
   "_Config...  [Tray Doulble-Click] off" "_Help... off" "E_xit off"
 secs=$(awk -v all="$(elapsed "$t0" "$t1")" -v paused="$(elapsed "$tp0" "$tp1")" \
   'BEGIN { printf "%.2f", all - paused }')
@@ -87,7 +86,7 @@ sleep 2  # room for a recording that must not start
 
 # Record in the host's menu records; Stop stops.
 sni_open_menu
-menu_choose r
+menu_choose o
 wait_until 20 recording_grows || fail "Record in the host's menu started no recording"
 sni_open_menu
 menu_choose s

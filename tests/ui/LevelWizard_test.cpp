@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,31 @@ private slots:
         QCOMPARE(visible, shown);
         QCOMPARE(wizard.backButton->x(), backLeft);
         QCOMPARE(wizard.nextButton->x(), nextLeft);
+    }
+
+    // Only Finish and the close box end the wizard: Escape on any page, from
+    // whichever control has the keyboard, leaves it open and listening on.
+    void escapeKeepsItOpen_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("welcome") << 0;
+        QTest::newRow("listening") << 1;
+        QTest::newRow("fine-tune") << 2;
+    }
+    void escapeKeepsItOpen() {
+        QFETCH(int, page);
+        LevelWizard& wizard = open();
+        wizard.inputCombo->setCurrentIndex(Quiet);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        for (int n = 0; n < page; ++n) wizard.pages->nextPage();
+        QSignalSpy finished(&wizard, &QDialog::finished);
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+        if (QWidget* focused = wizard.focusWidget()) QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(wizard.isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(listening(), page == 1);
+        wizard.close();
+        QVERIFY(!wizard.isVisible());
     }
 
     // The gauges show the peaks the probe hears and the level it sets.

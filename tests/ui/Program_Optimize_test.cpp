@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QtTest>
 
@@ -14,6 +16,21 @@
 #include "ui/TrayIcon.h"
 
 using namespace vantrel;
+
+namespace {
+
+// "Optimize..." in the shown settings window, finished at once, with the
+// device failing to open again afterwards.
+void optimizeAndFailReopening(test::App& form, audio::SimulatedSoundCard& card) {
+    form.window->present();
+    QTimer::singleShot(0, [&] {
+        card.options().failOpen = true;
+        form.window->findChild<ui::LevelWizard*>()->finishButton->click();
+    });
+    QTest::mouseClick(form.optimize, Qt::LeftButton);
+}
+
+}  // namespace
 
 class ProgramOptimize : public QObject {
     Q_OBJECT
@@ -62,16 +79,48 @@ private slots:
     void deviceCannotBeReopened() {
         audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
-        form.window->present();
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
-        QTimer::singleShot(0, [&] {
-            card.options().failOpen = true;
-            form.window->findChild<ui::LevelWizard*>()->finishButton->click();
-        });
-        QTest::mouseClick(form.optimize, Qt::LeftButton);
+        optimizeAndFailReopening(form, card);
         QCOMPARE(test::promptTexts(),
                  QStringList{QStringLiteral("Can not re-initiate defualt recording device.")});
         QCOMPARE(closed.count(), 1);
+        QVERIFY(!card.isOpen());
+        QVERIFY(!form.trayIcon().enabled());
+    }
+
+    // The same with a real box: the program ends only once the user has
+    // closed it, and nothing can be started from the tray meanwhile.
+    void deviceCannotBeReopenedWaitsForTheUser() {
+        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::App form(card);
+        QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
+        ui::Prompt::setScripted(false);
+        const auto scripted = qScopeGuard([] { ui::Prompt::setScripted(true); });
+        QMessageBox* box = nullptr;
+        // The box may wait in an event loop of its own: looked at from a timer.
+        bool looked = false;
+        const auto look = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(w); found && found->isVisible())
+                    box = found;
+            if (!box) return;
+            looked = true;
+            QCOMPARE(box->text(), QStringLiteral("Can not re-initiate defualt recording device."));
+            QCOMPARE(closed.count(), 0);
+            QVERIFY(!form.trayIcon().enabled());
+            form.tray().click();
+            form.tray().doubleClick();
+            QCOMPARE(card.activity(), audio::Activity::Stopped);
+            box->button(QMessageBox::Ok)->click();
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!looked) look();
+        });
+        poll.start(10);
+        optimizeAndFailReopening(form, card);
+        QTRY_VERIFY(looked);
+        QTRY_COMPARE(closed.count(), 1);
         QVERIFY(!card.isOpen());
         QVERIFY(!form.trayIcon().enabled());
     }

@@ -71,7 +71,7 @@ private slots:
             QCOMPARE(items.size(), 9);
             // The Record item only where a click may open the menu.
             QCOMPARE(items[0], form.menuRecord);
-            QCOMPARE(form.menuRecord->text(), QStringLiteral("&Record"));
+            QCOMPARE(form.menuRecord->text(), QStringLiteral("Rec&ord"));
             QCOMPARE(form.menuRecord->isVisible(), sni);
             const QStringList captions = {QStringLiteral("&Pause"),
                                           QStringLiteral("&Stop  [Tray Click]"),
@@ -97,7 +97,7 @@ private slots:
         const auto look = [](test::App& form) {
             QString keys;
             const std::pair<QAction*, char> items[] = {
-                {form.menuRecord, 'r'}, {form.menuPause, 'p'}, {form.menuStop, 's'},
+                {form.menuRecord, 'o'}, {form.menuPause, 'p'}, {form.menuStop, 's'},
                 {form.menuConfig, 'c'}, {form.menuHelp, 'h'},  {form.menuExit, 'x'}};
             for (const auto& [action, key] : items)
                 if (action->isEnabled()) keys += QLatin1Char(key);
@@ -131,12 +131,74 @@ private slots:
             seen << look(form);
 
             // The Record item, hidden on XEmbed trays, is never enabled there.
-            const QString idle = sni ? QStringLiteral("rchx") : QStringLiteral("chx");
+            const QString idle = sni ? QStringLiteral("ochx") : QStringLiteral("chx");
             QCOMPARE(seen,
                      (QStringList{idle + QStringLiteral(" &Pause"), QStringLiteral("pshx &Pause"),
                                   QStringLiteral("pshx &Resume"), QStringLiteral("pshx &Pause"),
                                   QStringLiteral(" &Resume"), idle + QStringLiteral(" &Resume"),
                                   idle + QStringLiteral(" &Resume")}));
+        }
+    }
+
+    // The menu's access keys pressed in a real menu, in each state: a key
+    // runs the enabled item it marks and closes the menu; a disabled item's
+    // key does nothing. Two items on one key would only move the highlight.
+    void accessKeysDoWhatTheCaptionsSay() {
+        for (const bool sni : {false, true}) {
+            ui::TrayIcon::simulateStatusNotifierHost(sni);
+            audio::SimulatedSoundCard card(test::manualToneCard());
+            test::App form(card);
+            ui::TrayIcon::simulateStatusNotifierHost(false);
+            QStringList opened;
+            ui::LinkOpener::setHandler([&](const QString& link) { opened << link; });
+            // The key pressed in the open menu; whether the menu closed.
+            const auto press = [&](char key) {
+                form.menu->popup(QPoint(10, 10));
+                if (!QTest::qWaitForWindowExposed(form.menu)) qFatal("the menu did not show");
+                QTest::keyClick(form.menu, key);
+                const bool closed = !form.menu->isVisible();
+                form.menu->hide();
+                form.settle();
+                return closed;
+            };
+            const auto activity = [&] { return card.activity(); };
+            using audio::Activity;
+
+            // Idle: Pause, Resume and Stop are off.
+            QVERIFY(!press('p'));
+            QVERIFY(!press('s'));
+            QCOMPARE(activity(), Activity::Stopped);
+            form.click();
+            QVERIFY(press('p'));
+            QCOMPARE(activity(), Activity::Paused);
+            QVERIFY(!press('o'));  // Record is off while recording
+            QVERIFY(press('r'));
+            QCOMPARE(activity(), Activity::Recording);
+            QVERIFY(press('p'));
+            QCOMPARE(activity(), Activity::Paused);
+            {
+                test::SaveDialogWatch watch(discard);
+                QVERIFY(press('s'));
+                QCOMPARE(watch.seen(), 1);
+            }
+            QCOMPARE(activity(), Activity::Stopped);
+
+            // Idle after a paused stop: "&Resume" is off and its key does nothing.
+            QCOMPARE(form.menuPause->text(), QStringLiteral("&Resume"));
+            QVERIFY(!press('r'));
+            QCOMPARE(activity(), Activity::Stopped);
+            // Record's key records where it is shown, and does nothing where hidden.
+            QCOMPARE(press('o'), sni);
+            QCOMPARE(activity(), sni ? Activity::Recording : Activity::Stopped);
+            if (sni) form.discard();
+            QVERIFY(press('h'));
+            QCOMPARE(opened.size(), 1);
+            QVERIFY(press('c'));
+            QVERIFY(form.window->isVisible());
+            form.window->hide();
+            QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
+            QVERIFY(press('x'));
+            QCOMPARE(closed.count(), 1);
         }
     }
 

@@ -114,15 +114,15 @@ private slots:
         VerifySaved(name + QStringLiteral(".mp3"));
     }
 
-    // A dot in a name is no extension: ".mp3" goes on unless the name ends
-    // in it.
-    void mp3AddedUnlessTheNameEndsInIt_data() {
+    // A dotted date or version is no extension: ".mp3" goes on unless the
+    // name ends in one (letters or digits, a letter among them).
+    void mp3AddedUnlessTheNameHasAnExtension_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("saved");
         const char* rows[][3] = {
             {"date", "Interview 2024.03.15", "Interview 2024.03.15.mp3"},
             {"version", "v1.2 final", "v1.2 final.mp3"},
-            {"other type", "take.wav", "take.wav.mp3"},
+            {"other type", "take.wav", "take.wav"},
             {"trailing dot", "take.", "take..mp3"},
             {"hidden", ".take", ".take.mp3"},
             {"already mp3", "take.mp3", "take.mp3"},
@@ -132,7 +132,7 @@ private slots:
         for (const auto& row : rows)
             QTest::newRow(row[0]) << QString::fromUtf8(row[1]) << QString::fromUtf8(row[2]);
     }
-    void mp3AddedUnlessTheNameEndsInIt() {
+    void mp3AddedUnlessTheNameHasAnExtension() {
         QFETCH(QString, name);
         QFETCH(QString, saved);
         enter(name);
@@ -197,7 +197,8 @@ private slots:
         QTest::newRow("settings file through a link")
             << app + QStringLiteral("settings.mp3") << own;
         QTest::newRow("executable through a link") << app + QStringLiteral("program.mp3") << own;
-        QTest::newRow("a name beside them") << app + QStringLiteral("vantrel.ini") << QString();
+        QTest::newRow("settings file by its name") << app + QStringLiteral("vantrel.ini") << own;
+        QTest::newRow("a name beside them") << app + QStringLiteral("vantrel.ini.mp3") << QString();
     }
     void ownFilesRefused() {
         QFETCH(QString, name);
@@ -205,8 +206,8 @@ private slots:
         const QString app = QString::fromStdString(vantrel::app::appFolder());
         QVERIFY(QDir().mkpath(app + QStringLiteral("tmp/sub")));
         writeAll(app + QStringLiteral("vantrel.ini"), "[Recorder]\n");
-        // Names that lead to them: ".mp3" goes on every typed name, so only a
-        // link reaches them.
+        // Names that lead to them: by name (a typed extension is kept) or
+        // through a link.
         for (const auto& [link, to] :
              {std::pair{"tmplink", "tmp"}, std::pair{"settings.mp3", "vantrel.ini"}}) {
             QFile::remove(app + QLatin1String(link));

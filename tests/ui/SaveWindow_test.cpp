@@ -167,11 +167,11 @@ private slots:
                                       << "take one"
                                       << ""
                                       << "" << QStringList{} << true << "take one.mp3" << false;
-        QTest::newRow("other extension gets mp3")
+        QTest::newRow("an extension typed is kept")
             << "save"
             << "take.wav"
             << ""
-            << "" << QStringList{} << true << "take.wav.mp3" << false;
+            << "" << QStringList{} << true << "take.wav" << false;
         QTest::newRow("overwrite No") << "save"
                                       << "old"
                                       << "file"
@@ -419,6 +419,45 @@ private slots:
         QTest::keyClick(where, Qt::Key_Return);
         QVERIFY(!form_->isVisible());
         QCOMPARE(readAll(music(QStringLiteral("entered.mp3"))), recording_);
+    }
+
+    // Enter on a focused button presses that button, as the user who tabbed
+    // to it expects: told by the prompts, the saved file and the window.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QStringList>("prompts");
+        QTest::addColumn<qsizetype>("savedSize");  // -1: nothing saved
+        QTest::addColumn<QString>("titleAfter");
+        QTest::addColumn<bool>("open");
+        const qsizetype size = recording_.size();
+        // The cancel question is answered No: the window stays.
+        QTest::newRow("Cancel") << "Cancel" << QStringList{CancelQuestion} << qsizetype(-1)
+                                << "A title" << true;
+        QTest::newRow("Cl&ear") << "Cl&ear" << QStringList{} << qsizetype(-1) << "" << true;
+        QTest::newRow("S&ave") << "S&ave" << QStringList{} << size + 128 << "A title" << false;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, focused);
+        QFETCH(QStringList, prompts);
+        QFETCH(qsizetype, savedSize);
+        QFETCH(QString, titleAfter);
+        QFETCH(bool, open);
+        Prompt::setNextAnswers({Prompt::Answer::No});
+        type(QStringLiteral("entered"));
+        form_->titleEdit->setText(QStringLiteral("A title"));
+        QPushButton* button = focused == QLatin1String("Cancel") ? form_->savePanel->cancelButton()
+                              : focused == QLatin1String("Cl&ear") ? form_->clearButton
+                                                                   : form_->saveTagButton;
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Return);
+
+        QCOMPARE(shown(), prompts);
+        const QString saved = music(QStringLiteral("entered.mp3"));
+        QCOMPARE(QFile::exists(saved) ? readAll(saved).size() : qsizetype(-1), savedSize);
+        if (savedSize > 0) QVERIFY(readAll(saved).right(128).startsWith("TAG"));
+        QCOMPARE(form_->titleEdit->text(), titleAfter);
+        QCOMPARE(form_->isVisible(), open);
     }
 
     void modalLoopEndsOnlyThroughThePanel() {
