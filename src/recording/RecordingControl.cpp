@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/FileIo.h"
+#include "app/StaleFiles.h"
 #include "recording/ChunkCutter.h"
 #include "recording/IconCoalescer.h"
 #include "recording/LevelIcon.h"
@@ -323,11 +324,16 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     };
 
     recordFileName_ = nextTempFileName(options.tempFolder);
-    state->fd = ::open(recordFileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    state->fd = ::open(recordFileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (state->fd < 0) {
         abandon();
         return StartResult::FileFailed;
     }
+    // The user's alone whatever the umask; held while it is written, so that
+    // no instance takes it for a leftover; and its name survives a power cut.
+    ::fchmod(state->fd, 0600);
+    app::lockWhileWriting(state->fd);
+    app::syncFolder(options.tempFolder, disk.sync);
 
     state->encoder = openEncoder(encoderSettings(preset, options));
     if (!state->encoder) {
