@@ -78,7 +78,12 @@ bool makePrivateFolders(const std::string& path) {
     if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     const std::string parent = parentFolder(path);
     if (!parent.empty() && parent != "/" && !makePrivateFolders(parent)) return false;
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(path.c_str(), 0700) == 0) {
+        // The owner may enter and write whatever the umask took away.
+        chmod(path.c_str(), 0700);
+    } else if (errno != EEXIST) {
+        return false;
+    }
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

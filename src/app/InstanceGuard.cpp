@@ -132,6 +132,8 @@ GuardResult acquireLockFile(const std::string& path) {
         close(fd);
         return foreign ? GuardResult::Refused : GuardResult::Unavailable;
     }
+    // Whatever the umask made of it: the next run must be able to open it.
+    if ((st.st_mode & 07777) != 0600) fchmod(fd, 0600);
     int rc;
     do {
         rc = flock(fd, LOCK_EX | LOCK_NB);

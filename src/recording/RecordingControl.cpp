@@ -157,6 +157,7 @@ struct RecordingControl::State {
 
     // Writer thread, until Stop.
     void run() {
+        app::syncFolder(folder, syncFolder);
         std::unique_lock lock(mutex);
         for (;;) {
             const auto ready = [this] {
@@ -273,6 +274,8 @@ struct RecordingControl::State {
     std::optional<encoder::Mp3Encoder> encoder;
     int fd = -1;
     std::unique_ptr<ChunkCutter> cutter;
+    std::string folder;  // the file's, synced once the writer starts
+    std::function<int(int fd)> syncFolder;
     std::vector<std::uint8_t> batch;  // MP3 bytes of the batch being encoded
     std::size_t batchPcm = 0;         // PCM bytes encoded into it
     std::uint64_t unsyncedPcm = 0;
@@ -330,10 +333,11 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
         return StartResult::FileFailed;
     }
     // The user's alone whatever the umask; held while it is written, so that
-    // no instance takes it for a leftover; and its name survives a power cut.
+    // no instance takes it for a leftover.
     ::fchmod(state->fd, 0600);
     app::lockWhileWriting(state->fd);
-    app::syncFolder(options.tempFolder, disk.sync);
+    state->folder = options.tempFolder;
+    state->syncFolder = syncFolder;
 
     state->encoder = openEncoder(encoderSettings(preset, options));
     if (!state->encoder) {

@@ -232,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
 
 // The first run of a system install: no state folder yet. Its folders are
-// made first, each the user's alone, and the lock beside the folder is held.
+// made first, each the user's alone (and usable by the user, whatever the
+// umask took away), and the lock beside the folder is held.
 TEST(TempFolderClaim, SystemInstallFirstRunMakesTheLocksFolderFirst) {
     TempFolder scratch;
     const fs::path root = scratch.path();
@@ -243,7 +244,7 @@ TEST(TempFolderClaim, SystemInstallFirstRunMakesTheLocksFolderFirst) {
     ScopedEnv appDir("VANTREL_APP_DIR", std::nullopt);
     ScopedEnv home("HOME", (root / "home").string());
     ScopedEnv state("XDG_STATE_HOME", std::nullopt);
-    const mode_t mask = ::umask(022);
+    const mode_t mask = ::umask(0277);
 
     const TempFolderClaim claim = claimTempFolder();
     ::umask(mask);
@@ -253,6 +254,7 @@ TEST(TempFolderClaim, SystemInstallFirstRunMakesTheLocksFolderFirst) {
     EXPECT_EQ(claim.folder, folder);
     EXPECT_EQ(claim.refusal, TempFolderRefusal::None);
     EXPECT_FALSE(otherCouldTake(folder));
+    EXPECT_EQ(modeOf(folder + ".lock") & 07777, 0600u);
     for (const char* made :
          {".local", ".local/state", ".local/state/vantrel", ".local/state/vantrel/tmp"})
         EXPECT_EQ(modeOf((root / "home" / made).string()) & 07777, 0700u) << made;

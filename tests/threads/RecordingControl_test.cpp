@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -238,13 +239,16 @@ TEST_F(RecordingControlTest, FileIsPrivateHeldWhileWrittenAndItsNameDurable) {
         std::lock_guard lock(mutex);
         calls.push_back(call);
     };
-    control_.disk.sync = [&](int fd) {
+    control_.syncFolder = [&](int fd) {
         struct stat st {};
         ::fstat(fd, &st);
         const bool folder = S_ISDIR(st.st_mode) && st.st_ino == folderSt.st_ino;
-        note(!folder                                 ? "sync file"
-             : fs::exists(control_.recordFileName()) ? "sync folder holding the file"
-                                                     : "sync folder");
+        const bool named = fs::exists(folder_ / "tmpfile1.mp3");
+        note(folder && named ? "sync folder holding the file" : "sync something else");
+        return ::fsync(fd);
+    };
+    control_.disk.sync = [&](int fd) {
+        note("sync file");
         return system.sync(fd);
     };
     control_.disk.write = [&](int fd, const void* data, std::size_t size, long at) {
@@ -259,16 +263,17 @@ TEST_F(RecordingControlTest, FileIsPrivateHeldWhileWrittenAndItsNameDurable) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    {
-        std::lock_guard lock(mutex);
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.front(), "sync folder holding the file");
-    }
     const app::UniqueFd dir = app::openFd(folder_.string(), O_RDONLY | O_DIRECTORY);
     EXPECT_TRUE(app::heldByWriter(dir.get(), "tmpfile1.mp3"));
     EXPECT_TRUE(app::findLeftoverRecordings(folder_.string()).empty());
     capture(1.0);
     EXPECT_TRUE(control_.stop().ok);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "sync folder holding the file");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), calls.front()), 1);
+    }
     // Closed: now a killed run's leftover would be found.
     EXPECT_FALSE(app::heldByWriter(dir.get(), "tmpfile1.mp3"));
     EXPECT_EQ(app::findLeftoverRecordings(folder_.string()), std::vector<std::string>{file});
@@ -424,8 +429,7 @@ TEST_F(RecordingControlTest, FinalWriteFailingIsReportedAndTheFileKeptAndClosed)
         std::atomic<int> syncs{0};
         const recording::DiskCalls system = recording::DiskCalls::system();
         control_.disk.sync = [&syncs, system](int fd) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ++syncs;  // not the folder's
+            ++syncs;
             return system.sync(fd);
         };
         ASSERT_EQ(control_.start(recordingOptions(12, true, vbr)), StartResult::Started);
