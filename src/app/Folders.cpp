@@ -78,8 +78,18 @@ bool makePrivateFolders(const std::string& path) {
     if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     const std::string parent = parentFolder(path);
     if (!parent.empty() && parent != "/" && !makePrivateFolders(parent)) return false;
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(path.c_str(), 0700) == 0) {
+        // The owner may enter and write whatever the umask took away.
+        chmod(path.c_str(), 0700);
+    } else if (errno != EEXIST) {
+        return false;
+    }
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string userTempFolder(const FolderFacts& facts) {
+    const std::string state = xdgBase(facts.xdgStateHome, facts.home, ".local/state/");
+    return state.empty() ? std::string() : state + "vantrel/tmp";
 }
 
 Folders chooseFolders(const FolderFacts& facts) {
@@ -90,11 +100,12 @@ Folders chooseFolders(const FolderFacts& facts) {
     const std::string exe = withSeparator(facts.executableFolder);
     const std::string data = facts.systemLayout ? parentFolder(exe) + "share/vantrel/" : exe;
     const std::string config = xdgBase(facts.xdgConfigHome, facts.home, ".config/");
-    const std::string state = xdgBase(facts.xdgStateHome, facts.home, ".local/state/");
+    const std::string userTemp = userTempFolder(facts);
     // Without a home there is no folder of the user's to turn to.
-    if ((!facts.systemLayout && facts.executableFolderWritable) || config.empty() || state.empty())
+    if ((!facts.systemLayout && facts.executableFolderWritable) || config.empty() ||
+        userTemp.empty())
         return {exe, exe + "tmp", data, false};
-    return {config + "vantrel/", state + "vantrel/tmp", data, true};
+    return {config + "vantrel/", userTemp, data, true};
 }
 
 FolderFacts currentFolderFacts() {

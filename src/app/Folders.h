@@ -33,6 +33,10 @@ struct Folders {
 // the user's XDG folders do then, and for a folder the user cannot write.
 Folders chooseFolders(const FolderFacts& facts);
 
+// The temporary folder in the user's own state folder, where an instance
+// records that cannot use the one chosen above; empty without a home.
+std::string userTempFolder(const FolderFacts& facts);
+
 FolderFacts currentFolderFacts();
 Folders currentFolders();
 

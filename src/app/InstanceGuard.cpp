@@ -90,10 +90,24 @@ GuardResult acquireInstanceGuard(const std::string& name) {
     return acquireLockFile(instanceGuardPath(name));
 }
 
-bool acquireTempFolderOwnership(const std::string& tempFolder) {
-    std::string folder = tempFolder;
+namespace {
+
+std::string tempFolderLockPath(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return acquireLockFile(folder + ".lock") != GuardResult::AlreadyRunning;
+    return folder + ".lock";
+}
+
+}  // namespace
+
+GuardResult acquireTempFolderLock(const std::string& tempFolder) {
+    return acquireLockFile(tempFolderLockPath(tempFolder));
+}
+
+void releaseTempFolderLock(const std::string& tempFolder) {
+    const auto held = heldLocks().find(tempFolderLockPath(tempFolder));
+    if (held == heldLocks().end()) return;
+    close(held->second);
+    heldLocks().erase(held);
 }
 
 GuardResult acquireLockFile(const std::string& path) {
@@ -108,8 +122,18 @@ GuardResult acquireLockFile(const std::string& path) {
         close(held->second);
         heldLocks().erase(held);
     }
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return GuardResult::Unavailable;
+    // Not blocking on a pipe planted under the name.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return errno == ELOOP ? GuardResult::Refused : GuardResult::Unavailable;
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        const bool foreign = known && st.st_uid != geteuid();
+        close(fd);
+        return foreign ? GuardResult::Refused : GuardResult::Unavailable;
+    }
+    // Whatever the umask made of it: the next run must be able to open it.
+    if ((st.st_mode & 07777) != 0600) fchmod(fd, 0600);
     int rc;
     do {
         rc = flock(fd, LOCK_EX | LOCK_NB);

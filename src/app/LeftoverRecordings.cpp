@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/StaleFiles.h"
+
 namespace vantrel::app {
 
 namespace {
@@ -41,7 +43,8 @@ std::vector<std::string> findLeftoverRecordings(const std::string& tempFolder) {
         if (number.empty()) continue;
         std::string path = base + entry->d_name;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            !heldByWriter(::dirfd(dir), entry->d_name))
             found.emplace_back(std::string(number), std::move(path));
     }
     ::closedir(dir);

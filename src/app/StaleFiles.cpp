@@ -20,6 +20,12 @@ bool lockWhileWriting(int fd) {
     return rc == 0;
 }
 
+bool heldByWriter(int dirFd, const char* name) {
+    const UniqueFd file(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Closing the file gives back the lock taken to ask.
+    return file.isOpen() && !lockWhileWriting(file.get()) && errno == EWOULDBLOCK;
+}
+
 void removeStaleFiles(const std::string& folder,
                       const std::function<bool(std::string_view)>& ours) {
     const UniqueFd folderFd = openFd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);

@@ -13,6 +13,10 @@ namespace vantrel::app {
 // Takes the writer's lock on the file just made (open as fd).
 bool lockWhileWriting(int fd);
 
+// Whether a writer, in this process or another, holds its lock on the file
+// name in the folder open as dirFd. Links are not followed.
+bool heldByWriter(int dirFd, const char* name);
+
 // Removes the regular files of ours in folder whose names ours accepts and
 // that no one is writing now. Links and folders are never touched.
 void removeStaleFiles(const std::string& folder, const std::function<bool(std::string_view)>& ours);

@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "app/AppFolder.h"
 #include "app/DefaultInput.h"
 #include "app/LeftoverRecordings.h"
@@ -119,9 +116,9 @@ void Recorder::start() {
     options.vbr = setup_.vbr;
     options.tempFolder = app::tempFolder();
     options.watch = setup_.watch;
-    // Made again if it was removed while we ran.
-    std::error_code madeError;
-    std::filesystem::create_directories(options.tempFolder, madeError);
+    // Made again, as private, if it was removed while we ran.
+    if (!app::remakeTempFolder(options.tempFolder))
+        return refuse(QStringLiteral("Unable to create MP3 file."));
     switch (pipeline_->start(options)) {
         case StartResult::Started:
             running_ = setup_;
@@ -187,16 +184,19 @@ void Recorder::togglePause() {
     emit stateChanged(state_);
 }
 
-void Recorder::offerLeftovers(const std::string& tempFolder) {
+void Recorder::offerLeftovers(const std::vector<std::string>& tempFolders) {
     // A recording left by a run that was killed or crashed would be lost when
     // the folder is emptied: offer each one for saving first, cut back to its
     // last whole frame. One without sound is said so, not offered.
     int silent = 0;
-    for (const std::string& path : app::findLeftoverRecordings(tempFolder)) {
-        if (holdsSound(path, /*cutShort*/ true))
-            offers_.push_back({QString::fromStdString(path), true});
-        else
-            ++silent;
+    for (const std::string& folder : tempFolders) {
+        leftoverFolders_.push_back(app::listEntries(folder));
+        for (const std::string& path : app::findLeftoverRecordings(folder)) {
+            if (holdsSound(path, /*cutShort*/ true))
+                offers_.push_back({QString::fromStdString(path), true});
+            else
+                ++silent;
+        }
     }
     if (silent == 1)
         emit notice(
@@ -207,8 +207,7 @@ void Recorder::offerLeftovers(const std::string& tempFolder) {
             QStringLiteral("%1 recordings from an earlier run held no sound and were removed.")
                 .arg(silent),
             QString());
-    // The folder is emptied once every recording in it has been saved or let go.
-    emptyTempFolder_ = true;
+    // The folders are emptied once every recording in them has been saved or let go.
     if (offers_.empty()) return finishOffers();
     if (state_ == RecorderState::Idle) offerNext(true);
 }
@@ -226,9 +225,11 @@ void Recorder::saveFinished() {
 }
 
 void Recorder::finishOffers() {
-    if (!offers_.empty() || !emptyTempFolder_) return;
-    emptyTempFolder_ = false;
-    app::prepareTempFolder();
+    if (!offers_.empty()) return;
+    // Only what stood there at the start: a recording begun since, by this
+    // instance or another, is not the leftovers'.
+    for (const app::FolderEntries& listed : leftoverFolders_) app::removeEntries(listed);
+    leftoverFolders_.clear();
 }
 
 void Recorder::enterSaving() {

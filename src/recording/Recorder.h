@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppFolder.h"
 #include "audio/AudioCapture.h"
 #include "recording/InputChoice.h"
 #include "recording/LevelProbe.h"
@@ -89,8 +90,13 @@ public:
     void togglePause();
 
     // Recordings left behind by a run that was killed are offered like a
-    // finished one; those that hold no sound are removed and counted.
-    void offerLeftovers(const std::string& tempFolder);
+    // finished one; those that hold no sound are removed and counted. The
+    // folders must be this instance's own (app::claimTempFolder): once the
+    // recordings are dealt with, what stood in them now is removed.
+    void offerLeftovers(const std::vector<std::string>& tempFolders);
+    void offerLeftovers(const std::string& tempFolder) {
+        offerLeftovers(std::vector<std::string>{tempFolder});
+    }
 
     // The recording being offered while Saving.
     QString offeredFile() const;
@@ -138,7 +144,7 @@ private:
     // Enters Saving with the first recording waiting; tell: say so (the
     // stop says it itself, after its error).
     void offerNext(bool tell);
-    // Empties the temporary folder once the leftovers in it are dealt with.
+    // Removes what the leftovers' folders held once the leftovers are dealt with.
     void finishOffers();
 
     audio::AudioCapture& capture_;
@@ -161,7 +167,8 @@ private:
         bool leftover;
     };
     std::deque<Offer> offers_;
-    bool emptyTempFolder_ = false;
+    // What the leftovers' folders held when they were offered.
+    std::vector<app::FolderEntries> leftoverFolders_;
     // The recording whose stop has begun; its effects are dropped.
     std::uint64_t stopBegun_ = 0;
     bool stopping_ = false;

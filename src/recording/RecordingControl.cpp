@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/FileIo.h"
+#include "app/StaleFiles.h"
 #include "recording/ChunkCutter.h"
 #include "recording/IconCoalescer.h"
 #include "recording/LevelIcon.h"
@@ -165,6 +166,7 @@ struct RecordingControl::State {
 
     // Writer thread, until the stop's final writes are done.
     void run() {
+        app::syncFolder(folder, syncFolder);
         std::unique_lock lock(mutex);
         for (;;) {
             const auto ready = [this] {
@@ -317,6 +319,8 @@ struct RecordingControl::State {
     std::optional<encoder::Mp3Encoder> encoder;
     int fd = -1;
     std::unique_ptr<ChunkCutter> cutter;
+    std::string folder;  // the file's, synced once the writer starts
+    std::function<int(int fd)> syncFolder;
     std::vector<std::uint8_t> batch;  // MP3 bytes of the batch being encoded
     std::size_t batchPcm = 0;         // PCM bytes encoded into it
     std::uint64_t unsyncedPcm = 0;
@@ -369,11 +373,17 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     };
 
     recordFileName_ = nextTempFileName(options.tempFolder);
-    state->fd = ::open(recordFileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    state->fd = ::open(recordFileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (state->fd < 0) {
         abandon();
         return StartResult::FileFailed;
     }
+    // The user's alone whatever the umask; held while it is written, so that
+    // no instance takes it for a leftover.
+    ::fchmod(state->fd, 0600);
+    app::lockWhileWriting(state->fd);
+    state->folder = options.tempFolder;
+    state->syncFolder = syncFolder;
 
     state->encoder = openEncoder(encoderSettings(preset, options));
     if (!state->encoder) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -134,6 +136,9 @@ public:
     std::function<std::optional<encoder::Mp3Encoder>(const encoder::Mp3Settings&)> openEncoder;
     // Used by the recordings started from now on.
     DiskCalls disk = DiskCalls::system();
+    // As fsync, on the folder of a new recording: its name is made durable
+    // by the writer before any sound.
+    std::function<int(int fd)> syncFolder = [](int fd) { return ::fsync(fd); };
     // Tests and benchmarks whose capture runs faster than real time: the
     // callback waits while two batches wait for the writer, as they would at
     // most in real time, instead of filling the buffer and ending the recording.

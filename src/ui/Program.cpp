@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include "app/AppFolder.h"
-#include "app/InstanceGuard.h"
 #include "app/Settings.h"
 #include "ui/DeviceOpening.h"
 #include "ui/Prompt.h"
@@ -23,9 +22,43 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     return program;
 }
 
+namespace {
+
+QString claimNotice(const app::TempFolderClaim& claim) {
+    if (claim.folder.empty())
+        return QStringLiteral(
+            "No temporary folder of your own could be made,\rso nothing can be "
+            "recorded.");
+    switch (claim.refusal) {
+        case app::TempFolderRefusal::None:
+            return {};
+        case app::TempFolderRefusal::InUse:
+            return QStringLiteral(
+                "Another Vantrel is using the temporary folder.\rThis one records into a folder "
+                "of its own.");
+        case app::TempFolderRefusal::NotOurs:
+            return QStringLiteral(
+                "The temporary folder is a link or another user's.\rA folder of your own is used "
+                "instead.");
+        case app::TempFolderRefusal::Unusable:
+            break;
+    }
+    return QStringLiteral(
+        "The temporary folder cannot be made or locked.\rA folder of your own is used instead.");
+}
+
+}  // namespace
+
 void Program::offerLeftoversLater() {
-    if (!app::acquireTempFolderOwnership(app::tempFolder())) return;
-    QTimer::singleShot(0, &recorder_, [this] { recorder_.offerLeftovers(app::tempFolder()); });
+    const app::TempFolderClaim claim = app::claimTempFolder();
+    QTimer::singleShot(0, &recorder_, [this, claim] {
+        // A click on it opens the folder the recordings go to.
+        if (const QString text = claimNotice(claim); !text.isEmpty())
+            emit recorder_.notice(text, QString::fromStdString(claim.folder));
+        std::vector<std::string> folders = claim.orphans;
+        if (!claim.folder.empty()) folders.insert(folders.begin(), claim.folder);
+        recorder_.offerLeftovers(folders);
+    });
 }
 
 }  // namespace vantrel::ui

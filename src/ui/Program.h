@@ -18,9 +18,9 @@ public:
     recording::Recorder& recorder() { return recorder_; }
     TrayController& controller() { return *controller_; }
 
-    // The recordings a killed run left, offered once the event loop runs;
-    // only by the owner of the temporary folder, since another instance (in
-    // another session) may be recording into it.
+    // Claims a temporary folder for this instance (app::claimTempFolder),
+    // and once the event loop runs says why it is not the usual one and
+    // offers the recordings killed runs left in the folders now ours.
     void offerLeftoversLater();
 
 private:

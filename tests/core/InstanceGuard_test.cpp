@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/RunMode.h"
@@ -235,14 +236,56 @@ TEST(TempFolderOwnership, OneOwnerAtATimeAndALostLockFileIsTakenAgain) {
     const std::string folder = std::string(std::getenv("VANTREL_TEST_DIR")) + "/owned/tmp";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(otherProcessCouldOwn(folder));  // and it gave it back when it ended
-    ASSERT_TRUE(vantrel::app::acquireTempFolderOwnership(folder + "/"));
+    ASSERT_EQ(vantrel::app::acquireTempFolderLock(folder + "/"), GuardResult::Acquired);
     EXPECT_TRUE(std::filesystem::exists(folder + ".lock"));
-    EXPECT_TRUE(vantrel::app::acquireTempFolderOwnership(folder));  // still ours
+    EXPECT_EQ(vantrel::app::acquireTempFolderLock(folder), GuardResult::Acquired);  // still ours
     EXPECT_FALSE(otherProcessCouldOwn(folder));
     // The lock file removed under us: the next one to ask makes a new one.
     std::filesystem::remove(folder + ".lock");
-    EXPECT_TRUE(vantrel::app::acquireTempFolderOwnership(folder));
+    EXPECT_EQ(vantrel::app::acquireTempFolderLock(folder), GuardResult::Acquired);
     EXPECT_FALSE(otherProcessCouldOwn(folder));
+}
+
+}  // namespace
+
+namespace {
+
+// A lock file that is not a plain file of ours is never taken: a link or
+// another user's file is refused, a folder or a pipe cannot be locked (and
+// a pipe does not block the start).
+TEST(LockFile, OnlyAPlainFileOfOursIsTaken) {
+    using vantrel::app::acquireLockFile;
+    const std::string dir = std::string(std::getenv("VANTREL_TEST_DIR")) + "/locks";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        GuardResult want;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, GuardResult::Acquired},
+        {"link",
+         [&](const std::string& path) { std::filesystem::create_symlink(dir + "/target", path); },
+         GuardResult::Refused},
+        {"another user's",
+         [](const std::string& path) {
+             close(open(path.c_str(), O_RDWR | O_CREAT, 0600));
+             ASSERT_EQ(lchown(path.c_str(), 4242, 4242), 0);
+         },
+         GuardResult::Refused, true},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         GuardResult::Unavailable},
+        {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         GuardResult::Unavailable},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) continue;  // giving a file away needs root
+        const std::string path = dir + "/" + c.name + ".lock";
+        c.make(path);
+        EXPECT_EQ(acquireLockFile(path), c.want) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/target"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/LeftoverRecordings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StaleFiles.h"
 #include "support/FileFixtures.h"
 
 using vantrel::app::findLeftoverRecordings;
@@ -41,6 +43,20 @@ TEST(LeftoverRecordings, OnlyRegularRecordingsByNumber) {
     EXPECT_EQ(findLeftoverRecordings(folder.path()), want);
     // A trailing separator makes no double one.
     EXPECT_EQ(findLeftoverRecordings(folder.path() + "/"), want);
+}
+
+// A recording being written, by this process or another instance, holds the
+// writer's lock: it is no leftover until its writer closes it.
+TEST(LeftoverRecordings, ARecordingBeingWrittenIsNone) {
+    TempFolder folder;
+    writeFileText(folder.file("tmpfile1.mp3"), "audio");
+    writeFileText(folder.file("tmpfile2.mp3"), "audio");
+    const int writer = ::open(folder.file("tmpfile2.mp3").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_TRUE(vantrel::app::lockWhileWriting(writer));
+    EXPECT_EQ(findLeftoverRecordings(folder.path()),
+              std::vector<std::string>{folder.file("tmpfile1.mp3")});
+    ::close(writer);
+    EXPECT_EQ(findLeftoverRecordings(folder.path()).size(), 2u);
 }
 
 TEST(LeftoverRecordings, NoFolderGivesNone) {

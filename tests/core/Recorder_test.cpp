@@ -3,7 +3,11 @@
 
 #include "recording/Recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -733,6 +737,53 @@ TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
         EXPECT_TRUE(fs::is_empty(tmp));
         EXPECT_EQ(notices, (std::vector<QString>{QString::fromUtf8(c.told), recovered, recovered}));
     }
+}
+
+// A recording another instance is writing here is neither offered (nor cut
+// back) nor removed, and neither is what came after the leftovers were
+// found: only what stood there then is removed.
+TEST_F(RecorderTest, OnlyWhatStoodThereIsRemovedAndNothingBeingWritten) {
+    const std::string tmp = app::tempFolder();
+    encoder::Mp3Settings settings;
+    std::vector<std::uint8_t> torn = test::encodeMp3(settings, test::makeNoise(0.3, 2, 44100)).mp3;
+    torn.resize(torn.size() - 100);
+    WriteFile(tmp + "/tmpfile1.mp3", torn);
+    WriteFile(tmp + "/other", {1, 2, 3});
+    WriteFile(tmp + "/tmpfile2.mp3", torn);
+    const int writer = ::open((tmp + "/tmpfile2.mp3").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    recorder.offerLeftovers(tmp);
+    EXPECT_EQ(offers, std::vector<QString>{QString::fromStdString(tmp + "/tmpfile1.mp3")});
+    WriteFile(tmp + "/tmpfile3.mp3", torn);  // begun while the leftover is offered
+    saved();
+
+    EXPECT_EQ(recorder.state(), RecorderState::Idle);
+    EXPECT_FALSE(fs::exists(tmp + "/other"));
+    EXPECT_EQ(ReadFile(tmp + "/tmpfile2.mp3"), torn);
+    EXPECT_EQ(ReadFile(tmp + "/tmpfile3.mp3"), torn);
+    ::close(writer);
+}
+
+// The temporary folder, and the folder above it, removed while the program
+// runs come back with the next recording as private as at the start,
+// whatever the umask; so does the recording in it.
+TEST_F(RecorderTest, ARemovedTemporaryFolderComesBackPrivate) {
+    const fs::path tmp = app::tempFolder();
+    fs::remove_all(tmp.parent_path());
+    const mode_t mask = ::umask(0);
+    recorder.toggle();
+    ::umask(mask);
+    card.pump(20);
+    recorder.toggle();
+    ASSERT_EQ(offers.size(), 1u);
+    const auto modeOf = [](const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(modeOf(tmp.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(tmp), 0700u);
+    EXPECT_EQ(modeOf(offers[0].toStdString()), 0600u);
 }
 
 // What the level watch tells while a recording runs: each notice once and in

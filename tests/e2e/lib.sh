@@ -280,6 +280,81 @@ recording_grows() {
   [[ -n $f && $(stat -c %s "$f") -gt 0 ]]
 }
 
+# Several instances at once. recording_of PID: the temporary recording that
+# instance has open now, wherever its temporary folder is.
+recording_of() {
+  local fd file
+  for fd in /proc/"$1"/fd/*; do
+    file=$(readlink "$fd" 2>/dev/null) || continue
+    [[ $file == */tmpfile*.mp3 ]] && { echo "$file"; return 0; }
+  done
+  return 1
+}
+# records PID: that instance writes its recording.
+records() {
+  local f
+  f=$(recording_of "$1") || return 1
+  [[ $(stat -c %s "$f") -gt 0 ]]
+}
+# grows_beyond FILE SIZE
+grows_beyond() { (($(stat -c %s "$1") > $2)); }
+# private FOLDER FILE: both the user's alone.
+private() {
+  [[ $(stat -c %a "$1") == 700 ]] || fail "$1 is $(stat -c %a "$1"), not 700"
+  [[ $(stat -c %a "$2") == 600 ]] || fail "$2 is $(stat -c %a "$2"), not 600"
+}
+# start_second [ENV...]: another instance, in another session (no runtime
+# folder, as from ssh or su, so that the single-instance guard lets it run);
+# its process id in SECOND, and VANTREL_PID points at it. It is started once
+# it shows its tray icon and balloon.
+start_second() {
+  env -u XDG_RUNTIME_DIR "$@" "$VANTREL_EXE" >>"$E2E_WORK/vantrel.log" 2>&1 &
+  SECOND=$!
+  E2E_PIDS+=("$SECOND")
+  VANTREL_PID=$SECOND
+  wait_until 30 tray_icon_shown || fail "the second instance shows no tray icon"
+  wait_until 30 balloon_shown || fail "the second instance did not finish starting"
+}
+# told_or_offered: a notice or a "Save as" window of VANTREL_PID shows.
+told_or_offered() { notice_shown || window_shown '^Save as$'; }
+# no_notices: no instance shows a notice (one may cover the tray icons).
+no_notices() {
+  local pid shown=1 keep=$VANTREL_PID
+  for pid in "${E2E_PIDS[@]}"; do
+    VANTREL_PID=$pid
+    running "$pid" && notice_shown && shown=0
+  done
+  VANTREL_PID=$keep
+  ((shown))
+}
+# click_instance PID: a click on that instance's tray icon, once no notice
+# covers it (VANTREL_PID is then that one).
+click_instance() {
+  wait_until 30 no_notices || fail "a notice stays"
+  VANTREL_PID=$1
+  click_tray 1
+}
+# click_record PID: starts a recording in that instance (VANTREL_PID is then
+# that one); the file it records into in RECORDING.
+click_record() {
+  click_instance "$1"
+  wait_until 20 records "$1" || fail "the click started no recording in $1"
+  RECORDING=$(recording_of "$1")
+}
+# still_records FILE: the file grows.
+still_records() {
+  local before
+  before=$(stat -c %s "$1")
+  wait_until 10 grows_beyond "$1" "$before" || fail "$1 no longer grows"
+}
+# stop_and_save PID NAME: stops that instance's recording and saves it as
+# $MUSIC/NAME.mp3 (checked as the tone).
+stop_and_save() {
+  click_instance "$1"
+  wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop in $1"
+  save_tone_as "$2"
+}
+
 # play_tone HZ: plays a tone into the sink whose monitor is the mix of what
 # is playing, until stopped. The server's own sine player: a client player
 # at low latency underruns on a busy machine, and the gaps it leaves in the

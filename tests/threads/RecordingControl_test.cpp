@@ -1,9 +1,12 @@
 #include "recording/RecordingControl.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,8 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "app/FileIo.h"
+#include "app/LeftoverRecordings.h"
+#include "app/StaleFiles.h"
 #include "audio/SimulatedSoundCard.h"
 #include "recording/PresetTable.h"
 #include "support/CaptureProbe.h"
@@ -216,6 +223,60 @@ TEST_F(RecordingControlTest, TempFileNameSkipsWhatIsInTheWay) {
         EXPECT_TRUE(fs::is_regular_file(folder_ / c.expected));
         EXPECT_TRUE(control_.stop().ok);
     }
+}
+
+// The recording file is the user's alone whatever the umask; a writer's lock
+// is held on it while it is written, so that no instance takes it for a
+// leftover; and its name is made durable (the folder synced) before any
+// sound is written to it.
+TEST_F(RecordingControlTest, FileIsPrivateHeldWhileWrittenAndItsNameDurable) {
+    struct stat folderSt {};
+    ASSERT_EQ(::stat(folder_.c_str(), &folderSt), 0);
+    const recording::DiskCalls system = recording::DiskCalls::system();
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    const auto note = [&](const std::string& call) {
+        std::lock_guard lock(mutex);
+        calls.push_back(call);
+    };
+    control_.syncFolder = [&](int fd) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        const bool folder = S_ISDIR(st.st_mode) && st.st_ino == folderSt.st_ino;
+        const bool named = fs::exists(folder_ / "tmpfile1.mp3");
+        note(folder && named ? "sync folder holding the file" : "sync something else");
+        return ::fsync(fd);
+    };
+    control_.disk.sync = [&](int fd) {
+        note("sync file");
+        return system.sync(fd);
+    };
+    control_.disk.write = [&](int fd, const void* data, std::size_t size, long at) {
+        note("write");
+        return system.write(fd, data, size, at);
+    };
+    const mode_t mask = ::umask(0);
+    const StartResult started = control_.start(recordingOptions());
+    ::umask(mask);
+    ASSERT_EQ(started, StartResult::Started);
+    const std::string file = control_.recordFileName();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const app::UniqueFd dir = app::openFd(folder_.string(), O_RDONLY | O_DIRECTORY);
+    EXPECT_TRUE(app::heldByWriter(dir.get(), "tmpfile1.mp3"));
+    EXPECT_TRUE(app::findLeftoverRecordings(folder_.string()).empty());
+    capture(1.0);
+    EXPECT_TRUE(control_.stop().ok);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "sync folder holding the file");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), calls.front()), 1);
+    }
+    // Closed: now a killed run's leftover would be found.
+    EXPECT_FALSE(app::heldByWriter(dir.get(), "tmpfile1.mp3"));
+    EXPECT_EQ(app::findLeftoverRecordings(folder_.string()), std::vector<std::string>{file});
 }
 
 TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "app/Folders.h"
 #include "app/InstanceGuard.h"
 #include "recording/LevelIcon.h"
 #include "support/Mp3Encode.h"
@@ -50,7 +51,9 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(release_[1]);
-            const char owned = app::acquireTempFolderOwnership(app::tempFolder()) ? 'y' : 'n';
+            const char owned =
+                app::acquireTempFolderLock(app::tempFolder()) == app::GuardResult::Acquired ? 'y'
+                                                                                            : 'n';
             (void)!::write(ready[1], &owned, 1);
             char c;
             (void)!::read(release_[0], &c, 1);
@@ -138,7 +141,7 @@ private slots:
 
     // Another instance (in another session, so the single-instance guard let
     // both run) owns the folder: its live recording is neither offered nor
-    // deleted, and this one still records beside it.
+    // deleted, and this one says so and records into a folder of its own.
     void aFolderOwnedByAnotherInstanceIsLeftAlone() {
         const std::string tmp = app::tempFolder();
         test::fs::create_directories(tmp);
@@ -155,14 +158,36 @@ private slots:
         QCOMPARE(dialogs.seen(), 0);
         QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
 
+        const std::string own = app::tempFolder();
+        QVERIFY(own != tmp);
+        QCOMPARE(test::noticeTexts(*form.notices),
+                 QStringList{test::shown(QStringLiteral(
+                     "Another Vantrel is using the temporary folder.\rThis one records into a "
+                     "folder of its own."))});
         form.click();
         card.pump(20);
         QCOMPARE(QString::fromStdString(form.recorder().pipeline().recordFileName()),
-                 QString::fromStdString(tmp + "/tmpfile2.mp3"));
+                 QString::fromStdString(own + "/tmpfile1.mp3"));
         form.click();
         QCOMPARE(dialogs.seen(), 1);
         QVERIFY(test::fs::file_size(test::testAppDir() + "ours.mp3") > 0);
         QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
+    }
+
+    // A second instance was killed while recording into its folder of its
+    // own: the next start takes that folder over and offers the recording.
+    void aRecordingOfAKilledSecondInstanceIsOffered() {
+        const std::string second = app::userTempFolder(app::currentFolderFacts()) + "-2";
+        test::fs::create_directories(second);
+        test::writeTextFile(second + "/tmpfile1.mp3", recordingFile(2, /*killed*/ true));
+        const std::string kept = test::testAppDir() + "kept";
+        test::SaveDialogWatch dialogs(std::vector<test::SaveDialogWatch::Act>{
+            [&](ui::SaveWindow& d) { test::saveAs(d, QString::fromStdString(kept)); }});
+        audio::SimulatedSoundCard card;
+        test::App form(card);
+        QCOMPARE(dialogs.seen(), 1);
+        QVERIFY(test::fs::file_size(kept + ".mp3") > 0);
+        QVERIFY(test::fs::is_empty(second));
     }
 };
 
