@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,22 @@ bool moveFileReplacing(const std::string& from, const std::string& to, std::stri
     syncFolder(folderOf(to));
     if (folderOf(from) != folderOf(to)) syncFolder(folderOf(from));
     return true;
+}
+
+bool giveNewFileMode(const std::string& path) {
+    // Read, not set: umask() would change it for every thread meanwhile.
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int value = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        std::fclose(status);
+    }
+    return chmod(path.c_str(), 0666 & ~mask) == 0;
 }
 
 void setSyncForTests(std::function<int(int)> sync) {

@@ -14,6 +14,10 @@ namespace vantrel::app {
 // kill left beside the target are removed first.
 bool moveFileReplacing(const std::string& from, const std::string& to, std::string* error);
 
+// Gives the file at path the mode a file the user makes now would get (0666
+// less the umask): a recording is private only while it is being made.
+bool giveNewFileMode(const std::string& path);
+
 // Tests: every sync of a file or folder the move makes goes through sync
 // (its result as fsync's); an empty function puts fsync back.
 void setSyncForTests(std::function<int(int)> sync);

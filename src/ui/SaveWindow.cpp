@@ -314,6 +314,8 @@ bool SaveWindow::saveClicked() {
 
 bool SaveWindow::moveTo(const QString& target) {
     std::string reason;
+    // Saved, it is a file like any other of the user's.
+    app::giveNewFileMode(localPath(recordFileName_));
     if (!app::moveFileReplacing(localPath(recordFileName_), localPath(target), &reason)) {
         // The recording stays where it is; the user may choose another place.
         Prompt::error(this, QStringLiteral("Unable to save the file as \"%1\".\r%2.")

@@ -1,5 +1,7 @@
 #include "ui/SaveWindow.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -536,6 +538,29 @@ private slots:
         QTRY_COMPARE(finished.count(), 1);
         Prompt::setScripted(true);
         QVERIFY(!QFile::exists(record_));
+    }
+
+    // The recording is the user's alone while it is made; saved, it is shared
+    // as any new file of the user's is.
+    void savedFileFollowsTheUmask_data() {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("027") << 027 << 0640;
+        QTest::newRow("077") << 077 << 0600;
+    }
+    void savedFileFollowsTheUmask() {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        QVERIFY(::chmod(QFile::encodeName(record_).constData(), 0600) == 0);
+        const mode_t before = ::umask(static_cast<mode_t>(mask));
+        type(QStringLiteral("shared"));
+        form_->savePanel->clickSave();
+        ::umask(before);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(music(QStringLiteral("shared.mp3"))).constData(), &st) ==
+                0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
     }
 
     void savedNoticeOpensTheFile() {
