@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -188,6 +189,16 @@ bool readBool(const CSimpleIniA& ini, const char* key, bool fallback) {
     return readInteger(ini, key, fallback ? 1 : 0) != 0;
 }
 
+recording::TrayMeter readTrayMeter(const CSimpleIniA& ini, recording::TrayMeter fallback) {
+    std::string value = ini.GetValue(kSection, "TrayMeter", "");
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (value == "live") return recording::TrayMeter::Live;
+    if (value == "calm") return recording::TrayMeter::Calm;
+    if (value == "off") return recording::TrayMeter::Off;
+    return fallback;
+}
+
 // At most kLastDirMax characters, cut between UTF-8 sequences.
 std::string cutCharacters(const std::string& text, std::size_t max) {
     std::size_t count = 0;
@@ -223,6 +234,7 @@ RecorderSettings readSettings(const std::string& path, bool* exists) {
         std::clamp(readInteger(ini, "SilenceNotice", settings.silenceNoticeMinutes), 1, 1440);
     settings.silenceStopMinutes =
         std::clamp(readInteger(ini, "SilenceStop", settings.silenceStopMinutes), 0, 1440);
+    settings.trayMeter = readTrayMeter(ini, settings.trayMeter);
     return settings;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "recording/LevelMeter.h"
+
 namespace vantrel::app {
 
 // The settings file's values, with the built-in defaults.
@@ -20,6 +22,8 @@ struct RecorderSettings {
     // itself (0: never). Only ever written by hand.
     int silenceNoticeMinutes = 10;
     int silenceStopMinutes = 0;
+    // TrayMeter: live, calm or off; anything else is live. Only ever written by hand.
+    recording::TrayMeter trayMeter = recording::TrayMeter::Live;
 };
 
 // The settings file: in the application folder, or where Folders.h says.

@@ -4,13 +4,9 @@
 
 namespace vantrel::recording {
 
-// Decides which level icons reach the tray: only changes, and at most one in
-// each tenth of a second of sound. Over D-Bus every icon change is a signal
-// and a pixmap fetched by the tray host, so a meter that follows every 20 ms
-// block costs the host as much as it costs us. With blocks of at most 100 ms
-// every tenth of a second of sound ends one, so the icon moves ten times a
-// second; a peak shows at most a block plus the longer of a block and a tenth
-// of a second after it was captured (150 ms with 75 ms blocks).
+// The tray icon as it once was: every change of the block's icon, at most
+// one in each tenth of a second of sound. Kept as the yardstick for the level
+// meter's change counts (LevelMeter.h), which replaced it.
 class IconCoalescer {
 public:
     static constexpr std::uint64_t WindowsPerSecond = 10;

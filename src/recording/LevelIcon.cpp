@@ -9,7 +9,9 @@ int band(int x) { return x < 19 ? 0 : (x - 19) / 22 + 1; }
 
 int levelIcon(int left, int right) {
     if (left > 128 || right > 128 || left < 0 || right < 0) return 0;
-    return 6 * band(left) + band(right);
+    return LevelBands * band(left) + band(right);
 }
+
+int levelBand(int peak) { return peak > 128 || peak < 0 ? 0 : band(peak); }
 
 }  // namespace vantrel::recording

@@ -14,7 +14,8 @@ Recorder::Recorder(audio::AudioCapture& capture, QObject* parent)
     : QObject(parent),
       capture_(capture),
       pipeline_(std::make_unique<RecordingControl>(capture, static_cast<RecordingEvents&>(*this))),
-      iconIndex_(IconIdle) {}
+      iconIndex_(IconIdle),
+      meterIndex_(IconIdle) {}
 
 Recorder::~Recorder() {
     close();
@@ -116,6 +117,8 @@ void Recorder::start() {
     options.vbr = setup_.vbr;
     options.tempFolder = app::tempFolder();
     options.watch = setup_.watch;
+    options.trayMeter = setup_.trayMeter;
+    options.windowMeter = liveMeterWanted_;
     // Made again, as private, if it was removed while we ran.
     if (!app::remakeTempFolder(options.tempFolder))
         return refuse(QStringLiteral("Unable to create MP3 file."));
@@ -252,9 +255,20 @@ void Recorder::offerNext(bool tell) {
 }
 
 void Recorder::setIcon(int index) {
+    setTrayIcon(index);
+    setMeter(index);
+}
+
+void Recorder::setTrayIcon(int index) {
     if (index == iconIndex_) return;
     iconIndex_ = index;
     emit iconChanged(index);
+}
+
+void Recorder::setMeter(int index) {
+    if (index == meterIndex_) return;
+    meterIndex_ = index;
+    emit meterChanged(index);
 }
 
 bool Recorder::current(std::uint64_t recordingId) const {
@@ -273,7 +287,15 @@ void Recorder::whenCurrent(std::uint64_t recordingId, Fn fn) {
 }
 
 void Recorder::levelIconChanged(std::uint64_t recordingId, int iconIndex) {
-    whenCurrent(recordingId, [this, iconIndex] { setIcon(iconIndex); });
+    whenCurrent(recordingId, [this, iconIndex] {
+        // A live tray meter is the window's live meter too.
+        if (running_.trayMeter == TrayMeter::Live) return setIcon(iconIndex);
+        setTrayIcon(iconIndex);
+    });
+}
+
+void Recorder::windowLevelChanged(std::uint64_t recordingId, int iconIndex) {
+    whenCurrent(recordingId, [this, iconIndex] { setMeter(iconIndex); });
 }
 
 void Recorder::endWithNotice(std::uint64_t recordingId, const QString& text) {

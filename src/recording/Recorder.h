@@ -28,6 +28,7 @@ struct RecordingSetup {
     bool stereo = true;
     bool vbr = false;
     LevelWatchLimits watch;
+    TrayMeter trayMeter = TrayMeter::Live;
 };
 
 // A notice's link that opens the settings window (once the recorder is idle).
@@ -61,6 +62,12 @@ public:
     RecorderState state() const { return state_; }
     // The tray's icon for now: a level meter, idle or saving.
     int iconIndex() const { return iconIndex_; }
+    // A window's large meter: the tray's icon, but live whatever the tray's
+    // meter is, once wantLiveMeter was called.
+    int meterIndex() const { return meterIndex_; }
+    // Called when a window shows the meter; the recordings started from now
+    // on feed it live (it costs only us, the tray host repaints nothing).
+    void wantLiveMeter() { liveMeterWanted_ = true; }
     // Whether a recording exists, even one whose capture ended by itself.
     bool recordingInProgress() const;
 
@@ -110,6 +117,7 @@ public:
 signals:
     void stateChanged(vantrel::recording::RecorderState state);
     void iconChanged(int index);
+    void meterChanged(int index);
     // A recording waits in path for the save window; the state is Saving.
     void offerRecording(const QString& path);
     // A notice for the user; link is what a click on it opens, or empty.
@@ -121,6 +129,7 @@ signals:
 
 private:
     void levelIconChanged(std::uint64_t recordingId, int iconIndex) override;
+    void windowLevelChanged(std::uint64_t recordingId, int iconIndex) override;
     void encodingFailed(std::uint64_t recordingId) override;
     void captureEnded(std::uint64_t recordingId) override;
     void diskFellBehind(std::uint64_t recordingId) override;
@@ -137,7 +146,10 @@ private:
     void stopFinished(const QString& path, const StopResult& stopped);
     bool current(std::uint64_t recordingId) const;
 
+    // The tray's icon and the meter's.
     void setIcon(int index);
+    void setTrayIcon(int index);
+    void setMeter(int index);
     // The saving icon and state; nothing starts from here.
     void enterSaving();
     // Sets the state from the capture's activity (or Saving) and tells.
@@ -159,6 +171,8 @@ private:
     RecordingSetup running_;
     RecorderState state_ = RecorderState::Idle;
     int iconIndex_;
+    int meterIndex_;
+    bool liveMeterWanted_ = false;
     bool open_ = false;
     bool lent_ = false;
     // Recordings waiting for the save window; the first is being offered.

@@ -15,8 +15,6 @@
 #include "app/FileIo.h"
 #include "app/StaleFiles.h"
 #include "recording/ChunkCutter.h"
-#include "recording/IconCoalescer.h"
-#include "recording/LevelIcon.h"
 #include "recording/Mp3Tail.h"
 #include "recording/PresetTable.h"
 #include "recording/SoundRing.h"
@@ -85,7 +83,7 @@ bool sync(const DiskCalls& disk, int fd) {
 
 struct RecordingControl::State {
     State(audio::AudioCapture& c, RecordingEvents& e, std::uint64_t i, std::uint32_t rate,
-          std::uint32_t channels, const DiskCalls& d, bool wait, const LevelWatchLimits& limits)
+          std::uint32_t channels, const DiskCalls& d, bool wait, const RecordingOptions& options)
         : capture(c),
           events(e),
           id(i),
@@ -93,8 +91,11 @@ struct RecordingControl::State {
           waitForRoom(wait),
           bytesPerSecond(std::uint64_t{rate} * channels * 2),
           ring(BufferBytes),
-          icons(bytesPerSecond),
-          watch(limits) {}
+          icons(bytesPerSecond, options.trayMeter),
+          windowIcons(bytesPerSecond, options.windowMeter && options.trayMeter != TrayMeter::Live
+                                          ? TrayMeter::Live
+                                          : TrayMeter::Off),
+          watch(options.watch) {}
 
     // Capture thread: the block into the buffer, and the level icon.
     bool takeBlock(const void* block, std::size_t length) {
@@ -103,8 +104,10 @@ struct RecordingControl::State {
         if (!buffer(block, length)) return false;
         const std::uint64_t total = delivered.load(std::memory_order_relaxed) + length;
         delivered.store(total, std::memory_order_relaxed);
-        const int icon = levelIcon(peaks.left, peaks.right);
-        if (icons.offer(icon, total)) events.levelIconChanged(id, icon);
+        const int icon = icons.offer(peaks.left, peaks.right, total);
+        if (icon != LevelMeter::NoChange) events.levelIconChanged(id, icon);
+        const int windowIcon = windowIcons.offer(peaks.left, peaks.right, total);
+        if (windowIcon != LevelMeter::NoChange) events.windowLevelChanged(id, windowIcon);
         const double seconds = static_cast<double>(length) / static_cast<double>(bytesPerSecond);
         // The watch judges the block itself: the peaks above are too coarse for silence.
         for (const LevelAlert alert :
@@ -292,8 +295,9 @@ struct RecordingControl::State {
     const std::uint64_t bytesPerSecond;
 
     SoundRing ring;
-    // Capture thread only.
-    IconCoalescer icons;
+    // Capture thread only: the tray's meter, and a window's live one.
+    LevelMeter icons;
+    LevelMeter windowIcons;
     LevelWatch watch;  // capture thread only
     // Written by the capture thread; read by carryBytes.
     std::atomic<std::uint64_t> delivered{0};
@@ -347,7 +351,7 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
 
     const std::uint32_t channels = options.stereo ? 2 : 1;
     auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
-                                         disk, waitForRoom, options.watch);
+                                         disk, waitForRoom, options);
     activeId_ = state->id;
     capture_.setEndedHandler([this] {
         if (const std::uint64_t id = activeId_.load()) events_.captureEnded(id);

@@ -12,6 +12,7 @@
 
 #include "audio/AudioCapture.h"
 #include "encoder/Mp3Encoder.h"
+#include "recording/LevelMeter.h"
 #include "recording/LevelWatch.h"
 
 namespace vantrel::recording {
@@ -25,6 +26,9 @@ struct RecordingOptions {
     bool vbr = false;
     std::string tempFolder;  // where tmpfile<N>.mp3 is created
     LevelWatchLimits watch;
+    TrayMeter trayMeter = TrayMeter::Live;
+    // A window shows a live meter too: told apart when the tray's is not live.
+    bool windowMeter = false;
 };
 
 // Effects of a recording that belong on the user-interface thread. Called on
@@ -34,8 +38,14 @@ struct RecordingOptions {
 class RecordingEvents {
 public:
     virtual ~RecordingEvents() = default;
-    // Only changes, at most ten a second.
+    // The tray's level icon, as its TrayMeter decides: only changes.
     virtual void levelIconChanged(std::uint64_t recordingId, int iconIndex) = 0;
+    // The live meter's icon, when a window wants one and the tray's is not
+    // live (a live tray's changes are the window's too).
+    virtual void windowLevelChanged(std::uint64_t recordingId, int iconIndex) {
+        (void)recordingId;
+        (void)iconIndex;
+    }
     // Encoding or writing a chunk failed; capture ends.
     virtual void encodingFailed(std::uint64_t recordingId) = 0;
     // Capture ended by itself (the server or the input went away).

@@ -73,7 +73,8 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
         QObject::connect(w, &ControlWindow::exitClicked, c, &TrayController::exit);
         QObject::connect(&recorder, &recording::Recorder::stateChanged, w,
                          &ControlWindow::setState);
-        QObject::connect(&recorder, &recording::Recorder::iconChanged, w,
+        recorder.wantLiveMeter();
+        QObject::connect(&recorder, &recording::Recorder::meterChanged, w,
                          &ControlWindow::setIconIndex);
         QObject::connect(c, &TrayController::closed, w, &ControlWindow::allowClose);
         if (noTray) {
@@ -89,7 +90,7 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
             look->start();
         }
         w->setState(recorder.state());
-        w->setIconIndex(recorder.iconIndex());
+        w->setIconIndex(recorder.meterIndex());
         w->show();
     }
     // The windows are hidden most of the time; only the controller ends the program.

@@ -253,6 +253,7 @@ void SettingsWindow::load(const app::RecorderSettings& settings) {
     hideWizardWelcome_ = settings.hideWiz1;
     watchLimits_.longSilenceSeconds = settings.silenceNoticeMinutes * 60.0;
     watchLimits_.silenceStopSeconds = settings.silenceStopMinutes * 60.0;
+    trayMeter_ = settings.trayMeter;
     quality_->setToolTip(app::withLineBreaks(app::startupQualityTip(quality_->value())));
     level_->setToolTip(app::volumeTip(level_->value()));
     publishSetup();
@@ -291,6 +292,7 @@ void SettingsWindow::publishSetup() {
     setup.stereo = stereo_->isChecked();
     setup.vbr = vbr_->isChecked();
     setup.watch = watchLimits_;
+    setup.trayMeter = trayMeter_;
     recorder_.setSetup(setup);
 }
 

@@ -81,6 +81,7 @@ private:
     bool hideWizardWelcome_ = false;
     bool closeAllowed_ = false;
     recording::LevelWatchLimits watchLimits_;
+    recording::TrayMeter trayMeter_ = recording::TrayMeter::Live;  // from the file alone
     // The input the settings file holds: kept while it is missing.
     struct {
         std::string id;

@@ -44,6 +44,9 @@ void expectSame(const RecorderSettings& got, const RecorderSettings& want) {
     EXPECT_EQ(got.vbr, want.vbr);
     EXPECT_EQ(got.hideWiz1, want.hideWiz1);
     EXPECT_EQ(got.lastDir, want.lastDir);
+    EXPECT_EQ(got.silenceNoticeMinutes, want.silenceNoticeMinutes);
+    EXPECT_EQ(got.silenceStopMinutes, want.silenceStopMinutes);
+    EXPECT_EQ(got.trayMeter, want.trayMeter);
 }
 
 struct ReadCase {
@@ -88,6 +91,12 @@ TEST(Settings, ReadingRules) {
          withLastDir(longDir.substr(0, 2047))},
         {"LastDir cut on characters", "[Recorder]\nLastDir=" + wideDir + "\n",
          withLastDir(wideDir.substr(0, 2048))},
+        {"TrayMeter calm", "[Recorder]\nTrayMeter=calm\n",
+         with([](auto& s) { s.trayMeter = vantrel::recording::TrayMeter::Calm; })},
+        {"TrayMeter in any case", "[Recorder]\nTrayMeter=OFF\n",
+         with([](auto& s) { s.trayMeter = vantrel::recording::TrayMeter::Off; })},
+        {"TrayMeter live", "[Recorder]\nTrayMeter=Live\n", {}},
+        {"TrayMeter unknown is live", "[Recorder]\nTrayMeter=1\n", {}},
     };
     TempFolder folder;
     for (const ReadCase& c : cases) {
@@ -113,6 +122,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
                   "; the old preset\n"
                   "Quality=5\n"
                   "Extra=keep me\n"
+                  "TrayMeter=calm\n"
                   "LastDir=/old/\n"
                   "; closing note\n");
     ::chmod(path.c_str(), 0640);
@@ -134,8 +144,8 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     const std::string text = readFileText(path);
     for (const char* line :
          {"; written by hand\n", "[Other]\n", "# about foo\n", "foo=bar baz\n",
-          "; the old preset\n", "Extra=keep me\n", "LastDir=/old/\n", "; closing note\n",
-          "Channel=3\n", "ChannelName=alsa_input.usb-mic.mono-fallback\n",
+          "; the old preset\n", "Extra=keep me\n", "TrayMeter=calm\n", "LastDir=/old/\n",
+          "; closing note\n", "Channel=3\n", "ChannelName=alsa_input.usb-mic.mono-fallback\n",
           "ChannelTitle=USB Mic: Mono\n", "Quality=7\n", "Volume=55\n", "Stereo=0\n", "VBR=1\n",
           "HideWiz1=1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
@@ -143,6 +153,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     EXPECT_EQ(text.find(" = "), std::string::npos);
 
     s.lastDir = "/old/";
+    s.trayMeter = vantrel::recording::TrayMeter::Calm;  // kept, never written
     expectSame(readSettings(path), s);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -13,7 +13,15 @@ namespace vantrel::test {
 // Keeps every effect a recording sends, from any thread.
 class RecordingEventLog : public recording::RecordingEvents {
 public:
-    enum class Kind { Level, encodingFailed, captureEnded, diskFellBehind, soundDropped, Alert };
+    enum class Kind {
+        Level,
+        encodingFailed,
+        captureEnded,
+        diskFellBehind,
+        soundDropped,
+        Alert,
+        WindowLevel
+    };
     struct Event {
         Kind kind;
         std::uint64_t id;
@@ -22,6 +30,9 @@ public:
     };
 
     void levelIconChanged(std::uint64_t id, int icon) override { add({Kind::Level, id, icon}); }
+    void windowLevelChanged(std::uint64_t id, int icon) override {
+        add({Kind::WindowLevel, id, icon});
+    }
     void encodingFailed(std::uint64_t id) override { add({Kind::encodingFailed, id, -1}); }
     void captureEnded(std::uint64_t id) override { add({Kind::captureEnded, id, -1}); }
     void diskFellBehind(std::uint64_t id) override { add({Kind::diskFellBehind, id, -1}); }

@@ -219,7 +219,10 @@ TEST_P(StalledDisk, CaptureMeterAndPauseKeepGoingAndNothingIsLost) {
     // Each pump returns once the callback did: the callback never waits for the disk.
     capture(5.0);
     EXPECT_EQ(card_.activity(), audio::Activity::Recording);
-    EXPECT_GE(events_.events(Kind::Level, id).size(), 45u);  // the meter moved all along
+    // The meter climbed to the top with the first 120 ms cycle and holds it.
+    const auto levels = events_.events(Kind::Level, id);
+    ASSERT_EQ(levels.size(), 5u);
+    EXPECT_EQ(levels.back().icon, 35);
     ASSERT_TRUE(card_.pause());
     ASSERT_TRUE(card_.resume());
     capture(1.0);
@@ -364,16 +367,38 @@ TEST_F(RecordingWriter, PausedRecordingReachesTheDiskSoon) {
     stopAndExpectPlainEncode();
 }
 
-TEST_F(RecordingWriter, MeterFollowsTheSoundTenTimesASecond) {
-    ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);  // 20 ms blocks
-    const std::uint64_t id = control_.currentId();
-    capture(5.0);
-    const auto levels = events_.events(Kind::Level, id);
-    // Every block has a new icon; one in each tenth of a second gets through.
-    EXPECT_GE(levels.size(), 49u);
-    EXPECT_LE(levels.size(), 51u);
-    for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_NE(levels[i].icon, levels[i - 1].icon);
-    ASSERT_TRUE(control_.stop().ok);
+// Every 20 ms block has a new level, cycling up to the top band and back
+// every 120 ms: the live meter climbs to the top with the first cycle and
+// holds it; calm shows the loudest of each second once; off shows nothing.
+// A window's live meter is told apart only when the tray's is not live.
+TEST_F(RecordingWriter, TrayMeterShowsThePeaksAsItsSettingSays) {
+    struct Case {
+        recording::TrayMeter meter;
+        bool window;
+        std::vector<int> tray, live;
+    };
+    const std::vector<int> climb = {7, 14, 21, 28, 35};
+    const Case cases[] = {
+        {recording::TrayMeter::Live, true, climb, {}},
+        {recording::TrayMeter::Calm, false, {35}, {}},
+        {recording::TrayMeter::Calm, true, {35}, climb},
+        {recording::TrayMeter::Off, true, {}, climb},
+    };
+    for (const Case& c : cases) {
+        RecordingOptions options = recordingOptions();
+        options.trayMeter = c.meter;
+        options.windowMeter = c.window;
+        ASSERT_EQ(control_.start(options), StartResult::Started);
+        const std::uint64_t id = control_.currentId();
+        capture(5.0);
+        std::vector<int> tray, live;
+        for (const auto& e : events_.events(Kind::Level, id)) tray.push_back(e.icon);
+        for (const auto& e : events_.events(Kind::WindowLevel, id)) live.push_back(e.icon);
+        EXPECT_EQ(tray, c.tray) << int(c.meter) << " " << c.window;
+        EXPECT_EQ(live, c.live) << int(c.meter) << " " << c.window;
+        ASSERT_TRUE(control_.stop().ok);
+        control_.clearRecordFileName();
+    }
 }
 
 TEST(IconCoalescer, OnlyChangesAndOnePerTenthOfASecond) {

@@ -88,6 +88,34 @@ private slots:
         QVERIFY(test::fs::is_empty(app::tempFolder()));
     }
 
+    // The TrayMeter key of the settings file reaches the recording: a steady
+    // tone moves the tray's icon when live or calm, never when off; a
+    // window's large meter follows the sound whatever the tray shows.
+    void trayMeterFromTheSettingsFile_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("trayIcon");
+        QTest::newRow("live") << "live" << 6 * 3 + 3;
+        QTest::newRow("calm") << "calm" << 6 * 3 + 3;
+        QTest::newRow("off") << "off" << 0;
+    }
+    void trayMeterFromTheSettingsFile() {
+        QFETCH(QString, key);
+        QFETCH(int, trayIcon);
+        test::writeTextFile(test::settingsPath(),
+                            "[Recorder]\nVolume=100\nTrayMeter=" + key.toStdString() + "\n");
+        audio::SimulatedSoundCard card(toneCard(1000));
+        test::App form(card);
+        form.recorder().wantLiveMeter();
+        form.click();
+        QCOMPARE(card.activity(), audio::Activity::Recording);
+        card.pump(150);
+        QTRY_COMPARE(form.recorder().meterIndex(), 6 * 3 + 3);
+        QTRY_COMPARE(form.trayIcon().iconIndex(), trayIcon);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.trayIcon().iconIndex(), trayIcon);
+        form.discard();
+    }
+
     // A start the recorder refuses shows its reason in an error box (why each
     // start is refused is the recorder's own test); the input is the one the
     // settings window has chosen, none here.
