@@ -775,7 +775,7 @@ TEST_F(RecorderTest, ARemovedTemporaryFolderComesBackPrivate) {
     recorder.toggle();
     ::umask(mask);
     card.pump(20);
-    recorder.toggle();
+    stopRecording();
     ASSERT_EQ(offers.size(), 1u);
     const auto modeOf = [](const fs::path& path) {
         struct stat st {};
