@@ -135,6 +135,9 @@ balloon_window() {
   return 1
 }
 balloon_shown() { balloon_window >/dev/null; }
+# The start is over: the balloon shows, or a notice took its place (on an
+# XEmbed tray a notice withdraws the balloon, or keeps it from showing).
+start_finished() { balloon_shown || notice_shown; }
 # The balloon's tip is at the icon: the icon's middle is within its width and
 # no more than 40 pixels above or below it.
 balloon_at_icon() {
@@ -235,7 +238,7 @@ notice_shown() {
 start_ready() {
   start_vantrel "$@"
   wait_until 30 tray_icon_shown || fail "no tray icon"
-  wait_until 30 balloon_shown || fail "no start-up balloon"
+  wait_until 30 start_finished || fail "no start-up balloon"
   wait_balloon_gone
 }
 
@@ -306,14 +309,14 @@ private() {
 # start_second [ENV...]: another instance, in another session (no runtime
 # folder, as from ssh or su, so that the single-instance guard lets it run);
 # its process id in SECOND, and VANTREL_PID points at it. It is started once
-# it shows its tray icon and balloon.
+# it shows its tray icon and its balloon or a notice.
 start_second() {
   env -u XDG_RUNTIME_DIR "$@" "$VANTREL_EXE" >>"$E2E_WORK/vantrel.log" 2>&1 &
   SECOND=$!
   E2E_PIDS+=("$SECOND")
   VANTREL_PID=$SECOND
   wait_until 30 tray_icon_shown || fail "the second instance shows no tray icon"
-  wait_until 30 balloon_shown || fail "the second instance did not finish starting"
+  wait_until 30 start_finished || fail "the second instance did not finish starting"
 }
 # told_or_offered: a notice or a "Save as" window of VANTREL_PID shows.
 told_or_offered() { notice_shown || window_shown '^Save as$'; }

@@ -19,7 +19,7 @@ SECOND=$!
 E2E_PIDS+=("$SECOND")
 VANTREL_PID=$SECOND
 wait_until 30 tray_icon_shown || fail "the second instance shows no tray icon (the guard let it run?)"
-wait_until 30 balloon_shown || fail "the second instance did not finish starting"
+wait_until 30 start_finished || fail "the second instance did not finish starting"
 window_gone '^Save as$' || fail "the second instance offered the first one's live recording"
 VANTREL_PID=$FIRST
 [[ -f $live ]] || fail "the second instance emptied tmp/ under the first one's recording"
