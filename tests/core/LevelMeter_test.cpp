@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "recording/IconCoalescer.h"
 #include "recording/LevelIcon.h"
+#include "support/IconCoalescer.h"
 
-using vantrel::recording::IconCoalescer;
 using vantrel::recording::levelIcon;
 using vantrel::recording::LevelMeter;
 using vantrel::recording::TrayMeter;
+using vantrel::test::IconCoalescer;
 
 namespace {
 

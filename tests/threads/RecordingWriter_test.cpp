@@ -13,13 +13,13 @@
 #include <utility>
 
 #include "audio/SimulatedSoundCard.h"
-#include "recording/IconCoalescer.h"
 #include "recording/LevelIcon.h"
 #include "recording/PresetTable.h"
 #include "recording/RecordingControl.h"
 #include "recording/SoundRing.h"
 #include "support/CaptureTap.h"
 #include "support/FileFixtures.h"
+#include "support/IconCoalescer.h"
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 #include "support/RecordingEventLog.h"
@@ -416,7 +416,7 @@ TEST(IconCoalescer, OnlyChangesAndOnePerTenthOfASecond) {
         {7, 199, false}, {7, 200, true},  // the next window shows the latest
         {6, 300, true},  {6, 450, false}, {7, 460, true}, {7, 470, false},
     };
-    recording::IconCoalescer icons(1000);
+    test::IconCoalescer icons(1000);
     for (const Offer& o : offers)
         EXPECT_EQ(icons.offer(o.icon, o.soundBytes), o.shown) << o.icon << " at " << o.soundBytes;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace vantrel::recording {
+namespace vantrel::test {
 
 // The tray icon as it once was: every change of the block's icon, at most
 // one in each tenth of a second of sound. Kept as the yardstick for the level
@@ -34,4 +34,4 @@ private:
     bool shownAny_ = false;
 };
 
-}  // namespace vantrel::recording
+}  // namespace vantrel::test
