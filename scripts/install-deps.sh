@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package Vantrel needs to build, run and test.
 # Quiet and quick when everything is already there.
+#   install-deps.sh              everything
+#   install-deps.sh --build      what the build and the tests without a desktop need
+#   install-deps.sh --desktops   the desktops the end-to-end tests start
 set -euo pipefail
-packages=(
+build=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools
   libmp3lame-dev libpulse-dev libsimpleini-dev
@@ -16,6 +19,17 @@ packages=(
   fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file e2fsprogs
   clang libclang-rt-14-dev clang-format
 )
+# The tray hosts beside trayer, Xfce and GNOME: KDE Plasma on X11 and Wayland,
+# Cinnamon, the LXQt panel and the MATE panel.
+desktops=(
+  kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland
+  cinnamon lxqt-panel mate-panel marco
+)
+case ${1:-} in
+  --build) packages=("${build[@]}") ;;
+  --desktops) packages=("${desktops[@]}") ;;
+  *) packages=("${build[@]}" "${desktops[@]}") ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -25,5 +39,5 @@ if ((${#missing[@]})); then
   [[ $(id -u) -ne 0 ]] && SUDO=sudo
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -5,7 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 stage() { echo "== $1 ($(date +%H:%M:%S), ${SECONDS}s)"; }
 stage "install packages"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --build
+# The desktops are only needed by the end-to-end stage: they download while
+# the build compiles.
+"$root/scripts/install-deps.sh" --desktops >"$root/desktops-install.log" 2>&1 &
+desktops=$!
 stage "format check"
 "$root/scripts/check-format.sh"
 stage "plain build"
@@ -14,6 +18,7 @@ stage "plain tests"
 (cd "$root/build" && ctest --output-on-failure -j2 -LE e2e)
 if ctest --test-dir "$root/build" -N -L e2e | grep "Test #" >/dev/null; then
   stage "end-to-end tests"
+  wait "$desktops" || { cat "$root/desktops-install.log"; exit 1; }
   (cd "$root/build" && ctest --output-on-failure -L e2e)
 fi
 # The sanitizer builds compile only the tests they run (see CMakePresets.json).
