@@ -7,8 +7,11 @@
 #   scripts/fuzz.sh [seconds | --runs N]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-usage() { echo "usage: $0 [seconds | --runs N]" >&2; exit 2; }
-if [[ ${1:-} == --runs ]]; then
+usage() { echo "usage: $0 [seconds | --runs N | --build-only]" >&2; exit 2; }
+build_only=false
+if [[ ${1:-} == --build-only ]]; then
+  build_only=true
+elif [[ ${1:-} == --runs ]]; then
   [[ ${2:-} =~ ^[0-9]+$ && $2 -gt 0 ]] || usage
   limit=(-runs="$2" -seed=1)
   what="$2 inputs"
@@ -24,6 +27,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_FUZZ=ON \
   -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target settings_fuzz tag_fuzz >/dev/null
+$build_only && exit 0
 
 # Seeds: the committed settings files, and tags made here (texts, track and
 # genre, then files around 128 bytes with and without an old tag).

@@ -16,15 +16,31 @@ stage "plain build"
 "$root/scripts/build.sh" "$root/build" -DVANTREL_WERROR=ON
 stage "plain tests"
 (cd "$root/build" && ctest --output-on-failure -j2 -LE e2e)
+# The sanitizer and fuzzing builds only compile, at idle priority: they take
+# the CPU the end-to-end runs leave, and never slow those down.
+low=(nice -n 19)
+chrt --idle 0 true 2>/dev/null && low=(chrt --idle 0)
+stage "sanitizer builds, in the background"
+(
+  set -e
+  start=$SECONDS
+  cd "$root"
+  "${low[@]}" cmake --preset asan -DVANTREL_WERROR=ON >/dev/null
+  "${low[@]}" cmake --build --preset asan -j"$(nproc)"
+  "${low[@]}" "$root/scripts/tsan.sh" --build-only -DVANTREL_WERROR=ON
+  "${low[@]}" "$root/scripts/fuzz.sh" --build-only
+  echo "sanitizer builds took $((SECONDS - start))s"
+) >"$root/sanitizer-builds.log" 2>&1 &
+builds=$!
+trap 'kill $builds 2>/dev/null || true' EXIT
 if ctest --test-dir "$root/build" -N -L e2e | grep "Test #" >/dev/null; then
   stage "end-to-end tests"
   wait "$desktops" || { cat "$root/desktops-install.log"; exit 1; }
   (cd "$root/build" && ctest --output-on-failure -L e2e)
 fi
-# The sanitizer builds compile only the tests they run (see CMakePresets.json).
-stage "sanitizer build"
-(cd "$root" && cmake --preset asan -DVANTREL_WERROR=ON >/dev/null &&
-  cmake --build --preset asan -j"$(nproc)")
+stage "sanitizer builds, the rest"
+wait "$builds" || { tail -n 100 "$root/sanitizer-builds.log"; exit 1; }
+tail -n 1 "$root/sanitizer-builds.log"
 stage "sanitizer tests"
 (cd "$root" && ctest --preset asan)
 stage "thread sanitizer"
