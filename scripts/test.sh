@@ -14,10 +14,9 @@ stage "format check"
 "$root/scripts/check-format.sh"
 stage "plain build"
 "$root/scripts/build.sh" "$root/build" -DVANTREL_WERROR=ON
-stage "plain tests"
-(cd "$root/build" && ctest --output-on-failure -j2 -LE e2e)
 # The sanitizer and fuzzing builds only compile, at idle priority: they take
-# the CPU the end-to-end runs leave, and never slow those down.
+# the CPU the tests leave while the desktops start and wait, and never slow
+# the tests down.
 low=(nice -n 19)
 chrt --idle 0 true 2>/dev/null && low=(chrt --idle 0)
 stage "sanitizer builds, in the background"
@@ -33,6 +32,8 @@ stage "sanitizer builds, in the background"
 ) >"$root/sanitizer-builds.log" 2>&1 &
 builds=$!
 trap 'kill $builds 2>/dev/null || true' EXIT
+stage "plain tests"
+(cd "$root/build" && ctest --output-on-failure -j2 -LE e2e)
 if ctest --test-dir "$root/build" -N -L e2e | grep "Test #" >/dev/null; then
   stage "end-to-end tests"
   wait "$desktops" || { cat "$root/desktops-install.log"; exit 1; }
