@@ -1,18 +1,13 @@
 #include "ui/LevelOptimizerRun.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QSlider>
 #include <exception>
 #include <memory>
 #include <optional>
 
 #include "app/Product.h"
-#include "ui/InputList.h"
 #include "ui/LevelWizard.h"
 #include "ui/Prompt.h"
-#include "ui/WizardPages.h"
 
 namespace vantrel::ui {
 
@@ -23,7 +18,8 @@ constexpr int HandedInLevel = LevelMax;
 OptimizerResult runLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
                                   const std::string& inputId, bool hideWizardWelcome) {
     OptimizerResult result{inputId, HandedInLevel, hideWizardWelcome, false};
-    auto wizard = std::make_unique<LevelWizard>(probe, parent);
+    auto wizard = std::make_unique<LevelWizard>(
+        probe, parent, WizardChoice{inputId, HandedInLevel, hideWizardWelcome});
     if (wizard->setupFailed()) {
         result.ended = true;
         return result;
@@ -32,12 +28,8 @@ OptimizerResult runLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
     // Whatever escapes the run, the settings window still gets its values back.
     std::optional<QString> escaped;
     try {
-        wizard->inputCombo->setCurrentIndex(
-            wizard->inputCombo->findData(QString::fromStdString(inputId)));
-        wizard->levelSlider->setValue(HandedInLevel);
-        wizard->skipWelcomeCheck->setChecked(hideWizardWelcome);
         // Listening starts before the window shows when the welcome page is skipped.
-        wizard->pages->activatePage(wizard->skipWelcomeCheck->isChecked() ? 1 : 0);
+        wizard->showFirstPage();
         wizard->exec();
     } catch (const std::exception& e) {
         escaped = QString::fromUtf8(e.what());
@@ -45,9 +37,10 @@ OptimizerResult runLevelOptimizer(recording::LevelProbe& probe, QWidget* parent,
         escaped = QStringLiteral("Unexpected error.");
     }
 
-    result.level = wizard->levelSlider->value();
-    result.inputId = selectedInputId(*wizard->inputCombo);
-    result.hideWizardWelcome = wizard->skipWelcomeCheck->isChecked();
+    const WizardChoice chosen = wizard->choice();
+    result.level = chosen.level;
+    result.inputId = chosen.inputId;
+    result.hideWizardWelcome = chosen.hideWelcome;
     probe.close();
     wizard.reset();
     if (escaped) Prompt::error(parent, *escaped);

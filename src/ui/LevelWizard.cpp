@@ -159,7 +159,8 @@ QPushButton* makeButton(QWidget* parent, const QString& text, QStyle::StandardPi
 
 }  // namespace
 
-LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent)
+LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent,
+                         const std::optional<WizardChoice>& handedIn)
     : QDialog(parent), probe_(probe) {
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -172,16 +173,16 @@ LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent)
     setFixedSize(445, 307);
     move(200, 105);
 
-    pages = new WizardPages(this);
-    pages->setGeometry(0, 0, 445, 307);
+    pages_ = new WizardPages(this);
+    pages_->setGeometry(0, 0, 445, 307);
 
     // Pages 2 and 3 share page 1's banner; background1 shows background's picture.
     const QPixmap banner = makeBanner(307);
 
     // Page 1.
-    welcomePage = new PageFace(banner, QStringLiteral("Vantrel Sound Optimizer"),
-                               QStringLiteral("This is a simple 2-step wizard"), pages);
-    background = new QLabel(welcomePage);
+    auto* welcomePage = new PageFace(banner, QStringLiteral("Vantrel Sound Optimizer"),
+                                     QStringLiteral("This is a simple 2-step wizard"), pages_);
+    auto* background = new QLabel(welcomePage);
     background->setGeometry(308, 132, 136, 134);
     background->setPixmap(makeBackground());
     addHeading(welcomePage, QStringLiteral("Why this wizard?"), 160, 64);
@@ -195,15 +196,15 @@ LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent)
                            "determine the ideal recording level, \r\nwhich will ensure the best "
                            "resulting sound quality."),
             160, 140);
-    startButton = makeButton(welcomePage, QStringLiteral("Start the Wizard"), QStyle::SP_MediaPlay,
-                             QRect(264, 192, 157, 25));
+    startButton_ = makeButton(welcomePage, QStringLiteral("Start the Wizard"), QStyle::SP_MediaPlay,
+                              QRect(264, 192, 157, 25));
     addInfo(welcomePage,
             QStringLiteral("It is also recommended that you run this wizard each\r\ntime you "
                            "change the recording input channel."),
             184, 232);
 
     // Page 2.
-    optimizePage = new PageFace(banner, QString(), QString(), pages);
+    auto* optimizePage = new PageFace(banner, QString(), QString(), pages_);
     addHeading(optimizePage, QStringLiteral("Smart Volume Optimization"), 168, 8);
     addText(optimizePage,
             QStringLiteral("1. Pick the right recording channel.\r\n2. Play audio file, speak into "
@@ -212,77 +213,100 @@ LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent)
             168, 32);
     auto* groupBox1 = new QGroupBox(QStringLiteral("Recording Channel to Use"), optimizePage);
     groupBox1->setGeometry(156, 92, 273, 73);
-    inputCombo = new QComboBox(groupBox1);
-    inputCombo->setEditable(false);
-    inputCombo->setGeometry(14, 22, 245, 21);
+    inputCombo_ = new QComboBox(groupBox1);
+    inputCombo_->setEditable(false);
+    inputCombo_->setGeometry(14, 22, 245, 21);
     addText(groupBox1, QStringLiteral("Left"), 14, 50);
-    leftGauge =
+    leftGauge_ =
         makeBar(groupBox1, QRect(44, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
     addText(groupBox1, QStringLiteral("Right"), 140, 50);
-    rightGauge =
+    rightGauge_ =
         makeBar(groupBox1, QRect(175, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
     auto* groupQuality = new QGroupBox(QStringLiteral("Recording Volume"), optimizePage);
     groupQuality->setGeometry(156, 172, 273, 43);
-    optimizerGauge = makeBar(groupQuality, QRect(15, 18, 243, 17), 100,
-                             QStringLiteral("rgb(128, 128, 255)"), true);
+    optimizerGauge_ = makeBar(groupQuality, QRect(15, 18, 243, 17), 100,
+                              QStringLiteral("rgb(128, 128, 255)"), true);
     // Listening starts there; a listening that never began hands it back too.
-    optimizerGauge->setValue(StartLevel);
-    optimizerGauge->setFormat(QStringLiteral("%p%"));
+    optimizerGauge_->setValue(StartLevel);
+    optimizerGauge_->setFormat(QStringLiteral("%p%"));
     addInfo(optimizePage,
             QStringLiteral("You may click the \"Next\" button, when the above\r\nblue volume bar "
                            "stops progressing."),
             188, 227);
 
     // Page 3.
-    decidePage =
-        new PageFace(banner, QStringLiteral("Manual Finetune (Optional)"),
-                     QStringLiteral("You may skip this step and click \"Finish\" directly"), pages);
-    background1 = new QLabel(decidePage);
+    auto* decidePage = new PageFace(
+        banner, QStringLiteral("Manual Finetune (Optional)"),
+        QStringLiteral("You may skip this step and click \"Finish\" directly"), pages_);
+    auto* background1 = new QLabel(decidePage);
     background1->setGeometry(308, 131, 136, 134);
     background1->setPixmap(background->pixmap());
-    decideGroup = new QGroupBox(QStringLiteral("Volume to Use"), decidePage);
-    decideGroup->setGeometry(153, 60, 282, 53);
-    levelSlider = new QSlider(Qt::Horizontal, decideGroup);
-    levelSlider->setGeometry(8, 18, 266, 30);
-    levelSlider->setRange(LevelMin, LevelMax);
-    levelSlider->setSingleStep(1);
-    levelSlider->setPageStep(1);
-    levelSlider->setTickPosition(QSlider::TicksBelow);
-    levelSlider->setTickInterval(5);
-    levelSlider->setValue(1);
+    decideGroup_ = new QGroupBox(QStringLiteral("Volume to Use"), decidePage);
+    decideGroup_->setGeometry(153, 60, 282, 53);
+    levelSlider_ = new QSlider(Qt::Horizontal, decideGroup_);
+    levelSlider_->setGeometry(8, 18, 266, 30);
+    levelSlider_->setRange(LevelMin, LevelMax);
+    levelSlider_->setSingleStep(1);
+    levelSlider_->setPageStep(1);
+    levelSlider_->setTickPosition(QSlider::TicksBelow);
+    levelSlider_->setTickInterval(5);
+    levelSlider_->setValue(1);
 
-    // The form's own controls, above the pages.
-    backButton =
+    // The form's own controls, above the pages_.
+    backButton_ =
         makeButton(this, QStringLiteral("Back"), QStyle::SP_ArrowBack, QRect(179, 273, 78, 26));
-    nextButton =
+    nextButton_ =
         makeButton(this, QStringLiteral("Next"), QStyle::SP_ArrowForward, QRect(271, 273, 78, 26));
-    finishButton = makeButton(this, QStringLiteral("Finish"), QStyle::SP_DialogApplyButton,
-                              QRect(356, 273, 78, 26));
-    skipWelcomeCheck = new QCheckBox(QStringLiteral("Don't show this page again"), this);
-    skipWelcomeCheck->setGeometry(276, 278, 165, 17);
-    QFont small = skipWelcomeCheck->font();
+    finishButton_ = makeButton(this, QStringLiteral("Finish"), QStyle::SP_DialogApplyButton,
+                               QRect(356, 273, 78, 26));
+    skipWelcomeCheck_ = new QCheckBox(QStringLiteral("Don't show this page again"), this);
+    skipWelcomeCheck_->setGeometry(276, 278, 165, 17);
+    QFont small = skipWelcomeCheck_->font();
     small.setPointSizeF(7.5);  // the caption fits its box with the faces at hand
-    skipWelcomeCheck->setFont(small);
+    skipWelcomeCheck_->setFont(small);
 
-    pages->addPage(welcomePage, [this] { welcomePageShown(); });
-    pages->addPage(
+    pages_->addPage(welcomePage, [this] { welcomePageShown(); });
+    pages_->addPage(
         optimizePage, [this] { optimizePageShown(); }, [this] { optimizePageLeft(); });
-    pages->addPage(decidePage, [this] { decidePageShown(); });
+    pages_->addPage(decidePage, [this] { decidePageShown(); });
 
-    connect(inputCombo, &QComboBox::activated, this, [this] { inputChanged(); });
-    connect(levelSlider, &QSlider::valueChanged, this, [this] { levelSliderChanged(); });
-    connect(startButton, &QPushButton::clicked, this, [this] { startClicked(); });
-    connect(nextButton, &QPushButton::clicked, this, [this] { nextClicked(); });
-    connect(backButton, &QPushButton::clicked, this, [this] { backClicked(); });
-    connect(finishButton, &QPushButton::clicked, this, [this] { finishClicked(); });
+    connect(inputCombo_, &QComboBox::activated, this, [this] { inputChanged(); });
+    connect(levelSlider_, &QSlider::valueChanged, this, [this] { levelSliderChanged(); });
+    connect(startButton_, &QPushButton::clicked, pages_, &WizardPages::nextPage);
+    connect(nextButton_, &QPushButton::clicked, pages_, &WizardPages::nextPage);
+    connect(backButton_, &QPushButton::clicked, pages_, &WizardPages::previousPage);
+    connect(finishButton_, &QPushButton::clicked, this, &QWidget::close);
     connect(&probe_, &recording::LevelProbe::peaksHeard, this, [this](int left, int right) {
-        leftGauge->setValue(left);
-        rightGauge->setValue(right);
+        leftGauge_->setValue(left);
+        rightGauge_->setValue(right);
     });
-    connect(&probe_, &recording::LevelProbe::levelChanged, optimizerGauge, &QProgressBar::setValue);
+    connect(&probe_, &recording::LevelProbe::levelChanged, optimizerGauge_,
+            &QProgressBar::setValue);
+
+    // Tests find the controls by these names.
+    const std::pair<QWidget*, const char*> names[] = {{pages_, "pages"},
+                                                      {inputCombo_, "inputCombo"},
+                                                      {leftGauge_, "leftGauge"},
+                                                      {rightGauge_, "rightGauge"},
+                                                      {optimizerGauge_, "optimizerGauge"},
+                                                      {levelSlider_, "levelSlider"},
+                                                      {skipWelcomeCheck_, "skipWelcomeCheck"},
+                                                      {decideGroup_, "decideGroup"},
+                                                      {backButton_, "backButton"},
+                                                      {nextButton_, "nextButton"},
+                                                      {finishButton_, "finishButton"},
+                                                      {startButton_, "startButton"}};
+    for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
 
     setupFailed_ = !openDevice();
-    if (!setupFailed_) pages->start();
+    if (setupFailed_) return;
+    if (handedIn) {
+        inputCombo_->setCurrentIndex(
+            inputCombo_->findData(QString::fromStdString(handedIn->inputId)));
+        levelSlider_->setValue(handedIn->level);
+        skipWelcomeCheck_->setChecked(handedIn->hideWelcome);
+    }
+    pages_->start();
 }
 
 LevelWizard::~LevelWizard() { probe_.stop(); }
@@ -293,15 +317,21 @@ bool LevelWizard::openDevice() {
                               .caption = SetupCaption,
                               .text = QStringLiteral("Can't start default recording device")}))
         return false;
-    fillInputList(*inputCombo, probe_.inputs(), {});
+    fillInputList(*inputCombo_, probe_.inputs(), {});
     return true;
 }
 
-int LevelWizard::optimizerLevel() const { return optimizerGauge->value(); }
+void LevelWizard::showFirstPage() { pages_->activatePage(skipWelcomeCheck_->isChecked() ? 1 : 0); }
+
+WizardChoice LevelWizard::choice() const {
+    return {selectedInputId(*inputCombo_), levelSlider_->value(), skipWelcomeCheck_->isChecked()};
+}
+
+int LevelWizard::optimizerLevel() const { return optimizerGauge_->value(); }
 
 void LevelWizard::inputChanged() {
-    leftGauge->setValue(0);
-    rightGauge->setValue(0);
+    leftGauge_->setValue(0);
+    rightGauge_->setValue(0);
     if (!openDeviceOrExplain(
             [this] { return probe_.open(); },
             {.parent = this,
@@ -309,50 +339,42 @@ void LevelWizard::inputChanged() {
              .text = QStringLiteral("Unable to start the default recording device.")}))
         return;
     // Listed afresh (every input off): the picked input is found by its identity.
-    if (probe_.listen(selectedInputId(*inputCombo)) != recording::LevelProbe::Listening::Started)
+    if (probe_.listen(selectedInputId(*inputCombo_)) != recording::LevelProbe::Listening::Started)
         Prompt::ask(this, ListenCaption, QStringLiteral("Unable to start the selected channel."),
                     Prompt::Icon::Error, Prompt::Buttons::Ok);
 }
 
 void LevelWizard::welcomePageShown() {
-    backButton->hide();
-    nextButton->hide();
-    finishButton->hide();
-    skipWelcomeCheck->show();
+    backButton_->hide();
+    nextButton_->hide();
+    finishButton_->hide();
+    skipWelcomeCheck_->show();
 }
 
 void LevelWizard::optimizePageShown() {
-    backButton->hide();
-    nextButton->move(356, nextButton->y());
-    nextButton->show();
-    finishButton->hide();
-    skipWelcomeCheck->hide();
+    backButton_->hide();
+    nextButton_->move(356, nextButton_->y());
+    nextButton_->show();
+    finishButton_->hide();
+    skipWelcomeCheck_->hide();
     inputChanged();
 }
 
 void LevelWizard::optimizePageLeft() { probe_.stop(); }
 
 void LevelWizard::decidePageShown() {
-    levelSlider->setValue(optimizerLevel());
+    levelSlider_->setValue(optimizerLevel());
     levelSliderChanged();
-    backButton->move(271, backButton->y());
-    backButton->show();
-    nextButton->hide();
-    finishButton->show();
-    skipWelcomeCheck->hide();
+    backButton_->move(271, backButton_->y());
+    backButton_->show();
+    nextButton_->hide();
+    finishButton_->show();
+    skipWelcomeCheck_->hide();
 }
 
 void LevelWizard::levelSliderChanged() {
-    decideGroup->setTitle(QStringLiteral("Volume to Use: %1%").arg(levelSlider->value()));
+    decideGroup_->setTitle(QStringLiteral("Volume to Use: %1%").arg(levelSlider_->value()));
 }
-
-void LevelWizard::startClicked() { pages->nextPage(); }
-
-void LevelWizard::nextClicked() { pages->nextPage(); }
-
-void LevelWizard::backClicked() { pages->previousPage(); }
-
-void LevelWizard::finishClicked() { close(); }
 
 void LevelWizard::keyPressEvent(QKeyEvent* event) {
     // Only Finish and the close box end the wizard.

@@ -22,9 +22,9 @@
 #include "recording/LevelProbe.h"
 #include "support/CaptureTap.h"
 #include "support/ToneCard.h"
+#include "support/WizardParts.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Prompt.h"
-#include "ui/WizardPages.h"
 
 using namespace vantrel;
 using audio::SimulatedSoundCard;
@@ -89,8 +89,8 @@ class LevelWizardTest : public QObject {
 
     // Picks the input on page 1 and starts the wizard: listening begins.
     void listen(LevelWizard& wizard, int input) {
-        wizard.inputCombo->setCurrentIndex(input);
-        wizard.startButton->click();
+        test::wizardParts(wizard).inputCombo->setCurrentIndex(input);
+        test::wizardParts(wizard).startButton->click();
     }
 
     // One captured block and the step it brings to the window.
@@ -131,18 +131,19 @@ private slots:
         QCOMPARE(wizard.windowTitle(), QStringLiteral("Vantrel"));
         QCOMPARE(wizard.size(), QSize(445, 307));
         QCOMPARE(wizard.pos(), QPoint(200, 105));
-        QCOMPARE(wizard.pages->pageCount(), 3);
-        QCOMPARE(wizard.pages->activePage(), 0);
-        QCOMPARE(wizard.inputCombo->count(), 5);
-        QCOMPARE(wizard.inputCombo->itemText(Peak121), QStringLiteral("Peak 121"));
-        QCOMPARE(wizard.inputCombo->currentIndex(), -1);
-        QCOMPARE(wizard.levelSlider->value(), 1);
-        QCOMPARE(wizard.levelSlider->minimum(), 1);
-        QCOMPARE(wizard.levelSlider->maximum(), 100);
-        QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use"));
-        QCOMPARE(wizard.leftGauge->maximum(), 128);
-        QCOMPARE(wizard.optimizerGauge->maximum(), 100);
-        QVERIFY(!wizard.skipWelcomeCheck->isChecked());
+        QCOMPARE(test::wizardParts(wizard).pages->pageCount(), 3);
+        QCOMPARE(test::wizardParts(wizard).pages->activePage(), 0);
+        QCOMPARE(test::wizardParts(wizard).inputCombo->count(), 5);
+        QCOMPARE(test::wizardParts(wizard).inputCombo->itemText(Peak121),
+                 QStringLiteral("Peak 121"));
+        QCOMPARE(test::wizardParts(wizard).inputCombo->currentIndex(), -1);
+        QCOMPARE(test::wizardParts(wizard).levelSlider->value(), 1);
+        QCOMPARE(test::wizardParts(wizard).levelSlider->minimum(), 1);
+        QCOMPARE(test::wizardParts(wizard).levelSlider->maximum(), 100);
+        QCOMPARE(test::wizardParts(wizard).decideGroup->title(), QStringLiteral("Volume to Use"));
+        QCOMPARE(test::wizardParts(wizard).leftGauge->maximum(), 128);
+        QCOMPARE(test::wizardParts(wizard).optimizerGauge->maximum(), 100);
+        QVERIFY(!test::wizardParts(wizard).skipWelcomeCheck->isChecked());
         QVERIFY(!listening());
         QVERIFY(Prompt::history().empty());
     }
@@ -163,16 +164,18 @@ private slots:
         QFETCH(int, backLeft);
         QFETCH(int, nextLeft);
         LevelWizard& wizard = open();
-        wizard.inputCombo->setCurrentIndex(Quiet);
-        for (int n = 0; n < page; ++n) wizard.pages->nextPage();
+        test::wizardParts(wizard).inputCombo->setCurrentIndex(Quiet);
+        for (int n = 0; n < page; ++n) test::wizardParts(wizard).pages->nextPage();
         QString visible;
-        if (wizard.backButton->isVisibleTo(&wizard)) visible += QLatin1Char('b');
-        if (wizard.nextButton->isVisibleTo(&wizard)) visible += QLatin1Char('n');
-        if (wizard.finishButton->isVisibleTo(&wizard)) visible += QLatin1Char('f');
-        if (wizard.skipWelcomeCheck->isVisibleTo(&wizard)) visible += QLatin1Char('c');
+        if (test::wizardParts(wizard).backButton->isVisibleTo(&wizard)) visible += QLatin1Char('b');
+        if (test::wizardParts(wizard).nextButton->isVisibleTo(&wizard)) visible += QLatin1Char('n');
+        if (test::wizardParts(wizard).finishButton->isVisibleTo(&wizard))
+            visible += QLatin1Char('f');
+        if (test::wizardParts(wizard).skipWelcomeCheck->isVisibleTo(&wizard))
+            visible += QLatin1Char('c');
         QCOMPARE(visible, shown);
-        QCOMPARE(wizard.backButton->x(), backLeft);
-        QCOMPARE(wizard.nextButton->x(), nextLeft);
+        QCOMPARE(test::wizardParts(wizard).backButton->x(), backLeft);
+        QCOMPARE(test::wizardParts(wizard).nextButton->x(), nextLeft);
     }
 
     // Only Finish and the close box end the wizard: Escape on any page, from
@@ -186,10 +189,10 @@ private slots:
     void escapeKeepsItOpen() {
         QFETCH(int, page);
         LevelWizard& wizard = open();
-        wizard.inputCombo->setCurrentIndex(Quiet);
+        test::wizardParts(wizard).inputCombo->setCurrentIndex(Quiet);
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-        for (int n = 0; n < page; ++n) wizard.pages->nextPage();
+        for (int n = 0; n < page; ++n) test::wizardParts(wizard).pages->nextPage();
         QSignalSpy finished(&wizard, &QDialog::finished);
         QTest::keyClick(&wizard, Qt::Key_Escape);
         if (QWidget* focused = wizard.focusWidget()) QTest::keyClick(focused, Qt::Key_Escape);
@@ -219,17 +222,18 @@ private slots:
         QVERIFY(listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
         blocks(10);
-        QCOMPARE(wizard.leftGauge->value(), left);
-        QCOMPARE(wizard.rightGauge->value(), right);
+        QCOMPARE(test::wizardParts(wizard).leftGauge->value(), left);
+        QCOMPARE(test::wizardParts(wizard).rightGauge->value(), right);
         QCOMPARE(wizard.optimizerLevel(), level);
-        QCOMPARE(wizard.optimizerGauge->text(), QStringLiteral("%1%").arg(level));
+        QCOMPARE(test::wizardParts(wizard).optimizerGauge->text(),
+                 QStringLiteral("%1%").arg(level));
         QCOMPARE(card_->inputLevel(input), level);
         // Leaving the page ends listening before a step still on its way arrives.
         card_->pump(1);
-        wizard.nextButton->click();
+        test::wizardParts(wizard).nextButton->click();
         QCoreApplication::processEvents();
         QVERIFY(!listening());
-        QCOMPARE(wizard.levelSlider->value(), level);
+        QCOMPARE(test::wizardParts(wizard).levelSlider->value(), level);
         QCOMPARE(wizard.optimizerLevel(), level);
     }
 
@@ -238,23 +242,25 @@ private slots:
         listen(wizard, LoudLeft);
         blocks(8);
         QCOMPARE(wizard.optimizerLevel(), 94);
-        wizard.nextButton->click();
-        QCOMPARE(wizard.pages->activePage(), 2);
+        test::wizardParts(wizard).nextButton->click();
+        QCOMPARE(test::wizardParts(wizard).pages->activePage(), 2);
         QVERIFY(!listening());
-        QCOMPARE(wizard.levelSlider->value(), 94);
-        QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use: 94%"));
-        wizard.levelSlider->setValue(87);
-        QCOMPARE(wizard.decideGroup->title(), QStringLiteral("Volume to Use: 87%"));
+        QCOMPARE(test::wizardParts(wizard).levelSlider->value(), 94);
+        QCOMPARE(test::wizardParts(wizard).decideGroup->title(),
+                 QStringLiteral("Volume to Use: 94%"));
+        test::wizardParts(wizard).levelSlider->setValue(87);
+        QCOMPARE(test::wizardParts(wizard).decideGroup->title(),
+                 QStringLiteral("Volume to Use: 87%"));
         QCOMPARE(card_->inputLevel(LoudLeft), 94);  // the slider leaves the device alone
 
-        wizard.backButton->click();
-        QCOMPARE(wizard.pages->activePage(), 1);
+        test::wizardParts(wizard).backButton->click();
+        QCOMPARE(test::wizardParts(wizard).pages->activePage(), 1);
         QVERIFY(listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
         QCOMPARE(card_->inputLevel(LoudLeft), 100);
         blocks(1);
         QCOMPARE(wizard.optimizerLevel(), 99);
-        QCOMPARE(wizard.levelSlider->value(), 87);
+        QCOMPARE(test::wizardParts(wizard).levelSlider->value(), 87);
     }
 
     // The device cannot be opened when listening would start: the level bar
@@ -267,8 +273,8 @@ private slots:
         QVERIFY(!listening());
         QCOMPARE(wizard.optimizerLevel(), 100);
         card_->options().failOpen = false;
-        wizard.nextButton->click();
-        QCOMPARE(wizard.levelSlider->value(), 100);
+        test::wizardParts(wizard).nextButton->click();
+        QCOMPARE(test::wizardParts(wizard).levelSlider->value(), 100);
     }
 
     void listeningFailures() {
@@ -278,16 +284,17 @@ private slots:
         QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = true;
-        wizard.inputChanged();
+        const test::WizardParts parts = test::wizardParts(wizard);
+        test::pickInput(parts, parts.inputCombo->currentIndex());
         QCOMPARE(lastBox(), QStringLiteral("Vantrel 2004|Unable to start the default recording "
                                            "device.|error"));
         QVERIFY(!listening());
-        QCOMPARE(wizard.leftGauge->value(), 0);
+        QCOMPARE(parts.leftGauge->value(), 0);
         QCOMPARE(wizard.optimizerLevel(), 97);
 
         card_->options().failOpen = false;
         card_->options().failStart = true;
-        wizard.inputChanged();
+        test::pickInput(parts, parts.inputCombo->currentIndex());
         QCOMPARE(lastBox(),
                  QStringLiteral("Vantrel 2004|Unable to start the selected channel.|error"));
         QVERIFY(!listening());
@@ -348,30 +355,29 @@ private slots:
             auto* wizard = main.findChild<LevelWizard*>();
             const auto closeBox = qScopeGuard([] { closeModal(); });
             QVERIFY(wizard && wizard->isVisible());
-            QCOMPARE(wizard->inputCombo->currentIndex(), int(LoudLeft));
-            QCOMPARE(wizard->pages->activePage(), hideWelcome ? 1 : 0);
+            QCOMPARE(test::wizardParts(*wizard).inputCombo->currentIndex(), int(LoudLeft));
+            QCOMPARE(test::wizardParts(*wizard).pages->activePage(), hideWelcome ? 1 : 0);
             QCOMPARE(listening(), hideWelcome);
-            QVERIFY(!wizard->skipWelcomeCheck->isVisible() || !hideWelcome);
+            QVERIFY(!test::wizardParts(*wizard).skipWelcomeCheck->isVisible() || !hideWelcome);
             for (QChar move : moves) {
                 switch (move.toLatin1()) {
                     case 's':
-                        wizard->startButton->click();
+                        test::wizardParts(*wizard).startButton->click();
                         break;
                     case 'b':
                         blocks(8);
                         break;
                     case 'n':
-                        wizard->nextButton->click();
+                        test::wizardParts(*wizard).nextButton->click();
                         break;
                     case 'v':
-                        wizard->levelSlider->setValue(90);
+                        test::wizardParts(*wizard).levelSlider->setValue(90);
                         break;
                     case 'k':
-                        wizard->backButton->click();
+                        test::wizardParts(*wizard).backButton->click();
                         break;
                     case 'p':
-                        wizard->inputCombo->setCurrentIndex(3);
-                        wizard->inputChanged();
+                        test::pickInput(test::wizardParts(*wizard), 3);
                         break;
                 }
             }
@@ -429,12 +435,12 @@ private slots:
             }
             QVERIFY(wizard && wizard->isVisible());
             QCOMPARE(visible, 1);
-            QCOMPARE(wizard->pages->activePage(), 0);
-            QVERIFY(wizard->skipWelcomeCheck->isVisible());
-            QVERIFY(!wizard->skipWelcomeCheck->isChecked());
-            QCOMPARE(wizard->levelSlider->value(), 1);
-            wizard->startButton->click();
-            QCOMPARE(wizard->inputCombo->currentIndex(), -1);
+            QCOMPARE(test::wizardParts(*wizard).pages->activePage(), 0);
+            QVERIFY(test::wizardParts(*wizard).skipWelcomeCheck->isVisible());
+            QVERIFY(!test::wizardParts(*wizard).skipWelcomeCheck->isChecked());
+            QCOMPARE(test::wizardParts(*wizard).levelSlider->value(), 1);
+            test::wizardParts(*wizard).startButton->click();
+            QCOMPARE(test::wizardParts(*wizard).inputCombo->currentIndex(), -1);
             QVERIFY(listening());  // with no input picked
             QCOMPARE(wizard->optimizerLevel(), 100);
             looked = true;

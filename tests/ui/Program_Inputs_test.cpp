@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "AppFixture.h"
+#include "support/WizardParts.h"
 #include "ui/LevelWizard.h"
 #include "ui/Program.h"
 #include "ui/TrayIcon.h"
@@ -213,10 +214,11 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* wizard = form.window->findChild<ui::LevelWizard*>();
             if (!wizard) return;
-            listed = wizard->inputCombo->count();
-            wizard->inputCombo->setCurrentIndex(
-                wizard->inputCombo->findText(QStringLiteral("USB Microphone")));
-            wizard->finishButton->click();
+            const test::WizardParts parts = test::wizardParts(*wizard);
+            listed = parts.inputCombo->count();
+            parts.inputCombo->setCurrentIndex(
+                parts.inputCombo->findText(QStringLiteral("USB Microphone")));
+            parts.finishButton->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(listed, 5);
@@ -239,13 +241,13 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* wizard = form.window->findChild<ui::LevelWizard*>();
             if (!wizard) return;
-            wizard->inputCombo->setCurrentIndex(
-                wizard->inputCombo->findText(QStringLiteral("Line In")));
+            const test::WizardParts parts = test::wizardParts(*wizard);
+            const int lineIn = parts.inputCombo->findText(QStringLiteral("Line In"));
             card.options().inputs.erase(card.options().inputs.begin() + indexOf(card, "Line In"));
-            wizard->inputChanged();
+            test::pickInput(parts, lineIn);
             texts = test::promptTexts();
             active = card.activity();
-            wizard->finishButton->click();
+            parts.finishButton->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
         QCOMPARE(texts, QStringList{QStringLiteral("Unable to start the selected channel.")});

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "support/WizardParts.h"
 #include "ui/LevelWizard.h"
 #include "ui/Program.h"
 #include "ui/TrayIcon.h"
@@ -25,7 +26,7 @@ void optimizeAndFailReopening(test::App& form, audio::SimulatedSoundCard& card) 
     form.window->present();
     QTimer::singleShot(0, [&] {
         card.options().failOpen = true;
-        form.window->findChild<ui::LevelWizard*>()->finishButton->click();
+        test::wizardParts(*form.window->findChild<ui::LevelWizard*>()).finishButton->click();
     });
     QTest::mouseClick(form.optimize, Qt::LeftButton);
 }
@@ -51,8 +52,9 @@ private slots:
             if (!wizard) return;
             wizardSeen = true;
             trayEnabledDuring = form.trayIcon().enabled();
-            wizard->skipWelcomeCheck->setChecked(true);
-            wizard->finishButton->click();  // closed on the welcome page: level 100
+            test::wizardParts(*wizard).skipWelcomeCheck->setChecked(true);
+            test::wizardParts(*wizard)
+                .finishButton->click();  // closed on the welcome page: level 100
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
 
