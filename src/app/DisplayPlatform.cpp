@@ -36,8 +36,9 @@ std::string chosenPlatform(const DisplayEnvironment& environment,
     return "xcb;wayland";
 }
 
-NoticeRoute noticeRoute(const std::string& platformName, bool notificationService) {
-    return startsWith(platformName, "wayland") && notificationService
+NoticeRoute noticeRoute(const std::string& platformName,
+                        const std::function<bool()>& notificationService) {
+    return startsWith(platformName, "wayland") && notificationService()
                ? NoticeRoute::DesktopNotification
                : NoticeRoute::ByTray;
 }

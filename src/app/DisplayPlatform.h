@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ std::string chosenPlatform(const DisplayEnvironment& environment,
 // How the program's notices show: sliding out by the tray, or as the
 // desktop's own notifications where the program cannot place a window (a
 // native Wayland client) and a notification service is there to take them.
+// The service is asked for only there: the question goes over the bus.
 enum class NoticeRoute { ByTray, DesktopNotification };
-NoticeRoute noticeRoute(const std::string& platformName, bool notificationService);
+NoticeRoute noticeRoute(const std::string& platformName,
+                        const std::function<bool()>& notificationService);
 
 }  // namespace vantrel::app

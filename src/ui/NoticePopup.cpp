@@ -49,7 +49,7 @@ void NoticePopup::setTiming(int timeOutMs, int stepMs) {
 
 void NoticePopup::showNotice(const QString& text, const QString& link) {
     const app::NoticeRoute route = app::noticeRoute(QGuiApplication::platformName().toStdString(),
-                                                    desktopNotificationServicePresent());
+                                                    desktopNotificationServicePresent);
     if (route == app::NoticeRoute::DesktopNotification &&
         impl_->desktop.send(QLatin1String(ProductTitle), text, link, NotificationSeconds)) {
         emit shown();

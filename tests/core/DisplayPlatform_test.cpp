@@ -70,7 +70,15 @@ class NoticeRouteChoice : public testing::TestWithParam<RouteCase> {};
 
 TEST_P(NoticeRouteChoice, FollowsPlatformAndService) {
     const RouteCase& c = GetParam();
-    EXPECT_EQ(noticeRoute(c.platform, c.service), c.expected);
+    int asked = 0;
+    EXPECT_EQ(noticeRoute(c.platform,
+                          [&] {
+                              ++asked;
+                              return c.service;
+                          }),
+              c.expected);
+    // The bus is asked only where the answer counts.
+    EXPECT_EQ(asked, c.platform.rfind("wayland", 0) == 0 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, NoticeRouteChoice, testing::ValuesIn(RouteCases), caseName);
