@@ -2,10 +2,11 @@
 # On GNOME Shell, the windows the user's own click opens take the keyboard:
 # the icon's menu opened and closed with Escape, a double-click records, the
 # next stops, and "Save as" has the keyboard, so the name typed goes there;
-# then Config in the icon's menu opens the settings window, which has it too
-# (on Xwayland: on Wayland the shell now and then ends its menu's grab after
-# the window mapped and leaves no window the keyboard, and without a token
-# from the host the program has no way to ask for it again).
+# then Config in the icon's menu opens the settings window, which has it too.
+# That last on Xwayland only: on Wayland the shell now and then leaves no
+# window the keyboard then (most likely as its menu's grab ends after the
+# window mapped), and without a token from the host the program has no way
+# to ask for it again.
 source "$(dirname "$0")/lib.sh"
 e2e_gnome_session
 
