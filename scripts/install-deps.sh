@@ -21,10 +21,12 @@ build=(
 )
 # The tray hosts beside trayer, Xfce and GNOME: KDE Plasma on X11 and Wayland,
 # Cinnamon (with the watcher its status applet shows items through), the LXQt
-# panel and the MATE panel, each with its desktop's notification service.
+# panel and the MATE panel, each with its desktop's notification service;
+# Xfce's window manager.
 desktops=(
   kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland
   cinnamon xapp-sn-watcher lxqt-panel lxqt-notificationd mate-panel marco mate-notification-daemon
+  xfwm4
 )
 case ${1:-} in
   --build) packages=("${build[@]}") ;;

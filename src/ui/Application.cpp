@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/AppIcon.h"
+#include "app/DisplayPlatform.h"
 #include "app/InstanceGuard.h"
 #include "app/RunMode.h"
 #include "recording/LevelProbe.h"
@@ -31,7 +32,16 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // Held until the process ends; a second start leaves without a word.
     if (app::acquireInstanceGuard() == app::GuardResult::AlreadyRunning) return 0;
 
-    QApplication application(argc, argv);
+    // The toolkit keeps argc and argv for its lifetime: all of it lives until return.
+    std::string platform = app::chosenPlatform(app::currentDisplayEnvironment(),
+                                               std::vector<std::string>(argv + 1, argv + argc));
+    std::string platformOption = "-platform";
+    std::vector<char*> toolkitArgv(argv, argv + argc);
+    if (!platform.empty())
+        toolkitArgv.insert(toolkitArgv.begin() + 1, {platformOption.data(), platform.data()});
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+    QApplication application(toolkitArgc, toolkitArgv.data());
     // The StatusNotifierItem's Id and Title and the notifications' sender.
     // No display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Vantrel"));

@@ -5,12 +5,21 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "app/DisplayPlatform.h"
+#include "app/Product.h"
+#include "ui/DesktopNotification.h"
 #include "ui/NoticeWindow.h"
 
 namespace vantrel::ui {
 
+namespace {
+// About as long as a sliding notice shows; desktops may keep it longer.
+constexpr int NotificationSeconds = 5;
+}  // namespace
+
 struct NoticePopup::Impl {
     QList<QPointer<NoticeWindow>> open;
+    DesktopNotices desktop;
 
     void prune() {
         open.removeIf(
@@ -39,6 +48,13 @@ void NoticePopup::setTiming(int timeOutMs, int stepMs) {
 }
 
 void NoticePopup::showNotice(const QString& text, const QString& link) {
+    const app::NoticeRoute route = app::noticeRoute(QGuiApplication::platformName().toStdString(),
+                                                    desktopNotificationServicePresent);
+    if (route == app::NoticeRoute::DesktopNotification &&
+        impl_->desktop.send(QLatin1String(ProductTitle), text, link, NotificationSeconds)) {
+        emit shown();
+        return;
+    }
     impl_->prune();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;

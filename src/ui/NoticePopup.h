@@ -7,7 +7,9 @@
 namespace vantrel::ui {
 
 // The sliding notice near the taskbar edge. One component per main window;
-// each showNotice opens a new window that closes itself.
+// each showNotice opens a new window that closes itself. Where the program
+// cannot place a window (native Wayland), the notice is the desktop's own
+// notification instead, while a notification service is there.
 class NoticePopup : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
     static void setTiming(int timeOutMs, int stepMs);
 
 signals:
-    // A notice has begun to slide out.
+    // A notice has begun to slide out, or went to the notification service.
     void shown();
 
 private:

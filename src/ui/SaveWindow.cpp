@@ -28,6 +28,7 @@
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
 #include "ui/SavePanel.h"
+#include "ui/WindowActivation.h"
 
 namespace vantrel::ui {
 
@@ -343,10 +344,7 @@ void SaveWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // No taskbar button of the application to hide here: the dialog carries
     // none of its own.
-    if (takesKeyboard_) {
-        raise();
-        activateWindow();
-    }
+    if (takesKeyboard_) takeKeyboard(*this);
     // The field has the focus once the window has the keyboard.
     savePanel->fileNameEdit()->setFocus();
 }

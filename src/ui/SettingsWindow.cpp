@@ -26,6 +26,7 @@
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
 #include "ui/StartupHint.h"
+#include "ui/WindowActivation.h"
 #include "ui/WindowPlacement.h"
 
 namespace vantrel::ui {
@@ -299,8 +300,7 @@ void SettingsWindow::publishSetup() {
 void SettingsWindow::present() {
     if (isMinimized()) showNormal();
     show();
-    raise();
-    activateWindow();
+    takeKeyboard(*this);
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
@@ -309,8 +309,7 @@ void SettingsWindow::showEvent(QShowEvent* event) {
     // Inputs that came or went since the list was last read.
     if (!recorder_.recordingInProgress()) fillInputs(selectedInputId());
     quality_->setFocus();
-    raise();
-    activateWindow();
+    takeKeyboard(*this);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

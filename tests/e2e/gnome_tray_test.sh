@@ -4,10 +4,19 @@
 # hint is a banner while the icon stays ours; the host's click opens our menu,
 # which follows the state; a double-click records, Pause and Resume in the
 # menu hold it, the next double-click stops and "Save as" takes the keyboard;
-# Config opens the settings window; Exit ends the program. The extension comes
-# up after the program.
+# Config opens the settings window; the notice "File's been saved." shows by
+# the tray on Xwayland and as the shell's own notification on Wayland, and a
+# click on either plays the file; Exit ends the program. The extension comes
+# up after the program. The program chooses Xwayland by itself where the
+# session has it.
 source "$(dirname "$0")/lib.sh"
 e2e_gnome_session
+# The file is played through the desktop's launcher: a stand-in notes what
+# it was given.
+mkdir -p "$E2E_WORK/bin"
+printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$E2E_WORK" >"$E2E_WORK/bin/xdg-open"
+chmod +x "$E2E_WORK/bin/xdg-open"
+export PATH="$E2E_WORK/bin:$PATH"
 
 # The host comes up a second after the program, as when the extension is
 # switched on late: the program waits for it and gives no no-tray message.
@@ -45,6 +54,8 @@ gnome_choose "Config...  [Tray Doulble-Click]"
 wait_until 10 gnome_window_shown '^Vantrel 2004$' || fail "Config opened no settings window"
 read -r x y w h <<<"$(gnome_window '^Vantrel 2004$')"
 gnome_screenshot "$GNOME_SHOT"-settings-window "$x" "$y" "$w" "$h"
+[[ $(gnome_client '^Vantrel 2004$') == "$GNOME_CLIENT" ]] ||
+  fail "the program runs as a $(gnome_client '^Vantrel 2004$') client, not $GNOME_CLIENT"
 
 # A double-click records; the settings window goes.
 gnome_click_icon 1 2
@@ -87,6 +98,34 @@ gnome_type "gnome"
 gnome_key Return
 wait_until 30 gnome_window_gone '^Save as$' || fail "the Save as window stays after Enter"
 wait_until 10 test -s "$MUSIC/gnome.mp3" || fail "no $MUSIC/gnome.mp3 (found: $(find "$HOME" -name '*.mp3'))"
+# "File's been saved.": a click on it plays the file.
+played() { grep -qxE "(file://)?$MUSIC/gnome.mp3" "$E2E_WORK/opened" 2>/dev/null; }
+if [[ $GNOME_CLIENT == X11 ]]; then
+  # By the tray, at the top right below the shell's panel, off the task
+  # switcher.
+  wait_until 10 gnome_window_shown '^Vantrel 2004$' || fail "no notice after the save"
+  [[ $(gnome_ours "windows.filter(w => /^Vantrel 2004$/.test(w.get_title()))
+      .map(w => w.is_skip_taskbar())[0]") == true ]] || fail "the notice is in the task switcher"
+  # Fully out once it is as tall as a notice is.
+  notice_out() { [[ $(gnome_window '^Vantrel 2004$') == *" 121" ]]; }
+  wait_until 5 notice_out || fail "the notice did not slide out: $(gnome_window '^Vantrel 2004$')"
+  read -r x y w h <<<"$(gnome_window '^Vantrel 2004$')"
+  e2e_log "the notice at $x $y $w $h"
+  ((x + w >= 1024 - 40 && y <= 60)) || fail "the notice is not by the tray: $x $y $w $h"
+  gnome_screenshot "$GNOME_SHOT"-notice $((x - 8)) 0 $((w + 16)) $((y + h + 8))
+  "$E2E_TOOLS/gnome-session.sh" click "$E2E_GNOME" $((x + w / 2)) $((y + h * 3 / 5))
+else
+  # The shell's own notification, with no window of ours.
+  saved_banner() { [[ $(gnome_banner) == "Vantrel|Vantrel 2004|File's been saved."* ]]; }
+  wait_until 10 saved_banner || fail "no notification after the save (banner: '$(gnome_banner)')"
+  e2e_log "notice as a notification: $(gnome_banner)"
+  gnome_window_gone '^Vantrel 2004$' || fail "a notice window of ours: $(gnome_windows)"
+  read -r x y w h <<<"$(gnome_banner_box)"
+  gnome_screenshot "$GNOME_SHOT"-notice "$x" "$y" "$w" "$h"
+  "$E2E_TOOLS/gnome-session.sh" click "$E2E_GNOME" $((x + w / 2)) $((y + h / 2))
+fi
+wait_until 10 played || fail "a click on the notice did not play the file (opened: $(cat "$E2E_WORK/opened" 2>/dev/null))"
+
 secs=$(awk -v all="$(elapsed "$t0" "$t1")" -v paused="$(elapsed "$tp0" "$tp1")" \
   'BEGIN { printf "%.2f", all - paused }')
 check_mp3 "$MUSIC/gnome.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume

@@ -585,27 +585,27 @@ e2e_gnome_cleanup() {
 
 # e2e_gnome_session: the shell and its sound server (PipeWire unless
 # VANTREL_SOUND_SERVER says otherwise), a 440 Hz tone playing, and a settings
-# file that makes the save dialog open in $MUSIC. The program runs on
-# Wayland, or on Xwayland when GNOME_XWAYLAND is 1. Screenshots are named
-# $GNOME_SHOT-....
+# file that makes the save dialog open in $MUSIC. Xwayland runs when
+# GNOME_XWAYLAND is 1; the program then chooses it by itself, as nothing
+# tells it which platform to use. Screenshots are named $GNOME_SHOT-....
 e2e_gnome_session() {
   trap e2e_gnome_cleanup EXIT
   E2E_SOUND=${VANTREL_SOUND_SERVER:-pipewire}
   E2E_SOUND_DIR=$E2E_GNOME/sound
   VANTREL_SOUND_SERVER=$E2E_SOUND "$E2E_TOOLS/gnome-session.sh" start "$E2E_GNOME" ||
     fail "no GNOME session"
-  unset DISPLAY
+  unset DISPLAY XAUTHORITY QT_QPA_PLATFORM
   # shellcheck disable=SC1091
   source "$E2E_GNOME/env"
   if [[ ${GNOME_XWAYLAND:-} == 1 ]]; then
-    export QT_QPA_PLATFORM=xcb
     GNOME_SHOT=gnome-xwayland
+    GNOME_CLIENT=X11
     E2E_NAME+=_xwayland
   else
-    export QT_QPA_PLATFORM=wayland
     GNOME_SHOT=gnome
+    GNOME_CLIENT=WAYLAND
   fi
-  e2e_log "GNOME Shell on $WAYLAND_DISPLAY ${DISPLAY:-}, $QT_QPA_PLATFORM, $E2E_SOUND at $PULSE_SERVER"
+  e2e_log "GNOME Shell on $WAYLAND_DISPLAY ${DISPLAY:-(no X display)}, $E2E_SOUND at $PULSE_SERVER"
   MUSIC="$HOME/Music"
   ini_last_dir "$MUSIC"
   play_tone 440
@@ -688,6 +688,13 @@ gnome_window() {
   gnome_ours "(r => r ? [r.x, r.y, r.width, r.height].join(' ') : '')(windows
     .filter(w => /$1/.test(w.get_title())).map(w => w.get_buffer_rect())[0])"
 }
+# gnome_client NAME-REGEX: how our window of that title talks to the shell,
+# X11 (through Xwayland) or WAYLAND.
+gnome_client() {
+  gnome_ours "const {Meta} = imports.gi;
+windows.filter(w => /$1/.test(w.get_title()))
+    .map(w => w.get_client_type() === Meta.WindowClientType.X11 ? 'X11' : 'WAYLAND')[0] || ''"
+}
 # The focused window's title.
 gnome_focus() { gnome_eval 'global.display.focus_window ? global.display.focus_window.get_title() : ""'; }
 
@@ -696,6 +703,14 @@ gnome_banner() {
   gnome_eval 'const {State} = imports.ui.messageTray;
 const tray = Main.messageTray, n = tray._notification;
 n && tray._notificationState === State.SHOWN ? [n.source.title, n.title, n.bannerBodyText].join("|") : ""'
+}
+# The banner shown now as drawn: "X Y W H", empty when none.
+gnome_banner_box() {
+  gnome_eval 'const {State} = imports.ui.messageTray;
+const tray = Main.messageTray, bin = tray._bannerBin;
+if (tray._notificationState !== State.SHOWN) "";
+else { const [x, y] = bin.get_transformed_position(); const [w, h] = bin.get_transformed_size();
+    [x, y, w, h].map(Math.round).join(" "); }'
 }
 
 gnome_key() { "$E2E_TOOLS/gnome-session.sh" key "$E2E_GNOME" "$@"; }
