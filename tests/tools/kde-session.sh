@@ -199,10 +199,13 @@ bus_has() {
     --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
 }
 
-# The desktop is up when the tray watches for items, the notifications
-# server answers and KWin's screenshot interface is there.
+# The desktop is up when the tray has registered with the watcher as a host,
+# the notifications server answers and KWin's screenshot interface is there.
 desktop_ready() {
-  bus_has org.kde.StatusNotifierWatcher && bus_has org.freedesktop.Notifications && bus_has org.kde.KWin
+  bus_has org.freedesktop.Notifications && bus_has org.kde.KWin.ScreenShot2 &&
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+      --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+      IsStatusNotifierHostRegistered 2>/dev/null | grep -q true
 }
 
 start_x11() {
