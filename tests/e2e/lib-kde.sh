@@ -13,6 +13,13 @@ KDE_SHOT=kde-$KDE_SESSION
 [[ $KDE_SESSION == x11 ]] || E2E_NAME+=_$KDE_SESSION
 KWIN_FAKE_INPUT=$(dirname "$VANTREL_EXE")/kwin-fake-input
 
+# A failure shows the screen as KWin draws it (Xwayland's root shows nothing).
+eval "lib_$(declare -f fail)"
+fail() {
+  [[ -f $E2E_KDE/env ]] && kde_screenshot "failed-$E2E_NAME" >&2
+  DISPLAY="" lib_fail "$@"
+}
+
 e2e_kde_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done

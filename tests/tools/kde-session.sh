@@ -255,7 +255,7 @@ SH
   {
     echo "export WAYLAND_DISPLAY=wayland-kde XDG_RUNTIME_DIR=$dir/runtime"
   } >>"$dir/env"
-  export WAYLAND_DISPLAY=wayland-kde
+  export WAYLAND_DISPLAY=wayland-kde XDG_RUNTIME_DIR=$dir/runtime
   for _ in $(seq 150); do
     [[ -s $dir/x11.env ]] && break
     alive "$(cat "$dir/kwin.pid")" || { echo "kde-session.sh: kwin_wayland ended" >&2; return 1; }
