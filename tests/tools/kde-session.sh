@@ -147,6 +147,13 @@ INI
 [Notifications]
 PopupPosition=BottomRight
 INI
+  # kded5 runs the tray's watcher; its other modules only slow the start.
+  local module
+  for module in appmenu colorcorrectlocationupdater desktopnotifier device_automounter \
+    freespacenotifier kcookiejar kded_touchpad keyboard ksysguard ktimezoned \
+    plasma_accentcolor_service proxyscout remotenotifier soliduiserver; do
+    printf '[Module-%s]\nautoload=false\n' "$module"
+  done >"$config/kded5rc"
   cat >"$config/kactivitymanagerdrc" <<'INI'
 [Plugins]
 org.kde.ActivityManager.ResourceScoringEnabled=false
@@ -175,6 +182,10 @@ start_bus() {
     return 1
   echo "export $bus" >>"$dir/env"
   export "${bus?}"
+  # The tray's watcher is a module of kded5, which nothing else would start
+  # before the desktop folder's first look at its files: start it now.
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.StartServiceByName org.kde.kded5 0 >/dev/null 2>&1 &
 }
 
 start_xvfb() {
