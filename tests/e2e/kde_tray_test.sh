@@ -7,7 +7,8 @@
 # while "Save as" is open) and works with the mouse and with its access keys;
 # "Save as" after the user's stop takes the keyboard; a double-click opens the
 # settings, which take it too; the notice shows by the tray, off the taskbar;
-# Exit ends the program.
+# Exit ends the program. A stop the program makes on its own while the user
+# types elsewhere opens "Save as" without the keyboard.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib-kde.sh"
 e2e_kde_session
@@ -152,4 +153,36 @@ wait_until 10 sh -c "! gdbus call --session --dest org.kde.StatusNotifierWatcher
   --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
   org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q ':'" ||
   fail "the item stays registered after Exit"
+
+# A stop the program makes on its own (a full disk: a file-size limit here)
+# while the user types in another program: "Save as" opens without the
+# keyboard, which stays with that program.
+TYPIST_LOG=$E2E_WORK/typist.log
+stdbuf -oL xev -name typist -geometry 500x300+100+100 >"$TYPIST_LOG" 2>&1 &
+E2E_PIDS+=($!)
+typist_window() { xdotool search --onlyvisible --name '^typist$' 2>/dev/null | head -1; }
+wait_until 10 typist_window >/dev/null || fail "the typist's window did not show"
+typist=$(typist_window)
+E2E_FILE_LIMIT=60 start_vantrel  # blocks of 1024 bytes: about 4 s at 128 kbps
+wait_until 30 sni_registered || fail "the second run registered no item"
+kde_click_icon 1
+wait_until 20 recording_grows || fail "the click started no recording"
+kde_move 350 250  # the user clicks into the typist and types on
+kde_click 1
+wait_until 5 has_keyboard "$typist" || fail "the typist has not the keyboard"
+deadline=$((SECONDS + 40))
+until window_shown '^Save as$'; do
+  ((SECONDS < deadline)) || fail "no Save as window at the limit"
+  kde_type "abc "
+done
+mark=$(wc -l <"$TYPIST_LOG")
+kde_type "hello"
+kde_key Escape Return
+typist_got() {
+  tail -n +"$((mark + 1))" "$TYPIST_LOG" | grep -A2 '^KeyPress' |
+    sed -n 's/.*(keysym 0x[0-9a-f]*, \([^)]*\)).*/\1/p' | tr '\n' ' ' | grep -q 'h e l l o Escape Return $'
+}
+wait_until 5 typist_got || fail "the typist lost keys once Save as opened: $(tail -n 20 "$TYPIST_LOG")"
+has_keyboard "$typist" || fail "Save as took the keyboard from the typist"
+window_shown '^Save as$' || fail "the Save as window went"
 echo "kde tray ($KDE_SESSION): ok"
