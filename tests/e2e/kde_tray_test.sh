@@ -113,17 +113,26 @@ secs=$(awk -v all="$(elapsed "$t0" "$t1")" -v paused="$(elapsed "$tp0" "$tp1")" 
 check_mp3 "$MUSIC/kde.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume
 sni_menu_is "in Idle after the recording" "${idle[@]}"
 
-# Record with the mouse; Stop by its key; while "Save as" is open the menu
-# refuses everything; then "Save as" saves.
+# Record with the mouse, Pause by its key, Resume with the mouse, Stop by its
+# key; while "Save as" is open the menu refuses the mouse and the keys; then
+# "Save as" saves.
 kde_open_menu
 kde_menu_click Record
 wait_until 20 recording_grows || fail "Record in the host's menu started no recording"
+kde_open_menu
+kde_menu_choose p
+sni_menu_is "paused by its key" "Rec_ord off" "_Resume on" "_Stop  [Tray Click] on" \
+  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
+kde_open_menu
+kde_menu_click Resume
+sni_menu_is "resumed with the mouse" "${recording[@]}"
 kde_open_menu
 kde_menu_choose s
 wait_until 30 window_shown '^Save as$' || fail "Stop in the host's menu showed no Save as window"
 kde_open_menu
 kde_screenshot "$KDE_SHOT"-tray-menu-saving 0 560 420 240
 kde_menu_refuses x
+kde_menu_click_refused Help
 kde_key Escape
 wait_until 5 kde_menu_closed || fail "Escape left the menu open"
 save=$(window_id '^Save as$')

@@ -184,25 +184,33 @@ kde_menu_refuses() {
 
 # The host's menu, drawn above the icon: Breeze's items are 26 pixels high
 # and its separators 7, within 4 pixels of frame. Our menu's rows, from the
-# top: Record, Pause, Stop, -, Config, -, Help, -, Exit. It ends at the
-# panel's top.
-KDE_MENU_ROWS=(Record Pause Stop - Config - Help - Exit)
-# kde_menu_click LABEL: a click on that item of the open menu.
-kde_menu_click() {
-  local x y w h row top height=8 found=""
+# top (Pause and Resume share one): it ends at the panel's top.
+KDE_MENU_ROWS=(Record "Pause|Resume" Stop - Config - Help - Exit)
+# kde_menu_point LABEL: a click on that item of the open menu.
+kde_menu_point() {
+  local x y w h row height=8 at found=""
   read -r x y w h <<<"$KDE_ICON"
   for row in "${KDE_MENU_ROWS[@]}"; do
     if [[ $row == - ]]; then height=$((height + 7)); else height=$((height + 26)); fi
   done
-  top=$((KDE_PANEL_TOP - height))
-  local at=$((top + 4))
+  at=$((KDE_PANEL_TOP - height + 4))
   for row in "${KDE_MENU_ROWS[@]}"; do
-    if [[ $row == "$1" ]]; then found=$((at + 13)); break; fi
+    if [[ $1 =~ ^($row)$ ]]; then found=$((at + 13)); break; fi
     if [[ $row == - ]]; then at=$((at + 7)); else at=$((at + 26)); fi
   done
   [[ -n $found ]] || fail "no menu row '$1'"
   kde_move $((x + w / 2 + 40)) "$found"
-  sleep 0.2
+  sleep 0.2  # the pointer rests on the item before the click
   kde_click 1
+}
+# kde_menu_click LABEL: an enabled item; the menu closes.
+kde_menu_click() {
+  kde_menu_point "$1"
   wait_until 5 kde_menu_closed || fail "a click on '$1' in the menu did nothing"
+}
+# kde_menu_click_refused LABEL: a disabled item; the menu stays.
+kde_menu_click_refused() {
+  kde_menu_point "$1"
+  sleep 1.5  # room for the menu to close, which it must not
+  kde_menu_opened || fail "the menu closed on a click on the disabled '$1'"
 }
