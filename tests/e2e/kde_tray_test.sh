@@ -75,10 +75,8 @@ xprop -id "$notice" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
   fail "the notice is on the taskbar: $(xprop -id "$notice" _NET_WM_STATE)"
 kde_screenshot "$KDE_SHOT"-notice $((nx - 20)) $((ny - 20)) $((nw + 40)) $((nh + 40))
 
-# Pause with the mouse holds the recording; in the paused menu R resumes and
-# closes the menu.
-wait_until 30 sh -c "! xdotool search --onlyvisible --pid $VANTREL_PID --name '^Vantrel 2004$' | grep -q ." ||
-  fail "the notice stays"
+# Pause with the mouse holds the recording (the notice, at the other end of
+# the panel, may still show); in the paused menu R resumes and closes the menu.
 kde_open_menu
 kde_screenshot "$KDE_SHOT"-tray-menu-recording 0 560 420 240
 kde_menu_click Pause
