@@ -172,6 +172,7 @@ wait_until 10 typist_window >/dev/null || fail "the typist's window did not show
 typist=$(typist_window)
 E2E_FILE_LIMIT=60 start_vantrel  # blocks of 1024 bytes: about 4 s at 128 kbps
 wait_until 30 sni_registered || fail "the second run registered no item"
+kde_find_icon  # drawn again, in the empty tray
 kde_click_icon 1
 wait_until 20 recording_grows || fail "the click started no recording"
 kde_move 350 250  # the user clicks into the typist and types on
