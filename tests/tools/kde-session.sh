@@ -106,6 +106,15 @@ location=4
 plugin=org.kde.plasma.private.systemtray
 wallpaperplugin=org.kde.image
 
+[Containments][10]
+activityId=5b9c7a52-0f4e-4c1d-9a3e-6f1d2b8e4c70
+formfactor=0
+immutability=1
+lastScreen=0
+location=0
+plugin=vantrel.session.desktop
+wallpaperplugin=org.kde.color
+
 [Containments][4][General]
 extraItems=
 knownItems=org.kde.plasma.notifications,org.kde.plasma.battery,org.kde.plasma.keyboardlayout,org.kde.plasma.manage-inputmethod,org.kde.plasma.mediacontroller,org.kde.plasma.devicenotifier,org.kde.plasma.clipboard,org.kde.plasma.volume,org.kde.plasma.networkmanagement,org.kde.plasma.bluetooth,org.kde.plasma.printmanager,org.kde.kdeconnect,org.kde.plasma.nightcolorcontrol,org.kde.plasma.vault,org.kde.kscreen,org.kde.plasma.weather,touchpad
@@ -155,9 +164,35 @@ INI
     printf '[Module-%s]\nautoload=false\n' "$module"
   done >"$config/kded5rc"
   cat >"$config/kactivitymanagerdrc" <<'INI'
+[activities]
+5b9c7a52-0f4e-4c1d-9a3e-6f1d2b8e4c70=Default
+
+[main]
+currentActivity=5b9c7a52-0f4e-4c1d-9a3e-6f1d2b8e4c70
+
 [Plugins]
 org.kde.ActivityManager.ResourceScoringEnabled=false
 INI
+}
+
+# The desktop behind the windows: an empty containment on a plain colour,
+# for the one activity, instead of the folder view, which lists files and
+# draws a photograph.
+write_desktop() {
+  local package=$dir/data/plasma/plasmoids/vantrel.session.desktop
+  mkdir -p "$package/contents/ui"
+  cat >"$package/metadata.json" <<'JSON'
+{
+ "KPlugin": {"Id": "vantrel.session.desktop", "Name": "Empty desktop", "License": "GPL-2.0+",
+  "ServiceTypes": ["Plasma/Applet", "Plasma/Containment"], "Version": "1.0"},
+ "NoDisplay": true,
+ "X-Plasma-API": "declarativeappletscript",
+ "X-Plasma-ContainmentType": "Desktop",
+ "X-Plasma-MainScript": "ui/main.qml"
+}
+JSON
+  echo 'import QtQuick 2.0
+Item {}' >"$package/contents/ui/main.qml"
 }
 
 # The session's environment, for everything the desktop starts.
@@ -182,11 +217,12 @@ start_bus() {
     return 1
   echo "export $bus" >>"$dir/env"
   export "${bus?}"
-  # The tray's watcher is a module of kded5, which nothing else would start
-  # before the desktop folder's first look at its files: start it now.
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.StartServiceByName org.kde.kded5 0 >/dev/null 2>&1 &
 }
+
+# The tray's watcher is a module of kded5, which nothing would start before a
+# file manager's first look at a folder: started once the display is there.
+KDED_START="gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+--method org.freedesktop.DBus.StartServiceByName org.kde.kded5 0"
 
 start_xvfb() {
   local n=""
@@ -228,6 +264,7 @@ start_x11() {
   # The services the bus starts run on this display.
   DESKTOP_ENV+=(DISPLAY="$display" QT_QPA_PLATFORM=xcb)
   start_bus || return 1
+  $KDED_START >/dev/null 2>&1 &
   env "${DESKTOP_ENV[@]}" kwin_x11 --replace </dev/null >>"$dir/kwin.log" 2>&1 &
   echo $! >"$dir/kwin.pid"
   # plasmashell asks the window manager for its panel's place: after KWin.
@@ -255,6 +292,7 @@ echo \$\$ >"$dir/plasmashell.pid"
 printf 'export DISPLAY=%s XAUTHORITY=%s\n' "\$DISPLAY" "\${XAUTHORITY:-}" >"$dir/x11.env"
 # The services the bus starts run on this session, with its Xwayland.
 dbus-update-activation-environment DISPLAY XAUTHORITY
+$KDED_START >/dev/null 2>&1 &
 exec plasmashell --no-respawn
 SH
   chmod +x "$dir/plasmashell.sh"
@@ -288,6 +326,7 @@ start() {
   dir=$(cd "$dir" && pwd)
   rm -f "$dir/env" "$dir/x11.env"
   write_config
+  write_desktop
   desktop_env
   {
     echo "export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=$session KDE_FULL_SESSION=true"
