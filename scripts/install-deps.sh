@@ -13,7 +13,7 @@ build=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
   xvfb xauth xdotool trayer openbox x11-utils imagemagick desktop-file-utils
-  libxcb1-dev qt6-wayland dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
+  libxcb1-dev qt6-wayland libwayland-dev libwayland-bin plasma-wayland-protocols dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
   pipewire pipewire-pulse wireplumber gnome-shell gnome-shell-extension-appindicator gjs xwayland
   valgrind fonts-dejavu-core
   fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file e2fsprogs
@@ -24,7 +24,7 @@ build=(
 # panel and the MATE panel, each with its desktop's notification service;
 # Xfce's window manager.
 desktops=(
-  kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland
+  kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland plasma-desktop
   cinnamon xapp-sn-watcher lxqt-panel lxqt-notificationd mate-panel marco mate-notification-daemon
   xfwm4
 )
