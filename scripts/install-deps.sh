@@ -20,10 +20,10 @@ build=(
   clang libclang-rt-14-dev clang-format
 )
 # The tray hosts beside trayer, Xfce and GNOME: KDE Plasma on X11 and Wayland,
-# Cinnamon, the LXQt panel and the MATE panel.
+# Cinnamon, the LXQt panel and the MATE panel; Xfce's window manager.
 desktops=(
   kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland
-  cinnamon lxqt-panel mate-panel marco
+  cinnamon lxqt-panel mate-panel marco xfwm4
 )
 case ${1:-} in
   --build) packages=("${build[@]}") ;;
