@@ -8,9 +8,10 @@
 # The hosts found this way.
 panel_host() { [[ ${E2E_HOST:-} == @(cinnamon|lxqt|mate) ]]; }
 
+# cinnamon_eval JS: what the JavaScript gives, a string without its quotes.
 cinnamon_eval() {
   gdbus call --session --dest org.Cinnamon --object-path /org/Cinnamon \
-    --method org.Cinnamon.Eval "$1" 2>/dev/null | sed -nE "s/^\(true, '(.*)'\)$/\1/p"
+    --method org.Cinnamon.Eval "$1" 2>/dev/null | sed -nE "s/^\(true, '\"?([^\"]*)\"?'\)$/\1/p"
 }
 
 # The panel: "X Y W H". Cinnamon draws its panels itself; the others' panels
@@ -29,14 +30,15 @@ panel_box() {
   return 1
 }
 
-# screen_still FILE: the whole screen in FILE once two looks a moment apart
-# agree (a panel may still be fading something in).
-screen_still() {
-  local previous=$E2E_WORK/screen-previous.png
-  import -window root "$previous"
+# still FILE [X Y W H]: the screen, or that area of it, in FILE once two
+# looks a moment apart agree (a panel may still be fading something in).
+still() {
+  local previous=$E2E_WORK/still-previous.png crop=()
+  (($# == 5)) && crop=(-crop "${4}x${5}+${2}+${3}" +repage)
+  import -window root "${crop[@]}" "$previous"
   for _ in $(seq 20); do
-    sleep 0.3
-    import -window root "$1"
+    sleep 0.2
+    import -window root "${crop[@]}" "$1"
     [[ $(compare -metric AE "$previous" "$1" null: 2>&1) == 0 ]] && return 0
     cp "$1" "$previous"
   done
@@ -45,17 +47,16 @@ screen_still() {
 
 # panel_snapshot: the screen before the program shows anything.
 panel_snapshot() {
-  screen_still "$E2E_WORK/panel-empty.png" || fail "the desktop does not come to rest"
+  still "$E2E_WORK/panel-empty.png" || fail "the desktop does not come to rest"
 }
 
 # changed_area X Y W H: the part of that area that differs from the snapshot
 # as "X Y W H" (absolute); false when nothing does.
 changed_area() {
-  local now=$E2E_WORK/screen-now.png box
-  screen_still "$now" || return 1
-  box=$(convert \( "$E2E_WORK/panel-empty.png" -crop "${3}x${4}+${1}+${2}" +repage \) \
-    \( "$now" -crop "${3}x${4}+${1}+${2}" +repage \) -compose difference -composite \
-    -colorspace gray -threshold 8% -format '%@' info: 2>/dev/null)
+  local now=$E2E_WORK/area-now.png box
+  still "$now" "$@" || return 1
+  box=$(convert \( "$E2E_WORK/panel-empty.png" -crop "${3}x${4}+${1}+${2}" +repage \) "$now" \
+    -compose difference -composite -colorspace gray -threshold 8% -format '%@' info: 2>/dev/null)
   # A trimmed-away image reads 0x0 (or 1x1 at its corner).
   [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
   ((BASH_REMATCH[1] > 1 && BASH_REMATCH[2] > 1)) || return 1
@@ -140,7 +141,7 @@ notice_by_tray() {
 host_notification_shown() {
   if [[ $E2E_HOST == cinnamon ]]; then
     [[ $(cinnamon_eval 'const t = Main.messageTray;
-      t._notification && t._notificationState === 1 ? t._notification.title : ""') != "" ]]
+      t._notification && t._notificationState === 2 ? t._notification.title : ""') != "" ]]
     return
   fi
   notification_shown
