@@ -130,9 +130,9 @@ notice_gone() { ! notice_window >/dev/null; }
 # notice_by_tray: the notice sits whole in the corner by the tray, above the
 # panel at the bottom and at the screen's right edge.
 notice_by_tray() {
-  local x y w h px py pw ph
+  local x y w h px py pw
   read -r x y w h <<<"$(geometry "$(notice_window)")" || return 1
-  read -r px py pw ph <<<"$(panel_box)"
+  read -r px py pw _ <<<"$(panel_box)"
   ((y + h <= py && y + h >= py - 40 && x + w <= px + pw && x + w >= px + pw - 60))
 }
 
