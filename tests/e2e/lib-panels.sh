@@ -14,8 +14,8 @@ cinnamon_eval() {
     --method org.Cinnamon.Eval "$1" 2>/dev/null | sed -nE "s/^\(true, '\"?([^\"]*)\"?'\)$/\1/p"
 }
 
-# The panel: "X Y W H". Cinnamon draws its panels itself; the others' panels
-# are windows of the dock type.
+# The panel (the sessions have one): "X Y W H". Cinnamon draws its panels
+# itself; the others' panels are windows of the dock type.
 panel_box() {
   if [[ $E2E_HOST == cinnamon ]]; then
     cinnamon_eval 'const a = Main.panelManager.getPanelsInMonitor(0)[0].actor;
@@ -24,7 +24,7 @@ panel_box() {
     return
   fi
   local id
-  for id in $(xdotool search --onlyvisible --classname "^$E2E_HOST-panel\$" 2>/dev/null); do
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
     xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DOCK && { geometry "$id"; return 0; }
   done
   return 1

@@ -212,6 +212,11 @@ start_lxqt() {
   desktop_bus || return 1
   run_host openbox openbox
   wait_host openbox 20 wm_running || return 1
+  # Notices that time out unread would otherwise add the service's own item
+  # to the panel, beside ours.
+  local config=${XDG_CONFIG_HOME:-$HOME/.config}/lxqt
+  mkdir -p "$config"
+  printf '[General]\nunattendedMaxNum=0\n' >"$config/notifications.conf"
   run_host lxqt-notificationd lxqt-notificationd
   lxqt_panel_config >"$dir/lxqt-panel.conf"
   run_host lxqt-panel lxqt-panel --config "$dir/lxqt-panel.conf"
