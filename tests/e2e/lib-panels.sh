@@ -51,12 +51,21 @@ panel_snapshot() {
 }
 
 # changed_area X Y W H: the part of that area that differs from the snapshot
-# as "X Y W H" (absolute); false when nothing does.
+# as "X Y W H" (absolute), once the area comes to rest; false when nothing
+# does. changed_now X Y W H: the same as the area is at this moment.
 changed_area() {
-  local now=$E2E_WORK/area-now.png box
-  still "$now" "$@" || return 1
-  box=$(convert \( "$E2E_WORK/panel-empty.png" -crop "${3}x${4}+${1}+${2}" +repage \) "$now" \
-    -compose difference -composite -colorspace gray -threshold 8% -format '%@' info: 2>/dev/null)
+  still "$E2E_WORK/area-now.png" "$@" || return 1
+  area_change "$@"
+}
+changed_now() {
+  import -window root -crop "${3}x${4}+${1}+${2}" +repage "$E2E_WORK/area-now.png"
+  area_change "$@"
+}
+area_change() {
+  local box
+  box=$(convert \( "$E2E_WORK/panel-empty.png" -crop "${3}x${4}+${1}+${2}" +repage \) \
+    "$E2E_WORK/area-now.png" -compose difference -composite -colorspace gray -threshold 8% \
+    -format '%@' info: 2>/dev/null)
   # A trimmed-away image reads 0x0 (or 1x1 at its corner).
   [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
   ((BASH_REMATCH[1] > 1 && BASH_REMATCH[2] > 1)) || return 1
@@ -107,12 +116,27 @@ taskbar_area() {
   read -r ix _ <<<"$(panel_icon_box)"
   echo "$x $y $((ix - x - 40)) $h"
 }
-taskbar_empty() {
+taskbar_shows() {
   local x y w h
   read -r x y w h <<<"$(taskbar_area)"
-  ! changed_area "$x" "$y" "$w" "$h" >/dev/null
+  changed_area "$x" "$y" "$w" "$h" >/dev/null
 }
-taskbar_shows() { ! taskbar_empty; }
+# notice_off_taskbar: the taskbar stays as it was for as long as the notice
+# shows (looked at again and again: a taskbar may take a moment to add a
+# button).
+notice_off_taskbar() {
+  local x y w h looks=0 deadline=$((SECONDS + 20))
+  read -r x y w h <<<"$(taskbar_area)"
+  while notice_shown; do
+    ((SECONDS < deadline)) || fail "the notice stays"
+    ! changed_now "$x" "$y" "$w" "$h" >/dev/null || {
+      cp "$E2E_WORK/area-now.png" "$E2E_SHOTS/$E2E_NAME-taskbar.png"
+      fail "the panel's taskbar lists the notice (see $E2E_SHOTS/$E2E_NAME-taskbar.png)"
+    }
+    looks=$((looks + 1))
+  done
+  ((looks > 0)) || fail "the notice went before the taskbar was looked at"
+}
 
 # skips_taskbar WINDOW: the window asks window lists and switchers to leave it
 # out.
@@ -171,14 +195,19 @@ menu_rows() {
         }
       }'
 }
+# menu_read: the open menu's six item rows in MENU_ROWS, once it is drawn
+# (a compositor may fade it in).
+menu_read() {
+  mapfile -t MENU_ROWS < <(menu_rows)
+  ((${#MENU_ROWS[@]} == 6))
+}
 # menu_click N: a click with the mouse on the menu's Nth item (from 1).
 menu_click() {
-  local rows x y w h row
-  mapfile -t rows < <(menu_rows)
-  ((${#rows[@]} == 6)) || fail "the host's menu shows ${#rows[@]} items, not 6 (see $E2E_SHOTS/$E2E_NAME-menu-read.png)"
-  row=${rows[$1 - 1]}
+  local x y w h
+  wait_until 5 menu_read ||
+    fail "the host's menu shows ${#MENU_ROWS[@]} items, not 6 (see $E2E_SHOTS/$E2E_NAME-menu-read.png)"
   read -r x y w h <<<"$(geometry "$MENU_ID")"
-  xdotool mousemove $((x + w / 2)) "$row"
+  xdotool mousemove $((x + w / 2)) "${MENU_ROWS[$1 - 1]}"
   sleep 0.3  # the host highlights the item under the pointer first
   xdotool click 1
 }

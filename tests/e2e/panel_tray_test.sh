@@ -55,12 +55,10 @@ sni_menu_is "while recording" "${recording[@]}"
 click_sni 1 2
 wait_until 10 notice_shown || fail "a double-click while recording gave no notice"
 wait_until 5 notice_by_tray || fail "the notice is not by the tray: $(geometry "$(notice_window)")"
-screenshot "$host-notice"
-taskbar_empty || fail "the panel's taskbar lists the notice"
-notice_shown || fail "the notice went before the taskbar was looked at"
 skips_taskbar "$(notice_window)" || fail "the notice does not ask to skip the taskbar"
+screenshot "$host-notice"
+notice_off_taskbar
 window_gone '^Save as$' || fail "a double-click stopped the recording"
-wait_until 15 notice_gone || fail "the notice stays"
 
 # Pause with its key; in the paused menu R resumes and closes the menu.
 sni_open_menu

@@ -137,7 +137,8 @@ wait_host() {
     kill -0 "$(cat "$dir/host-$name.pid")" 2>/dev/null || break
     sleep 0.1
   done
-  echo "desktop-session.sh: $name did not start (see $dir/$name.log)" >&2
+  echo "desktop-session.sh: $name did not start (see $dir/$name.log):" >&2
+  tail -n 5 "$dir/$name.log" >&2
   return 1
 }
 
