@@ -29,10 +29,11 @@ recording=("Rec_ord off" "_Pause on" "_Stop  [Tray Click] on"
   "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
 sni_menu_is "in Idle" "${idle[@]}"
 
-# Idle, with the mouse: the disabled Stop does nothing, Config opens the
-# settings window, which the panel's taskbar lists (so it can show ours).
+# Idle: the disabled Stop does nothing by its key or the mouse; Config opens
+# the settings window, which the panel's taskbar lists (so it can show ours).
 sni_open_menu
 screenshot_sni "$host-tray-menu-idle" "$MENU_ID"
+menu_refuses s
 menu_click 3
 sleep 1  # room for a stop that must not come
 menu_open || fail "a click on the disabled Stop closed the menu"
@@ -41,8 +42,8 @@ wait_until 5 menu_closed || fail "a click on Config did nothing"
 wait_until 10 settings_shown || fail "Config in the host's menu opened no settings window"
 wait_until 10 taskbar_shows || fail "the panel's taskbar does not list the settings window"
 
-# A click records and hides the settings window; the icon moves with the
-# sound.
+# A click records and hides the settings window; the icon turns into the
+# meter.
 click_sni 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
