@@ -167,7 +167,7 @@ start_cinnamon() {
   gsettings set org.cinnamon panels-enabled "['1:0:bottom']" &&
     gsettings set org.cinnamon enabled-applets \
       "['panel1:left:0:window-list@cinnamon.org:1', 'panel1:right:0:xapp-status@cinnamon.org:2']" ||
-    return 1
+    { echo "desktop-session.sh: Cinnamon's panel was not stored" >&2; return 1; }
   run_host cinnamon cinnamon
   # The status applet is up once it watches for icons.
   wait_host cinnamon 60 bus_name_owned org.x.StatusIconMonitor.cinnamon_0 || return 1
@@ -250,7 +250,8 @@ start_mate() {
     gsettings set "$t" orientation bottom && gsettings set "$t" size 32 &&
     gsettings set "$t" expand true &&
     mate_object window-list WnckletFactory::WindowListApplet &&
-    mate_object notification-area NotificationAreaAppletFactory::NotificationArea || return 1
+    mate_object notification-area NotificationAreaAppletFactory::NotificationArea ||
+    { echo "desktop-session.sh: the MATE panel's layout was not stored" >&2; return 1; }
   run_host marco marco --no-composite
   wait_host marco 20 wm_running || return 1
   run_host mate-panel mate-panel
