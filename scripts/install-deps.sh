@@ -21,12 +21,13 @@ build=(
 )
 # The tray hosts beside trayer, Xfce and GNOME: KDE Plasma on X11 and Wayland,
 # Cinnamon (with the watcher its status applet shows items through), the LXQt
-# panel and the MATE panel, each with its desktop's notification service;
-# Xfce's window manager.
+# panel and the MATE panel, each with its desktop's notification service
+# (Marco reads the mouse settings of MATE's settings daemon); Xfce's window
+# manager.
 desktops=(
   kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland plasma-desktop
   cinnamon xapp-sn-watcher lxqt-panel lxqt-notificationd mate-panel marco mate-notification-daemon
-  xfwm4
+  mate-settings-daemon-common xfwm4
 )
 case ${1:-} in
   --build) packages=("${build[@]}") ;;
