@@ -1,20 +1,15 @@
 #pragma once
 
-#include <QString>
-
 class QWidget;
 
 namespace vantrel::ui {
 
 // Gives a window the keyboard: only for a window the user's own click or key
 // opened just now. Every such window goes through here, so that what a
-// compositor needs for it is done in one place.
+// compositor needs for it is done in one place. On Wayland, Qt's tray item
+// keeps the token a host hands before a click (ProvideXdgActivationToken) in
+// XDG_ACTIVATION_TOKEN, where its Wayland platform spends it; without one the
+// platform asks the compositor for a token tied to the user's last input.
 void takeKeyboard(QWidget& window);
-
-// A Wayland activation token a host handed for the user's event (a
-// StatusNotifierItem host's ProvideXdgActivationToken); the next
-// takeKeyboard spends it. Without one, the toolkit asks the compositor for a
-// token tied to the user's last input.
-void setActivationToken(const QString& token);
 
 }  // namespace vantrel::ui
