@@ -31,6 +31,10 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // Held until the process ends; a second start leaves without a word.
     if (app::acquireInstanceGuard() == app::GuardResult::AlreadyRunning) return 0;
 
+    // Our windows are small, and Qt's shared-memory images cost a round trip
+    // to the X server on every paint (each change of the tray's level icon):
+    // more than sending their few pixels does.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
     // The StatusNotifierItem's Id and Title and the notifications' sender.
     // No display name: Qt would append it to every window title.
