@@ -13,7 +13,7 @@ build=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
   xvfb xauth xdotool trayer openbox x11-utils imagemagick desktop-file-utils
-  libxcb1-dev qt6-wayland dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
+  libxcb1-dev qt6-wayland libwayland-dev libwayland-bin plasma-wayland-protocols dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
   pipewire pipewire-pulse wireplumber gnome-shell gnome-shell-extension-appindicator gjs xwayland
   valgrind fonts-dejavu-core
   fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file e2fsprogs
@@ -22,7 +22,7 @@ build=(
 # The tray hosts beside trayer, Xfce and GNOME: KDE Plasma on X11 and Wayland,
 # Cinnamon, the LXQt panel and the MATE panel.
 desktops=(
-  kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland
+  kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland plasma-desktop
   cinnamon lxqt-panel mate-panel marco
 )
 case ${1:-} in
