@@ -14,10 +14,13 @@ ticks() {
 # threads PID: each thread of the process: id, name, voluntary context
 # switches, clock ticks.
 threads() {
-  local t
+  local t name switches ticks
   for t in /proc/"$1"/task/*; do
-    printf '%s %s %s %s\n' "${t##*/}" "$(tr ' ' '_' <"$t/comm")" \
-      "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")" "$(awk '{ print $14 + $15 }' "$t/stat")"
+    # A thread may end meanwhile (Qt's pool ends its idle ones).
+    name=$(tr ' ' '_' 2>/dev/null <"$t/comm") || continue
+    switches=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status" 2>/dev/null) || continue
+    ticks=$(awk '{ print $14 + $15 }' "$t/stat" 2>/dev/null) || continue
+    echo "${t##*/} $name $switches $ticks"
   done
 }
 

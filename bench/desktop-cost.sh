@@ -3,7 +3,8 @@
 # same input, on one private desktop (virtual display, tray host, sound server):
 #   bench/desktop-cost.sh [--host HOST] [--span S] [--rounds N] [--meters "live calm off"]
 #                         [--old OLD_VANTREL_EXE] [--old-meters "live"] VANTREL_EXE
-# HOST is any host desktop-session.sh starts (xembed, the default; xfce; ...).
+# HOST: xembed (trayer, the default), any other host desktop-session.sh starts
+# (xfce, ...), or kde-x11 and kde-wayland (kde-session.sh).
 # Each round: Vantrel idle in the tray (the desktop's idle cost), then one
 # recording of S seconds (default 60) per meter (the TrayMeter key), for
 # VANTREL_EXE ("new") and OLD_VANTREL_EXE ("old"), then
@@ -39,7 +40,23 @@ source "$root/tests/e2e/lib.sh" "$exe"
 source "$root/bench/desktop-common.sh"
 new_exe=$VANTREL_EXE
 e2e_log() { :; }
-if [[ $host == xembed ]]; then e2e_session; else e2e_session --host "$host"; fi
+case $host in
+  xembed) e2e_session ;;
+  kde-x11 | kde-wayland)
+    # KDE Plasma's own session: KWin, plasmashell and their bus.
+    kde_cleanup() {
+      local pid
+      for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+      "$E2E_TOOLS/kde-session.sh" stop "$E2E_WORK/session"
+    }
+    trap kde_cleanup EXIT
+    "$E2E_TOOLS/kde-session.sh" start "$E2E_WORK/session" "--${host#kde-}" || fail "no KDE session"
+    # shellcheck source=/dev/null
+    source "$E2E_WORK/session/env"
+    [[ $host == kde-x11 ]] && export QT_QPA_PLATFORM=xcb
+    ;;
+  *) e2e_session --host "$host" ;;
+esac
 session=$E2E_WORK/session
 hz=$(getconf CLK_TCK)
 
@@ -82,8 +99,13 @@ if [[ $host == xembed ]]; then
   shown() { tray_icon_shown; }
   click() { click_tray 1; }
 else
+  # Any StatusNotifierItem host: the item activated over the bus, as the
+  # host does on a click.
   shown() { sni_registered; }
-  click() { click_sni 1; }
+  click() {
+    gdbus call --session --dest "$(sni_service)" --object-path /StatusNotifierItem \
+      --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+  }
 fi
 
 # launch EXE METER: Vantrel with that tray meter, its icon shown and the
