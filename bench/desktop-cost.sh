@@ -162,13 +162,20 @@ for ((round = 1; round <= rounds; round++)); do
     wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
     quit
   done
-  # parecord | lame doing our preset's encoding, no Vantrel: CPU of both.
+  # parecord | lame doing our preset's encoding, no Vantrel: CPU of both, and
+  # of lame alone (times in the pipeline's subshell counts lame only).
   a=$(snapshot)
-  cpu=$(bash -c "timeout -s INT $span parecord --device=$source_name --format=s16le --rate=44100 \
-    --channels=2 --raw | lame --quiet -r -s 44.1 -b 128 -m s -q 5 -p - '$E2E_WORK/anchor.mp3'; times" |
-    awk 'NR == 2 { gsub(/[ms]/, " "); print ($1 * 60 + $2) + ($3 * 60 + $4) }')
+  cat >"$E2E_WORK/anchor.sh" <<ANCHOR
+encode() { lame --quiet -r -s 44.1 -b 128 -m s -q 5 -p - '$E2E_WORK/anchor.mp3'; times >'$E2E_WORK/lame.times'; }
+timeout -s INT $span parecord --device=$source_name --format=s16le --rate=44100 --channels=2 --raw | encode
+times >'$E2E_WORK/anchor.times'
+ANCHOR
+  bash "$E2E_WORK/anchor.sh"
   r=$(rates "$a" "$(snapshot)" "$span")
-  echo "$round anchor $(awk -v c="$cpu" -v s="$span" 'BEGIN { printf "%.3f", c * 60 / s }') ${r#* }" >>"$results"
+  per_minute() {
+    awk -v s="$span" 'NR == 2 { gsub(/[ms]/, " "); printf "%.3f", (($1 * 60 + $2) + ($3 * 60 + $4)) * 60 / s }' "$1"
+  }
+  echo "$round anchor $(per_minute "$E2E_WORK/anchor.times") ${r#* } $(per_minute "$E2E_WORK/lame.times")" >>"$results"
 done
 kill "$player" 2>/dev/null || true
 
@@ -184,7 +191,10 @@ awk -v host="$host" -v detail="$results.threads" '
       r = f[1]; c = f[2]
       v = f[3]; h = f[4] - idle[r, 1]; b = f[5] - idle[r, 2]; x = f[6] - idle[r, 3]
       w = v + h + b + x
-      if (!(c in best) || w < best[c]) { best[c] = w; bv[c] = v; bh[c] = h; bb[c] = b; bx[c] = x; br[c] = r }
+      if (!(c in best) || w < best[c]) {
+        best[c] = w; bv[c] = v; bh[c] = h; bb[c] = b; bx[c] = x; br[c] = r
+        if (c == "anchor") lame = f[7]
+      }
     }
     a = bv["anchor"]
     sni = host != "xembed"
@@ -192,6 +202,7 @@ awk -v host="$host" -v detail="$results.threads" '
     ours = sni ? 1.1 : 1.0
     printf "%-10s %-6s %8s %8s %8s %8s %8s %7s %7s  %s\n", "design", "meter", "Vantrel", "host", "bus", "X/wm", "whole", "ours/a", "whole/a", "targets"
     printf "%-10s %-6s %8.3f %8.3f %8.3f %8.3f %8.3f %7s %7s  (round %d)\n", "anchor", "-", a, bh["anchor"], bb["anchor"], bx["anchor"], best["anchor"], "1", "-", br["anchor"]
+    printf "    anchor: lame %.3f, parecord %.3f s cpu/min\n", lame, a - lame
     n_order = split("new:live new:calm new:off old:live old:calm old:off", order, " ")
     for (i = 1; i <= n_order; i++) {
       c = order[i]
