@@ -53,7 +53,7 @@ case $host in
     "$E2E_TOOLS/kde-session.sh" start "$E2E_WORK/session" "--${host#kde-}" || fail "no KDE session"
     # shellcheck source=/dev/null
     source "$E2E_WORK/session/env"
-    [[ $host == kde-x11 ]] && export QT_QPA_PLATFORM=xcb
+    if [[ $host == kde-x11 ]]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=wayland; fi
     ;;
   *) e2e_session --host "$host" ;;
 esac
