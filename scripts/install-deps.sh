@@ -20,10 +20,14 @@ build=(
   clang libclang-rt-14-dev clang-format
 )
 # The tray hosts beside trayer, Xfce and GNOME: KDE Plasma on X11 and Wayland,
-# Cinnamon, the LXQt panel and the MATE panel.
+# Cinnamon (with the watcher its status applet shows items through), the LXQt
+# panel and the MATE panel, each with its desktop's notification service
+# (Marco reads the mouse settings of MATE's settings daemon); Xfce's window
+# manager.
 desktops=(
   kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland plasma-desktop
-  cinnamon lxqt-panel mate-panel marco
+  cinnamon xapp-sn-watcher lxqt-panel lxqt-notificationd mate-panel marco mate-notification-daemon
+  mate-settings-daemon-common xfwm4
 )
 case ${1:-} in
   --build) packages=("${build[@]}") ;;

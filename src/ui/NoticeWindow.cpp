@@ -9,6 +9,7 @@
 #include "app/Look.h"
 #include "app/Product.h"
 #include "ui/LinkOpener.h"
+#include "ui/WindowHints.h"
 
 namespace vantrel::ui {
 
@@ -128,6 +129,7 @@ void NoticeWindow::place() {
 void NoticeWindow::start() {
     shown_ = std::min(ScrollSpeed, extent());
     place();
+    keepOffTaskbar(*this);
     show();
     timer_.start(stepMs);
 }

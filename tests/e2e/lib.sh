@@ -16,6 +16,8 @@ E2E_SHOTS=$(dirname "$VANTREL_EXE")/screenshots
 E2E_SINK=vantrel_out
 mkdir -p "$E2E_WORK" "$E2E_SHOTS"
 E2E_PIDS=()
+# shellcheck source=lib-panels.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib-panels.sh"
 
 e2e_log() { echo "[$(date +%H:%M:%S)] $*"; }
 
@@ -47,10 +49,12 @@ wait_until() {
   done
 }
 
-# e2e_session [--host xembed|xfce|none]: starts the display, tray host and
-# sound server (see desktop-session.sh).
+# e2e_session [--host HOST]: starts the display, tray host and sound server
+# (see desktop-session.sh); the host in E2E_HOST.
 e2e_session() {
   trap e2e_cleanup EXIT
+  E2E_HOST=xembed
+  [[ ${1:-} == --host ]] && E2E_HOST=$2
   "$E2E_TOOLS/desktop-session.sh" start "$E2E_WORK/session" "$@" || fail "no desktop session"
   # No desktop bus unless the host brings its own: XEmbed trays are X11 only.
   export DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -59,6 +63,7 @@ e2e_session() {
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
   e2e_log "display $DISPLAY, $E2E_SOUND at $PULSE_SERVER, bus $DBUS_SESSION_BUS_ADDRESS"
+  if panel_host; then panel_snapshot; fi
 }
 
 # e2e_recording_session [--host HOST]: the session, a 440 Hz tone playing,
@@ -524,13 +529,22 @@ paused_holds() {
 
 # The Xfce panel and its systray button, which holds our icon alone.
 xfce_panel() { xdotool search --onlyvisible --classname '^xfce4-panel$' 2>/dev/null | head -1; }
+# sni_icon_box: "X Y W H" of the icon as the host draws it.
+sni_icon_box() {
+  if panel_host; then
+    panel_icon_box
+    return
+  fi
+  local id
+  id=$(xfce_panel)
+  [[ -n $id ]] || fail "no panel to click"
+  geometry "$id"
+}
 # click_sni BUTTON [REPEAT]: a click on the middle of the icon as the host
 # draws it.
 click_sni() {
-  local id x y w h
-  id=$(xfce_panel)
-  [[ -n $id ]] || fail "no panel to click"
-  read -r x y w h <<<"$(geometry "$id")"
+  local x y w h
+  read -r x y w h <<<"$(sni_icon_box)"
   xdotool mousemove $((x + w / 2)) $((y + h / 2))
   sleep 0.2
   xdotool click --repeat "${2:-1}" --delay 60 "$1"
@@ -554,10 +568,22 @@ sni_open_menu() {
   wait_until 10 new_host_popup "$before" || fail "the right click opened no menu"
   sleep 0.3
 }
-# screenshot_sni NAME [MENU]: the panel, with the open menu above it.
+# screenshot_sni NAME [MENU]: the panel, with the open menu above it; of a
+# long panel, its end from a little before the icon or the menu.
 screenshot_sni() {
-  local x y w h mx my mw mh
-  read -r x y w h <<<"$(geometry "$(xfce_panel)")"
+  local x y w h mx my mw mh ix
+  if panel_host; then
+    read -r x y w h <<<"$(panel_box)"
+    read -r ix _ <<<"$(panel_icon_box)"
+    if [[ -n ${2:-} ]]; then
+      read -r mx _ <<<"$(geometry "$2")"
+      ((mx < ix)) && ix=$mx
+    fi
+    ((ix - 40 > x)) && w=$((w - (ix - 40 - x))) x=$((ix - 40))
+    w=$((w - 4))
+  else
+    read -r x y w h <<<"$(geometry "$(xfce_panel)")"
+  fi
   if [[ -n ${2:-} ]]; then
     read -r mx my mw mh <<<"$(geometry "$2")"
     w=$((mx + mw > x + w ? mx + mw - x : w))
@@ -567,8 +593,14 @@ screenshot_sni() {
   screenshot "$1" "$x" "$y" $((w + 4)) "$h"
 }
 
-# The desktop's notification banner (xfce4-notifyd's window).
-notification_window() { xdotool search --onlyvisible --classname '^xfce4-notifyd$' 2>/dev/null | head -1; }
+# The desktop's notification banner: a window of the notification service.
+notification_window() {
+  local pid
+  pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.Notifications \
+    2>/dev/null | sed -nE 's/^\(uint32 ([0-9]+),\)$/\1/p')
+  [[ -n $pid ]] && xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1
+}
 notification_shown() { [[ -n $(notification_window) ]]; }
 
 # GNOME Shell (gnome-session.sh): the shell headless on Wayland with the

@@ -1,0 +1,226 @@
+# shellcheck shell=bash
+# Sourced by lib.sh: the StatusNotifierItem hosts whose panels draw our icon
+# among their own widgets (Cinnamon, LXQt, MATE), where no window of its own
+# shows where it is. The icon is found as drawn: what the panel shows now and
+# did not show before the program started. What the host's menu shows is
+# read from its pixels too: the rows of text in it.
+
+# The hosts found this way.
+panel_host() { [[ ${E2E_HOST:-} == @(cinnamon|lxqt|mate) ]]; }
+
+# cinnamon_eval JS: what the JavaScript gives, a string without its quotes.
+cinnamon_eval() {
+  gdbus call --session --dest org.Cinnamon --object-path /org/Cinnamon \
+    --method org.Cinnamon.Eval "$1" 2>/dev/null | sed -nE "s/^\(true, '\"?([^\"]*)\"?'\)$/\1/p"
+}
+
+# The panel (the sessions have one): "X Y W H". Cinnamon draws its panels
+# itself; the others' panels are windows of the dock type.
+panel_box() {
+  if [[ $E2E_HOST == cinnamon ]]; then
+    cinnamon_eval 'const a = Main.panelManager.getPanelsInMonitor(0)[0].actor;
+      const [x, y] = a.get_transformed_position(); const [w, h] = a.get_size();
+      [x, y, w, h].map(Math.round).join(" ")'
+    return
+  fi
+  local id
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DOCK && { geometry "$id"; return 0; }
+  done
+  return 1
+}
+
+# still FILE [X Y W H]: the screen, or that area of it, in FILE once two
+# looks a moment apart agree (a panel may still be fading something in).
+still() {
+  local previous=$E2E_WORK/still-previous.png crop=()
+  (($# == 5)) && crop=(-crop "${4}x${5}+${2}+${3}" +repage)
+  import -window root "${crop[@]}" "$previous"
+  for _ in $(seq 20); do
+    sleep 0.2
+    import -window root "${crop[@]}" "$1"
+    [[ $(compare -metric AE "$previous" "$1" null: 2>&1) == 0 ]] && return 0
+    cp "$1" "$previous"
+  done
+  return 1
+}
+
+# panel_snapshot: the screen before the program shows anything.
+panel_snapshot() {
+  still "$E2E_WORK/panel-empty.png" || fail "the desktop does not come to rest"
+}
+
+# changed_area X Y W H: the part of that area that differs from the snapshot
+# as "X Y W H" (absolute), once the area comes to rest; false when nothing
+# does. changed_now X Y W H: the same as the area is at this moment.
+changed_area() {
+  still "$E2E_WORK/area-now.png" "$@" || return 1
+  area_change "$@"
+}
+changed_now() {
+  import -window root -crop "${3}x${4}+${1}+${2}" +repage "$E2E_WORK/area-now.png"
+  area_change "$@"
+}
+area_change() {
+  local box
+  box=$(convert \( "$E2E_WORK/panel-empty.png" -crop "${3}x${4}+${1}+${2}" +repage \) \
+    "$E2E_WORK/area-now.png" -compose difference -composite -colorspace gray -threshold 8% \
+    -format '%@' info: 2>/dev/null)
+  # A trimmed-away image reads 0x0 (or 1x1 at its corner).
+  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  ((BASH_REMATCH[1] > 1 && BASH_REMATCH[2] > 1)) || return 1
+  echo "$((${1} + BASH_REMATCH[3])) $((${2} + BASH_REMATCH[4])) ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+}
+
+# panel_icon_box: our icon as the panel draws it, "X Y W H": the one change
+# in the panel since the snapshot, no larger than an icon there can be.
+E2E_ICON_BOX=""
+find_panel_icon() {
+  local x y w h box
+  read -r x y w h <<<"$(panel_box)" || return 1
+  [[ -n $h ]] || return 1
+  box=$(changed_area "$x" "$y" "$w" "$h") || return 1
+  read -r _ _ w h <<<"$box"
+  # Larger is more than the icon: a taskbar button, say.
+  ((w <= 48 && h <= 48)) || fail "the panel changed in more than an icon's place: $box"
+  E2E_ICON_BOX=$box
+}
+# Found once (in the test's own shell, not a command substitution's), as the
+# icon stays where it is.
+panel_icon_found() { [[ -n $E2E_ICON_BOX ]] || find_panel_icon; }
+panel_icon_box() {
+  [[ -n $E2E_ICON_BOX ]] || fail "the icon was not looked for yet (panel_icon_found)"
+  echo "$E2E_ICON_BOX"
+}
+
+# panel_icon_image FILE: our icon as drawn now.
+panel_icon_image() {
+  local x y w h
+  read -r x y w h <<<"$(panel_icon_box)"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1"
+}
+# icon_differs FILE: the icon drawn now is not the one in FILE.
+icon_differs() {
+  panel_icon_image "$E2E_WORK/icon-now.png"
+  [[ $(compare -metric AE "$1" "$E2E_WORK/icon-now.png" null: 2>&1) != 0 ]]
+}
+icon_is() { ! icon_differs "$1"; }
+sni_gone() { ! sni_registered; }
+
+# The panel's taskbar: all of the panel left of our icon (the window list
+# starts at its left end), unchanged since the snapshot while no window of
+# ours that belongs there shows.
+taskbar_area() {
+  local x y w h ix
+  read -r x y w h <<<"$(panel_box)"
+  read -r ix _ <<<"$(panel_icon_box)"
+  echo "$x $y $((ix - x - 40)) $h"
+}
+taskbar_shows() {
+  local x y w h
+  read -r x y w h <<<"$(taskbar_area)"
+  changed_area "$x" "$y" "$w" "$h" >/dev/null
+}
+# notice_off_taskbar: the taskbar stays as it was for as long as the notice
+# shows (looked at again and again: a taskbar may take a moment to add a
+# button).
+notice_off_taskbar() {
+  local x y w h looks=0 deadline=$((SECONDS + 20))
+  read -r x y w h <<<"$(taskbar_area)"
+  while notice_shown; do
+    ((SECONDS < deadline)) || fail "the notice stays"
+    ! changed_now "$x" "$y" "$w" "$h" >/dev/null || {
+      cp "$E2E_WORK/area-now.png" "$E2E_SHOTS/$E2E_NAME-taskbar.png"
+      fail "the panel's taskbar lists the notice (see $E2E_SHOTS/$E2E_NAME-taskbar.png)"
+    }
+    looks=$((looks + 1))
+  done
+  ((looks > 0)) || fail "the notice went before the taskbar was looked at"
+}
+
+# skips_taskbar WINDOW: the window asks window lists and switchers to leave it
+# out.
+skips_taskbar() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+
+# The notice, a tool window of ours titled as the settings window.
+notice_window() {
+  local id
+  for id in $(visible_windows '^Vantrel 2004$'); do
+    tool_window "$id" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+notice_gone() { ! notice_window >/dev/null; }
+# notice_by_tray: the notice sits whole in the corner by the tray, above the
+# panel at the bottom and at the screen's right edge.
+notice_by_tray() {
+  local x y w h px py pw
+  read -r x y w h <<<"$(geometry "$(notice_window)")" || return 1
+  read -r px py pw _ <<<"$(panel_box)"
+  ((y + h <= py && y + h >= py - 40 && x + w <= px + pw && x + w >= px + pw - 60))
+}
+
+# The host's own notification banner: Cinnamon draws it itself; the other
+# desktops' services show windows.
+host_notification_shown() {
+  if [[ $E2E_HOST == cinnamon ]]; then
+    [[ $(cinnamon_eval 'const t = Main.messageTray;
+      t._notification && t._notificationState === 2 ? t._notification.title : ""') != "" ]]
+    return
+  fi
+  notification_shown
+}
+
+# menu_rows: the vertical middles of the open menu's items (rows of text;
+# separators are fainter and thinner than a line of text), a line each,
+# absolute.
+menu_rows() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "$MENU_ID")"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$E2E_WORK/menu.png"
+  cp "$E2E_WORK/menu.png" "$E2E_SHOTS/$E2E_NAME-menu-read.png"
+  # Each row's darkest pixel, inside the menu's frame: text rows have dark
+  # (or, disabled, grey) glyphs.
+  convert "$E2E_WORK/menu.png" -shave 4x4 -colorspace gray -depth 8 txt:- 2>/dev/null |
+    awk -v top=$((y + 4)) -F'[,: ()]+' 'NR > 1 {
+        if (!($2 in min) || $4 + 0 < min[$2]) min[$2] = $4 + 0
+        if ($2 + 0 > last) last = $2 + 0
+      }
+      END {
+        start = -1
+        for (r = 0; r <= last + 1; r++) {
+          dark = (r in min) && min[r] < 225
+          if (dark && start < 0) start = r
+          if (!dark && start >= 0) { if (r - start >= 6) print top + int((start + r) / 2); start = -1 }
+        }
+      }'
+}
+# menu_read: the open menu's six item rows in MENU_ROWS, once it is drawn
+# (a compositor may fade it in).
+menu_read() {
+  mapfile -t MENU_ROWS < <(menu_rows)
+  ((${#MENU_ROWS[@]} == 6))
+}
+# menu_click N: a click with the mouse on the menu's Nth item (from 1).
+menu_click() {
+  local x y w h
+  wait_until 5 menu_read ||
+    fail "the host's menu shows ${#MENU_ROWS[@]} items, not 6 (see $E2E_SHOTS/$E2E_NAME-menu-read.png)"
+  read -r x y w h <<<"$(geometry "$MENU_ID")"
+  xdotool mousemove $((x + w / 2)) "${MENU_ROWS[$1 - 1]}"
+  sleep 0.3  # the host highlights the item under the pointer first
+  xdotool click 1
+}
+
+# "Save as" has the keyboard (the window manager gave it; the test did not).
+save_has_keyboard() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$(window_id '^Save as$')" ]]; }
+# save_typed NAME WHEN: types NAME and Enter into "Save as", which must have
+# the keyboard by itself WHEN; the file $MUSIC/NAME.mp3 is then saved.
+save_typed() {
+  wait_until 5 save_has_keyboard || fail "Save as does not have the keyboard $2"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
+  wait_until 10 test -s "$MUSIC/$1.mp3" || fail "no $MUSIC/$1.mp3"
+}
