@@ -60,16 +60,19 @@ esac
 session=$E2E_WORK/session
 hz=$(getconf CLK_TCK)
 
-# The session's processes by role, from its process-id files: the tray host,
-# the X server and any window manager or compositor, the session bus.
+# The session's processes by role, from its process-id files: the tray host
+# (with the desktop's notification service where it is a process of its own),
+# the X server and any window manager or compositor (Cinnamon is both panel and
+# compositor: counted as the host), the session bus (with what it started:
+# MATE's notification area applet is one).
 pids_of() {
   local f
   for f in "$@"; do [[ -f $session/$f ]] && cat "$session/$f"; done
   return 0
 }
-mapfile -t host_pids < <(pids_of trayer.pid xfce4-panel.pid plasmashell.pid lxqt-panel.pid \
-  mate-panel.pid cinnamon.pid)
-mapfile -t x_pids < <(pids_of xvfb.pid kwin.pid kwin_x11.pid marco.pid muffin.pid compositor.pid)
+mapfile -t host_pids < <(pids_of trayer.pid xfce4-panel.pid plasmashell.pid host-lxqt-panel.pid \
+  host-lxqt-notificationd.pid host-mate-panel.pid host-cinnamon.pid)
+mapfile -t x_pids < <(pids_of xvfb.pid kwin.pid host-openbox.pid host-marco.pid)
 mapfile -t bus_pids < <(pids_of bus/session.pid)
 ((${#host_pids[@]})) || fail "no tray host process in $session"
 
