@@ -162,7 +162,12 @@ for ((round = 1; round <= rounds; round++)); do
       { printf "%s %s thread %s:%s %.1f %.3f\n", r, c, $2, $1, ($6 - $3) / s, ($7 - $4) / hz * 60 / s }' \
       >>"$results.threads"
     click
-    wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
+    # X11 tools see no Wayland window: there the stop gets a moment instead.
+    if [[ $host == kde-wayland ]]; then
+      sleep 3
+    else
+      wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
+    fi
     quit
   done
   # parecord | lame doing our preset's encoding, no Vantrel: CPU of both, and
