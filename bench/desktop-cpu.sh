@@ -32,6 +32,8 @@ span=60
 lib=$root/tests/e2e/lib.sh
 # shellcheck source=/dev/null
 source "$lib" "$exe"
+# shellcheck source=/dev/null
+source "$root/bench/desktop-common.sh"
 e2e_log() { :; }
 if [[ $host != xembed ]] && ! grep -q -- "--host" "$E2E_TOOLS/desktop-session.sh"; then
   echo "skipped: the desktop fixture has no --host $host yet"
@@ -41,15 +43,6 @@ if [[ $host == xembed ]]; then e2e_session; else e2e_session --host "$host"; fi
 session=$E2E_WORK/session
 hz=$(getconf CLK_TCK)
 
-# ticks PID...: user + system clock ticks of the processes and their children.
-ticks() {
-  local p total=0 t
-  for p in "$@" $(for q in "$@"; do pgrep -P "$q" || true; done); do
-    t=$(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null) || t=0
-    total=$((total + t))
-  done
-  echo "$total"
-}
 per_min() { awk -v t="$1" -v hz="$hz" -v s="$span" 'BEGIN { printf "%.3f", t / hz * 60 / s }'; }
 host_pids=()
 for f in trayer.pid xfce4-panel.pid; do
@@ -59,29 +52,10 @@ bus_pids=()
 [[ -f $session/bus/session.pid ]] && bus_pids+=("$(cat "$session/bus/session.pid")")
 ((${#host_pids[@]})) || fail "no tray host process"
 
-# Stereo sound into the default output, whose monitor the default input is:
-# two tones mixed differently on each side, with a little noise, as the
-# encoding bench's sound. Its level steps through the meter's bands every
-# 150 ms, as speech would move it. (The same tone on both sides would cost
-# lame's joint stereo next to nothing for the second channel, while our
-# presets encode both: the anchor would do less work than the recording.)
+# Swinging stereo sound into the default output, whose monitor the default
+# input is.
 wav=$E2E_WORK/stepped.wav
-python3 - "$wav" <<'PY'
-import math, random, struct, sys, wave
-rate, peaks = 48000, [0.05, 0.3, 0.15, 0.6, 0.4, 0.85, 0.2, 0.7]
-random.seed(12345)
-frames = bytearray()
-for i in range(rate * 6):
-    level = peaks[(i * 1000 // rate // 150) % len(peaks)] * 32767 / 1.2
-    t = i / rate
-    a = math.sin(2 * math.pi * 220 * t)
-    b = math.sin(2 * math.pi * 1375 * t)
-    left = level * (0.6 * a + 0.4 * b + random.uniform(-0.02, 0.02))
-    right = level * (0.6 * b + 0.4 * a + random.uniform(-0.02, 0.02))
-    frames += struct.pack('<hh', int(left), int(right))
-with wave.open(sys.argv[1], 'wb') as w:
-    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate); w.writeframes(frames)
-PY
+swinging_wav "$wav"
 (while :; do paplay --device="$E2E_SINK" "$wav" || sleep 1; done) &
 player=$!
 E2E_PIDS+=("$player")
@@ -110,18 +84,10 @@ source_index=$(pactl list source-outputs | awk '/^\tSource: / { s = $2 }
   /application.name = "Vantrel"/ { print s; exit }')
 source_name=$(pactl list short sources | awk -v i="$source_index" '$1 == i { print $2 }')
 v0=$(ticks "$VANTREL_PID") h0=$(ticks "${host_pids[@]}") b0=$(ticks "${bus_pids[@]}")
-# Per thread: id, name, voluntary switches, ticks.
-threads() {
-  local t
-  for t in /proc/"$VANTREL_PID"/task/*; do
-    printf '%s %s %s %s\n' "${t##*/}" "$(tr ' ' '_' <"$t/comm")" \
-      "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")" "$(awk '{ print $14 + $15 }' "$t/stat")"
-  done
-}
-threads_before=$(threads)
+threads_before=$(threads "$VANTREL_PID")
 sleep "$span"
 vantrel=$(per_min $(($(ticks "$VANTREL_PID") - v0)))
-threads_after=$(threads)
+threads_after=$(threads "$VANTREL_PID")
 host_rec=$(per_min $(($(ticks "${host_pids[@]}") - h0)))
 bus_rec=$(per_min $(($(ticks "${bus_pids[@]}") - b0)))
 click

@@ -5,7 +5,9 @@
 # program (with a private sound server for 2); callgrind then counts the
 # instructions of the encoding runs; 4 idle cost, 6 start-up and the stop time
 # of the real program come from bench/desktop.sh; the real program's CPU per
-# minute of recording on the XEmbed and the Xfce tray from bench/desktop-cpu.sh.
+# minute of recording on the XEmbed and the Xfce tray from bench/desktop-cpu.sh;
+# the whole desktop's cost per tray host and meter from bench/desktop-cost.sh
+# (VANTREL_OLD_EXE: an earlier build measured beside this one).
 # --quick: 60 s of sound to encode, one round, 5 s real-time recordings,
 # half an hour of sound for memory and the long stop, 15 s idle.
 # Default build folder: build-bench beside the sources.
@@ -95,5 +97,15 @@ echo
 echo "== figure 2 for the real program on both kinds of tray (bench/desktop-cpu.sh)"
 for host in xembed xfce; do
   "$root/bench/desktop-cpu.sh" "${quick[@]}" --host "$host" "$build/vantrel" 2>/dev/null |
+    grep -v -e libsndfile -e 'Compile without' -e 'Connection failure' -e 'Stream error'
+done
+
+echo
+echo "== the whole desktop's cost per tray host and meter (bench/desktop-cost.sh)"
+cost=()
+((${#quick[@]})) && cost=(--span 15 --rounds 1)
+[[ -n ${VANTREL_OLD_EXE:-} ]] && cost+=(--old "$VANTREL_OLD_EXE")
+for host in xembed xfce kde-x11; do
+  "$root/bench/desktop-cost.sh" "${cost[@]}" --host "$host" "$build/vantrel" 2>/dev/null |
     grep -v -e libsndfile -e 'Compile without' -e 'Connection failure' -e 'Stream error'
 done

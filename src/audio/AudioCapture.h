@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -104,17 +107,53 @@ inline int peakFromSample(int maxAbsSample) {
     return p > 128 ? 128 : p;
 }
 
+// The loudest sample (0..32768) at the even and at the odd places of a block
+// of 16-bit little-endian samples: the two channels of stereo sound.
+struct LanePeaks {
+    int even = 0;
+    int odd = 0;
+};
+
+// This runs for every captured block (twice), so it goes a run of samples at
+// a time through fixed-length loops that the compiler turns into vector
+// instructions; the last run is padded with silence, which changes neither
+// peak. A run is an even number of samples, so each starts on an even place.
+inline LanePeaks lanePeaks(std::span<const std::byte> block) {
+    constexpr std::size_t Run = 256;
+    constexpr std::size_t Lanes = 32;
+    std::int16_t run[Run];
+    std::int16_t low[Lanes] = {};
+    std::int16_t high[Lanes] = {};
+    for (std::size_t at = 0; at + 1 < block.size();) {
+        const std::size_t n = std::min(Run, (block.size() - at) / 2);
+        std::memcpy(run, block.data() + at, n * 2);
+        std::fill(run + n, run + Run, std::int16_t{0});
+        if constexpr (std::endian::native == std::endian::big)
+            for (std::int16_t& s : run)
+                s = static_cast<std::int16_t>((s & 0xFF) << 8 | (s >> 8 & 0xFF));
+        for (std::size_t i = 0; i < Run; i += Lanes)
+            for (std::size_t l = 0; l < Lanes; ++l) {
+                low[l] = std::min(low[l], run[i + l]);
+                high[l] = std::max(high[l], run[i + l]);
+            }
+        at += n * 2;
+    }
+    LanePeaks peaks;
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        int& p = l % 2 ? peaks.odd : peaks.even;
+        p = std::max({p, -int{low[l]}, int{high[l]}});
+    }
+    return peaks;
+}
+
 // The peaks of a block of interleaved 16-bit samples.
 inline Peaks peaksOfBlock(std::span<const std::byte> block, int channels) {
-    int peak[2] = {0, 0};
-    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
-    for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
-        const int s = static_cast<std::int16_t>(p[i] | p[i + 1] << 8);
-        int& m = peak[channels == 2 ? (i / 2) & 1 : 0];
-        m = s < 0 ? (-s > m ? -s : m) : (s > m ? s : m);
+    const LanePeaks lanes = lanePeaks(block);
+    if (channels != 2) {
+        const int peak = peakFromSample(std::max(lanes.even, lanes.odd));
+        return {peak, peak};
     }
-    if (channels != 2) peak[1] = peak[0];
-    return {peakFromSample(peak[0]), peakFromSample(peak[1])};
+    return {peakFromSample(lanes.even), peakFromSample(lanes.odd)};
 }
 
 // A byte view of sound held elsewhere.

@@ -1,10 +1,10 @@
 #include "recording/LevelWatch.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+
+#include "audio/AudioCapture.h"
 
 namespace vantrel::recording {
 
@@ -57,27 +57,8 @@ std::vector<LevelAlert> LevelWatch::feed(int peak, double seconds) {
 }
 
 int samplePeak(std::span<const std::byte> block) {
-    // Lowest and highest sample, a whole run at a time: a loop of fixed
-    // length that the compiler turns into vector instructions, since this
-    // runs for every captured block. The last run is padded with silence,
-    // which changes neither.
-    std::int16_t low = 0, high = 0;
-    constexpr std::size_t Run = 256;
-    std::int16_t run[Run];
-    for (std::size_t at = 0; at + 1 < block.size();) {
-        const std::size_t n = std::min(Run, (block.size() - at) / 2);
-        std::memcpy(run, block.data() + at, n * 2);
-        std::fill(run + n, run + Run, std::int16_t{0});
-        if constexpr (std::endian::native == std::endian::big)
-            for (std::int16_t& s : run)
-                s = static_cast<std::int16_t>((s & 0xFF) << 8 | (s >> 8 & 0xFF));
-        for (const std::int16_t s : run) {
-            low = std::min(low, s);
-            high = std::max(high, s);
-        }
-        at += n * 2;
-    }
-    return std::max(-int{low}, int{high});
+    const audio::LanePeaks lanes = audio::lanePeaks(block);
+    return std::max(lanes.even, lanes.odd);
 }
 
 std::string durationText(double seconds) {

@@ -41,7 +41,14 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
         toolkitArgv.insert(toolkitArgv.begin() + 1, {platformOption.data(), platform.data()});
     toolkitArgv.push_back(nullptr);
     int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+    // Our windows are small, and Qt's shared-memory images cost a round trip
+    // to the X server on every paint (each change of the tray's level icon):
+    // more than sending their few pixels does. Read as the display opens; the
+    // programs we start (a player, a browser) do not inherit it.
+    const bool shmChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!shmChosen) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(toolkitArgc, toolkitArgv.data());
+    if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
     // The StatusNotifierItem's Id and Title and the notifications' sender.
     // No display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Vantrel"));

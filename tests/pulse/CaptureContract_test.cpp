@@ -195,7 +195,7 @@ TEST_P(CaptureContract, BlocksHaveTheAskedRateAndChannels) {
         EXPECT_EQ(probe.overlaps, 0);
         // Each block has its own peak: the meter needs them short.
         for (std::uint32_t len : probe.blockLengths())
-            EXPECT_LE(len, f.rate * 2 * channels * 3 / 40) << "over 75 ms";
+            EXPECT_LE(len, f.rate * 2 * channels / 10) << "over 100 ms";
         const auto samples = probe.samples();
         for (int c = 0; c < channels; ++c)
             EXPECT_NEAR(estimateHz(channel(samples, channels, c), f.rate), SteadyToneHz,
@@ -208,7 +208,8 @@ TEST_P(CaptureContract, NoGapOrRepeatAcrossBlocks) {
     select(rig_->steadyToneInput(*capture_), 100);
     CaptureProbe probe(*capture_, 2);
     ASSERT_TRUE(capture_->start(48000, 2, probe.sink()));
-    ASSERT_TRUE(waitUntil([&] { return probe.samples().size() >= 2 * 48000 * 2; }));
+    // Three seconds: more than twenty block boundaries at the longest blocks.
+    ASSERT_TRUE(waitUntil([&] { return probe.samples().size() >= 3 * 48000 * 2; }));
     capture_->stop();
     ASSERT_GT(probe.calls, 20);
     const auto samples = probe.samples();

@@ -245,7 +245,7 @@ TEST_F(ServerOverflow, AStopDuringALongGapWaitsForOneSliceOnly) {
     capture_.stop();
     // The rest of the slice under way (or, on a busy machine, one more).
     EXPECT_LE(silentAfterStop, 8);
-    // The gap was far longer than that: seconds of 75 ms pieces.
+    // The gap was far longer than that: seconds of 100 ms pieces.
     EXPECT_GT(dropped, 2000u);
     capture_.setDroppedHandler({});
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,16 +20,15 @@ namespace {
 // How long we wait for the server before giving up on it.
 constexpr pa_usec_t ServerTimeout = 2 * PA_USEC_PER_SEC;
 // Fragment size (pa_buffer_attr.fragsize): the server wakes us once per
-// fragment, and each wake-up costs far more than copying the sound. The level
-// meter shows at most one icon per tenth of a second of sound and must move
-// ten times a second, at most 150 ms behind the sound: a peak waits at most
-// one block to be measured and one more block to be shown, so blocks of
-// 75 ms keep it within 150 ms while waking us only 13 times a second (at
-// 30 ms it was 33). The encoding does not care: the recording batches it.
-// A fragment that arrives longer (after a stall) is handed on in pieces of
-// at most LongestBlockTime, so each piece still gets its own peak.
-constexpr pa_usec_t FragmentTime = 75 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t LongestBlockTime = 75 * PA_USEC_PER_MSEC;
+// fragment, and each wake-up costs far more than copying the sound. The tray
+// meter shows a rise with the block that brought it, so a loud onset or a
+// clipped block waits at most one fragment to be measured and shown: 100 ms
+// keeps it within 150 ms of the sound. The encoding does not care: the
+// recording batches it. A fragment that arrives longer (after a stall) is
+// handed on in pieces of at most LongestBlockTime, so each piece still gets
+// its own peak.
+constexpr pa_usec_t FragmentTime = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t LongestBlockTime = 100 * PA_USEC_PER_MSEC;
 // What the server keeps for us while we do not read (see maxlength).
 constexpr pa_usec_t ServerKeepTime = 8 * PA_USEC_PER_SEC;
 // How often the server's count of captured sound is held against the clock,
@@ -434,8 +434,8 @@ struct PulseCapture::Impl {
         if (s == d->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(s))) d->endedByItself();
     }
 
-    static void streamRead(pa_stream* s, std::size_t, void* userdata) {
-        static_cast<Impl*>(userdata)->deliver(s);
+    static void streamRead(pa_stream* s, std::size_t readable, void* userdata) {
+        static_cast<Impl*>(userdata)->deliver(s, readable);
     }
 
     // The server tells of an overflow: look at once how much it dropped.
@@ -505,7 +505,10 @@ struct PulseCapture::Impl {
             this);
     }
 
-    void deliver(pa_stream* s) {
+    // readable: what the server has sent us, as it told; taking no more
+    // spares an empty look (each call into libpulse asks the kernel for our
+    // process id).
+    void deliver(pa_stream* s, std::size_t readable = SIZE_MAX) {
         // Not woken for longer than the server keeps sound (the whole process
         // was stopped): ask at once, while what it kept still waits for us.
         const pa_usec_t woken = pa_rtclock_now();
@@ -514,7 +517,7 @@ struct PulseCapture::Impl {
         lastDeliver = woken;
         checkForGap(s, false);
         while (s == stream && state == Activity::Recording) {
-            if (fillGap(s) != Fill::Done) return;
+            if (fillGap(s) != Fill::Done || readable == 0) return;
             const void* data = nullptr;
             std::size_t length = 0;
             if (pa_stream_peek(s, &data, &length) < 0 || length == 0) return;
@@ -532,6 +535,7 @@ struct PulseCapture::Impl {
             }
             pa_stream_drop(s);
             chunkOffset = 0;
+            readable -= std::min(readable, length);
         }
     }
 
