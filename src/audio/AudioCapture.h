@@ -34,7 +34,7 @@ struct Input {
     bool operator==(const Input&) const = default;
 };
 
-enum class Activity { Stopped, Recording, Stalled, Paused };
+enum class Activity { Stopped, Recording, Paused };
 
 // Peaks of one block, 0..128 per channel (mono gives both the same).
 struct Peaks {

@@ -47,11 +47,9 @@ void TrayIcon::setIconList(std::vector<QIcon> icons) {
 }
 
 void TrayIcon::setIconIndex(int index) {
-    const bool changed = index != iconIndex_;
     iconIndex_ = index;
     if (index >= 0 && static_cast<std::size_t>(index) < icons_.size())
         tray_->setIcon(icons_[index]);
-    if (changed) emit iconIndexChanged(index);
 }
 
 void TrayIcon::setHint(const QString& hint) { tray_->setToolTip(hint); }

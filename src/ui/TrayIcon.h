@@ -78,8 +78,6 @@ signals:
     void doubleClicked();
     // Just before the menu opens.
     void menuAboutToOpen();
-    // The icon shown changed: other faces of the recorder show it too.
-    void iconIndexChanged(int index);
 
 private:
     void pendingClickTimeout();
