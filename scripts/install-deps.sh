@@ -13,18 +13,19 @@ build=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
   xvfb xauth xdotool trayer openbox x11-utils imagemagick desktop-file-utils
-  libxcb1-dev qt6-wayland libwayland-dev libwayland-bin plasma-wayland-protocols dbus-daemon libglib2.0-bin xfce4-panel xfce4-notifyd xfconf
-  pipewire pipewire-pulse wireplumber gnome-shell gnome-shell-extension-appindicator gjs xwayland
+  libxcb1-dev qt6-wayland libwayland-dev libwayland-bin plasma-wayland-protocols dbus-daemon libglib2.0-bin
+  pipewire pipewire-pulse wireplumber
   valgrind fonts-dejavu-core
   fp-utils dpkg-dev fakeroot lintian appstream xdg-utils file e2fsprogs
   clang libclang-rt-14-dev clang-format
 )
-# The tray hosts beside trayer, Xfce and GNOME: KDE Plasma on X11 and Wayland,
+# The desktops only the end-to-end runs start: Xfce, GNOME, KDE Plasma on X11 and Wayland,
 # Cinnamon (with the watcher its status applet shows items through), the LXQt
 # panel and the MATE panel, each with its desktop's notification service
 # (Marco reads the mouse settings of MATE's settings daemon); Xfce's window
 # manager.
 desktops=(
+  xfce4-panel xfce4-notifyd xfconf gnome-shell gnome-shell-extension-appindicator gjs xwayland
   kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland plasma-desktop
   cinnamon xapp-sn-watcher lxqt-panel lxqt-notificationd mate-panel marco mate-notification-daemon
   mate-settings-daemon-common xfwm4
