@@ -142,14 +142,6 @@ notice_off_taskbar() {
 # out.
 skips_taskbar() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 
-# The notice, a tool window of ours titled as the settings window.
-notice_window() {
-  local id
-  for id in $(visible_windows '^Vantrel 2004$'); do
-    tool_window "$id" && { echo "$id"; return 0; }
-  done
-  return 1
-}
 notice_gone() { ! notice_window >/dev/null; }
 # notice_by_tray: the notice sits whole in the corner by the tray, above the
 # panel at the bottom and at the screen's right edge.

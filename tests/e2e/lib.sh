@@ -230,6 +230,14 @@ settings_window() {
 }
 settings_shown() { settings_window >/dev/null; }
 settings_gone() { ! settings_window >/dev/null; }
+# The notice, a tool window of ours titled as the settings window.
+notice_window() {
+  local id
+  for id in $(visible_windows '^Vantrel 2004$'); do
+    tool_window "$id" && { echo "$id"; return 0; }
+  done
+  return 1
+}
 notice_shown() {
   local id
   for id in $(visible_windows '^Vantrel 2004$'); do

@@ -14,13 +14,6 @@ wm_running() {
   xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "\"$1\""
 }
 managed() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiE "0x0*$(printf '%x' "$1")\b"; }
-notice_window() {
-  local id
-  for id in $(visible_windows '^Vantrel 2004$'); do
-    tool_window "$id" && { echo "$id"; return 0; }
-  done
-  return 1
-}
 typist_window() { xdotool search --onlyvisible --name '^typist$' 2>/dev/null | head -1; }
 typist_focused() { [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) == typist ]]; }
 
