@@ -17,7 +17,7 @@
 #include "Figures.h"
 #include "ProcessCost.h"
 #include "QuietEvents.h"
-#include "app/DefaultInput.h"
+#include "audio/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
 #include "audio/pulse/PulseCapture.h"
 #include "recording/RecordingControl.h"
@@ -136,7 +136,7 @@ Figures RecordPulse(Workload& work) {
         std::exit(1);
     }
     const std::string monitor = SinkName() + ".monitor";
-    const int input = app::findInputById(capture.inputs(), monitor);
+    const int input = audio::findInputById(capture.inputs(), monitor);
     if (input < 0) {
         std::fprintf(stderr, "no source %s\n", monitor.c_str());
         std::exit(1);

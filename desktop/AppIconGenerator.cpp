@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AppIcon.h"
+#include "present/AppIcon.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         const QString path = dir + QStringLiteral("/vantrel-%1.png").arg(size);
-        if (size < 8 || !vantrel::app::drawAppIcon(size).save(path, "PNG")) {
+        if (size < 8 || !vantrel::present::drawAppIcon(size).save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

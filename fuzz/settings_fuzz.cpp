@@ -7,11 +7,11 @@
 #include <string>
 
 #include "FuzzFile.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
-using vantrel::app::readSettings;
-using vantrel::app::RecorderSettings;
 using vantrel::fuzz::Check;
+using vantrel::settings::readSettings;
+using vantrel::settings::RecorderSettings;
 
 namespace {
 
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written.vbr = !read.vbr;
     written.hideWiz1 = !read.hideWiz1;
     std::string error;
-    Check(vantrel::app::writeSettings(path, written, &error), "writing the settings failed");
+    Check(vantrel::settings::writeSettings(path, written, &error), "writing the settings failed");
     RecorderSettings back = readSettings(path, &exists);
     Check(exists, "the written file read as absent");
     Check(SameSix(back, written), "the settings read back differ from those written");
     Check(back.lastDir == read.lastDir, "writing the settings changed LastDir");
 
     const std::string dir = FolderFrom(data, size);
-    Check(vantrel::app::writeLastDir(path, dir, &error), "writing LastDir failed");
+    Check(vantrel::settings::writeLastDir(path, dir, &error), "writing LastDir failed");
     back = readSettings(path, &exists);
     Check(exists, "the file read as absent after writing LastDir");
     Check(SameSix(back, written), "writing LastDir changed the other settings");

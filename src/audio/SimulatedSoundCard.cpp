@@ -12,7 +12,7 @@
 #include <random>
 #include <utility>
 
-#include "app/Product.h"
+#include "Product.h"
 #include "audio/InputTable.h"
 
 namespace vantrel::audio {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/DefaultInput.h"
+#include "audio/DefaultInput.h"
 
 namespace vantrel::recording {
 
@@ -41,7 +41,7 @@ std::vector<InputChoice> LevelProbe::inputs() const { return inputChoices(captur
 
 LevelProbe::Listening LevelProbe::listen(const std::string& inputId) {
     stop();
-    input_ = app::findInputById(capture_.inputs(), inputId);
+    input_ = audio::findInputById(capture_.inputs(), inputId);
     if (!inputId.empty() && input_ < 0) return Listening::InputGone;
     capture_.setInput(input_, true, StartLevel);
     // Before the capture starts, so that the first block finds the level at the start.

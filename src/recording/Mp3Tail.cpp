@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/FileIo.h"
+#include "files/FileIo.h"
 
 namespace vantrel::recording {
 
@@ -148,7 +148,7 @@ void rewriteVbrHeader(std::uint8_t* data, std::size_t tagAt,
 
 class MappedFile {
 public:
-    explicit MappedFile(const std::string& path) : fd_(app::openFd(path, O_RDWR | O_NOFOLLOW)) {
+    explicit MappedFile(const std::string& path) : fd_(files::openFd(path, O_RDWR | O_NOFOLLOW)) {
         struct stat st {};
         if (!fd_.isOpen() || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
         size_ = static_cast<std::size_t>(st.st_size);
@@ -179,7 +179,7 @@ public:
     }
 
 private:
-    app::UniqueFd fd_;
+    files::UniqueFd fd_;
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     bool ok_ = false;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Product.h"
+#include "Product.h"
 
 namespace vantrel::recording {
 

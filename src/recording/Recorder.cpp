@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "app/AppFolder.h"
-#include "app/DefaultInput.h"
-#include "app/LeftoverRecordings.h"
+#include "audio/DefaultInput.h"
+#include "files/AppFolder.h"
+#include "files/LeftoverRecordings.h"
 #include "recording/LevelIcon.h"
 #include "recording/Mp3Tail.h"
 
@@ -93,13 +93,13 @@ void Recorder::start() {
     // the chosen input is looked up there by its identity.
     const std::vector<audio::Input> listed =
         capture_.open() ? capture_.inputs() : std::vector<audio::Input>{};
-    int input = app::findInputById(listed, setup_.inputId);
+    int input = audio::findInputById(listed, setup_.inputId);
     QString inputName = setup_.inputName;
     if (!setup_.inputId.empty() && setup_.inputId == standIn_.forId) {
         if (input >= 0) {
             standIn_ = {};  // back: from now on it is recorded, or refused when gone
         } else {
-            input = app::findInputById(listed, standIn_.id);
+            input = audio::findInputById(listed, standIn_.id);
             inputName = standIn_.name;
         }
     }
@@ -115,12 +115,12 @@ void Recorder::start() {
     options.preset = setup_.preset;
     options.stereo = setup_.stereo;
     options.vbr = setup_.vbr;
-    options.tempFolder = app::tempFolder();
+    options.tempFolder = files::tempFolder();
     options.watch = setup_.watch;
     options.trayMeter = setup_.trayMeter;
     options.windowMeter = liveMeterWanted_;
     // Made again, as private, if it was removed while we ran.
-    if (!app::remakeTempFolder(options.tempFolder))
+    if (!files::remakeTempFolder(options.tempFolder))
         return refuse(QStringLiteral("Unable to create MP3 file."));
     switch (pipeline_->start(options)) {
         case StartResult::Started:
@@ -193,8 +193,8 @@ void Recorder::offerLeftovers(const std::vector<std::string>& tempFolders) {
     // last whole frame. One without sound is said so, not offered.
     int silent = 0;
     for (const std::string& folder : tempFolders) {
-        leftoverFolders_.push_back(app::listEntries(folder));
-        for (const std::string& path : app::findLeftoverRecordings(folder)) {
+        leftoverFolders_.push_back(files::listEntries(folder));
+        for (const std::string& path : files::findLeftoverRecordings(folder)) {
             if (holdsSound(path, /*cutShort*/ true))
                 offers_.push_back({QString::fromStdString(path), true});
             else
@@ -231,7 +231,7 @@ void Recorder::finishOffers() {
     if (!offers_.empty()) return;
     // Only what stood there at the start: a recording begun since, by this
     // instance or another, is not the leftovers'.
-    for (const app::FolderEntries& listed : leftoverFolders_) app::removeEntries(listed);
+    for (const files::FolderEntries& listed : leftoverFolders_) files::removeEntries(listed);
     leftoverFolders_.clear();
 }
 

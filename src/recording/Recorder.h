@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFolder.h"
 #include "audio/AudioCapture.h"
+#include "files/AppFolder.h"
 #include "recording/InputChoice.h"
 #include "recording/LevelProbe.h"
 #include "recording/LevelWatch.h"
@@ -98,7 +98,7 @@ public:
 
     // Recordings left behind by a run that was killed are offered like a
     // finished one; those that hold no sound are removed and counted. The
-    // folders must be this instance's own (app::claimTempFolder): once the
+    // folders must be this instance's own (files::claimTempFolder): once the
     // recordings are dealt with, what stood in them now is removed.
     void offerLeftovers(const std::vector<std::string>& tempFolders);
     void offerLeftovers(const std::string& tempFolder) {
@@ -182,7 +182,7 @@ private:
     };
     std::deque<Offer> offers_;
     // What the leftovers' folders held when they were offered.
-    std::vector<app::FolderEntries> leftoverFolders_;
+    std::vector<files::FolderEntries> leftoverFolders_;
     // The recording whose stop has begun; its effects are dropped.
     std::uint64_t stopBegun_ = 0;
     bool stopping_ = false;

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/FileIo.h"
-#include "app/StaleFiles.h"
+#include "files/FileIo.h"
+#include "files/StaleFiles.h"
 #include "recording/ChunkCutter.h"
 #include "recording/Mp3Tail.h"
 #include "recording/PresetTable.h"
@@ -65,7 +65,7 @@ namespace {
 // A short write is retried; false (errno set) when the file takes no more.
 bool writeAll(const DiskCalls& disk, int fd, const std::uint8_t* data, std::size_t size,
               long offset = -1) {
-    return app::writeFully(
+    return files::writeFully(
         [&](const void* p, std::size_t n, long at) { return disk.write(fd, p, n, at); }, data, size,
         offset);
 }
@@ -169,7 +169,7 @@ struct RecordingControl::State {
 
     // Writer thread, until the stop's final writes are done.
     void run() {
-        app::syncFolder(folder, syncFolder);
+        files::syncFolder(folder, syncFolder);
         std::unique_lock lock(mutex);
         for (;;) {
             const auto ready = [this] {
@@ -385,7 +385,7 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     // The user's alone whatever the umask; held while it is written, so that
     // no instance takes it for a leftover.
     ::fchmod(state->fd, 0600);
-    app::lockWhileWriting(state->fd);
+    files::lockWhileWriting(state->fd);
     state->folder = options.tempFolder;
     state->syncFolder = syncFolder;
 

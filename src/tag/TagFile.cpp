@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/FileIo.h"
+#include "files/FileIo.h"
 #include "tag/Id3v1Tag.h"
 
 namespace vantrel::tag {
@@ -16,7 +16,7 @@ namespace {
 constexpr off_t kBlockSize = 128;
 
 // Size in bytes, or -1.
-off_t sizeOf(const app::UniqueFd& file) {
+off_t sizeOf(const files::UniqueFd& file) {
     struct stat st {};
     return ::fstat(file.get(), &st) == 0 ? st.st_size : -1;
 }
@@ -32,12 +32,12 @@ void attributesToNone(const std::string& fileName) {
 }  // namespace
 
 std::optional<TagBlock> readLastBlock(const std::string& fileName) {
-    app::UniqueFd file = app::openFd(fileName, O_RDONLY);
+    files::UniqueFd file = files::openFd(fileName, O_RDONLY);
     if (!file.isOpen()) return std::nullopt;
     const off_t size = sizeOf(file);
     if (size < kBlockSize) return std::nullopt;
     TagBlock block{};
-    if (!app::readAllAt(file.get(), block.data(), block.size(), size - kBlockSize))
+    if (!files::readAllAt(file.get(), block.data(), block.size(), size - kBlockSize))
         return std::nullopt;
     if (!file.close()) return std::nullopt;
     return block;
@@ -45,7 +45,7 @@ std::optional<TagBlock> readLastBlock(const std::string& fileName) {
 
 bool truncateLastBlock(const std::string& fileName) {
     attributesToNone(fileName);
-    app::UniqueFd file = app::openFd(fileName, O_RDWR);
+    files::UniqueFd file = files::openFd(fileName, O_RDWR);
     if (!file.isOpen()) return false;
     const off_t size = sizeOf(file);
     if (size < kBlockSize) return false;
@@ -55,11 +55,11 @@ bool truncateLastBlock(const std::string& fileName) {
 
 bool appendBlock(const std::string& fileName, const TagBlock& block) {
     attributesToNone(fileName);
-    app::UniqueFd file = app::openFd(fileName, O_RDWR);
+    files::UniqueFd file = files::openFd(fileName, O_RDWR);
     if (!file.isOpen()) return false;
     const off_t size = sizeOf(file);
     if (size < 0) return false;
-    if (!app::writeAll(file.get(), block.data(), block.size(), size)) {
+    if (!files::writeAll(file.get(), block.data(), block.size(), size)) {
         // A torn tag is worse than none: give the file its old length back.
         [[maybe_unused]] const int restored = ::ftruncate(file.get(), size);
         return false;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppIcon.h"
 #include "app/DisplayPlatform.h"
-#include "app/InstanceGuard.h"
 #include "app/RunMode.h"
+#include "files/InstanceGuard.h"
+#include "present/AppIcon.h"
 #include "recording/LevelProbe.h"
 #include "recording/Recorder.h"
 #include "ui/ControlWindow.h"
@@ -30,7 +30,7 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // not a process killed mid-recording.
     std::signal(SIGXFSZ, SIG_IGN);
     // Held until the process ends; a second start leaves without a word.
-    if (app::acquireInstanceGuard() == app::GuardResult::AlreadyRunning) return 0;
+    if (files::acquireInstanceGuard() == files::GuardResult::AlreadyRunning) return 0;
 
     // The toolkit keeps argc and argv for its lifetime: all of it lives until return.
     std::string platform = app::chosenPlatform(app::currentDisplayEnvironment(),
@@ -54,7 +54,7 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     // The installed desktop entry; Wayland compositors match windows by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("vantrel"));
-    QApplication::setWindowIcon(app::appIcon());
+    QApplication::setWindowIcon(present::appIcon());
     // The toolkit has taken its own options out by now.
     const QStringList arguments = QCoreApplication::arguments();
     std::vector<std::string> args;

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "present/TrayIconSet.h"
 #include "recording/LevelIcon.h"
-#include "recording/TrayIconSet.h"
 #include "ui/StartupHint.h"
 
 namespace vantrel::ui {
@@ -93,7 +93,7 @@ void ControlWindow::dropNoTrayNote() {
 void ControlWindow::setIconIndex(int index) {
     if (index == iconIndex_) return;
     iconIndex_ = index;
-    meter_->setPixmap(QPixmap::fromImage(recording::drawTrayIcon(index, MeterSize)));
+    meter_->setPixmap(QPixmap::fromImage(present::drawTrayIcon(index, MeterSize)));
 }
 
 void ControlWindow::closeEvent(QCloseEvent* event) {

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include "app/AppIcon.h"
+#include "present/AppIcon.h"
 #include "ui/LinkOpener.h"
 
 namespace vantrel::ui {
@@ -63,7 +63,7 @@ QDBusMessage notifyMessage(const QString& title, const QString& text, const QStr
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vantrel"));
     hints.insert(QStringLiteral("image-data"),
                  QVariant::fromValue(NotificationImage{
-                     app::drawAppIcon(ImageSize).convertToFormat(QImage::Format_RGBA8888)}));
+                     present::drawAppIcon(ImageSize).convertToFormat(QImage::Format_RGBA8888)}));
 
     QDBusMessage notify =
         QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/Product.h"
+#include "Product.h"
 #include "ui/LevelWizard.h"
 #include "ui/Prompt.h"
 

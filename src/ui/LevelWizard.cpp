@@ -14,8 +14,8 @@
 #include <QStyle>
 #include <cmath>
 
-#include "app/Look.h"
-#include "app/Product.h"
+#include "Product.h"
+#include "present/Look.h"
 #include "ui/DeviceOpening.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
@@ -50,10 +50,10 @@ QPixmap makeBanner(int height) {
         p.setPen(QPen(QColor(255, 255, 255, 150 - line * 30), 2));
         p.drawPath(wave);
     }
-    p.setFont(app::withPixelSize(app::titleFace(), 22, true));
+    p.setFont(present::withPixelSize(present::titleFace(), 22, true));
     p.setPen(Qt::white);
     p.drawText(QRect(0, 24, BannerWidth, 30), Qt::AlignCenter, QStringLiteral("Vantrel"));
-    p.setFont(app::withPixelSize(app::titleFace(), 13));
+    p.setFont(present::withPixelSize(present::titleFace(), 13));
     p.drawText(QRect(0, 54, BannerWidth, 20), Qt::AlignCenter, QStringLiteral("2004"));
     p.end();
     return banner;
@@ -165,7 +165,7 @@ LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent,
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont face = app::dialogFace();
+    QFont face = present::dialogFace();
     face.setPointSize(8);
     // Where the narrow original face is missing, a condensed one keeps the lines inside the page.
     face.setStretch(QFont::SemiCondensed);

@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "Product.h"
 #include "app/DisplayPlatform.h"
-#include "app/Product.h"
 #include "ui/DesktopNotification.h"
 #include "ui/NoticeWindow.h"
 

@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/LineBreaks.h"
-#include "app/Look.h"
-#include "app/Product.h"
+#include "Product.h"
+#include "present/LineBreaks.h"
+#include "present/Look.h"
 #include "ui/LinkOpener.h"
 #include "ui/WindowHints.h"
 
@@ -63,13 +63,13 @@ NoticeWindow::NoticeWindow(const QString& text, const QString& link, const QRect
                            TaskbarEdge edge, int slot)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
-      text_(app::withLineBreaks(text)),
+      text_(present::withLineBreaks(text)),
       link_(link),
       final_(finalRect),
       edge_(edge),
       slot_(slot),
-      titleFont_(app::withPixelSize(app::titleFace(), 13, true)),
-      textFont_(app::withPixelSize(app::dialogFace(), 11)),
+      titleFont_(present::withPixelSize(present::titleFace(), 13, true)),
+      textFont_(present::withPixelSize(present::dialogFace(), 11)),
       hoverFont_(textFont_) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -180,7 +180,7 @@ void NoticeWindow::paintEvent(QPaintEvent*) {
     p.translate(contentOffset());
     const QRect all(QPoint(0, 0), final_.size());
     QLinearGradient gradient(all.topLeft(), all.bottomLeft());
-    gradient.setColorAt(0, app::Accent);
+    gradient.setColorAt(0, present::Accent);
     gradient.setColorAt(1, Qt::white);
     p.fillRect(all, gradient);
     p.setPen(QColor(96, 96, 160));
@@ -191,7 +191,7 @@ void NoticeWindow::paintEvent(QPaintEvent*) {
     p.drawText(titleBounds(), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(ProductTitle));
 
     p.setFont(currentTextFont());
-    p.setPen(hover_ ? QColor(Qt::blue) : app::Ink);
+    p.setPen(hover_ ? QColor(Qt::blue) : present::Ink);
     p.drawText(textBounds(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }
 

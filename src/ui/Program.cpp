@@ -2,8 +2,8 @@
 
 #include <QTimer>
 
-#include "app/AppFolder.h"
-#include "app/Settings.h"
+#include "files/AppFolder.h"
+#include "settings/Settings.h"
 #include "ui/DeviceOpening.h"
 #include "ui/Prompt.h"
 
@@ -18,29 +18,29 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
              .text = QStringLiteral("Can not initiate defualt recording device.")}))
         return nullptr;
     program->controller_ = std::make_unique<TrayController>(program->recorder_);
-    program->controller_->start(app::readSettings(app::settingsFilePath()));
+    program->controller_->start(settings::readSettings(settings::settingsFilePath()));
     return program;
 }
 
 namespace {
 
-QString claimNotice(const app::TempFolderClaim& claim) {
+QString claimNotice(const files::TempFolderClaim& claim) {
     if (claim.folder.empty())
         return QStringLiteral(
             "No temporary folder of your own could be made,\rso nothing can be "
             "recorded.");
     switch (claim.refusal) {
-        case app::TempFolderRefusal::None:
+        case files::TempFolderRefusal::None:
             return {};
-        case app::TempFolderRefusal::InUse:
+        case files::TempFolderRefusal::InUse:
             return QStringLiteral(
                 "Another Vantrel is using the temporary folder.\rThis one records into a folder "
                 "of its own.");
-        case app::TempFolderRefusal::NotOurs:
+        case files::TempFolderRefusal::NotOurs:
             return QStringLiteral(
                 "The temporary folder is a link or another user's.\rA folder of your own is used "
                 "instead.");
-        case app::TempFolderRefusal::Unusable:
+        case files::TempFolderRefusal::Unusable:
             break;
     }
     return QStringLiteral(
@@ -50,7 +50,7 @@ QString claimNotice(const app::TempFolderClaim& claim) {
 }  // namespace
 
 void Program::offerLeftoversLater() {
-    const app::TempFolderClaim claim = app::claimTempFolder();
+    const files::TempFolderClaim claim = files::claimTempFolder();
     QTimer::singleShot(0, &recorder_, [this, claim] {
         // A click on it opens the folder the recordings go to.
         if (const QString text = claimNotice(claim); !text.isEmpty())

@@ -18,7 +18,7 @@ public:
     recording::Recorder& recorder() { return recorder_; }
     TrayController& controller() { return *controller_; }
 
-    // Claims a temporary folder for this instance (app::claimTempFolder),
+    // Claims a temporary folder for this instance (files::claimTempFolder),
     // and once the event loop runs says why it is not the usual one and
     // offers the recordings killed runs left in the folders now ours.
     void offerLeftoversLater();

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "app/LineBreaks.h"
+#include "present/LineBreaks.h"
 
 namespace vantrel::ui {
 
@@ -39,7 +39,7 @@ QMessageBox* makeBox(QWidget* parent, const QString& caption, const QString& tex
                      Prompt::Icon icon, Prompt::Buttons buttons) {
     const bool yesNo = buttons != Prompt::Buttons::Ok;
     auto* box =
-        new QMessageBox(toQt(icon), caption, app::withLineBreaks(text),
+        new QMessageBox(toQt(icon), caption, present::withLineBreaks(text),
                         yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -17,12 +17,12 @@
 #include <cmath>
 #include <exception>
 
-#include "app/AppFolder.h"
-#include "app/FileMove.h"
-#include "app/Look.h"
-#include "app/Product.h"
-#include "app/SavePath.h"
-#include "app/Settings.h"
+#include "Product.h"
+#include "files/AppFolder.h"
+#include "files/FileMove.h"
+#include "present/Look.h"
+#include "present/SavePath.h"
+#include "settings/Settings.h"
 #include "tag/GenreNames.h"
 #include "tag/Id3v1Tag.h"
 #include "ui/NoticePopup.h"
@@ -45,7 +45,9 @@ bool exists(const QString& path) {
     return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-QFont sansFont(int pixels, bool bold) { return app::withPixelSize(app::titleFace(), pixels, bold); }
+QFont sansFont(int pixels, bool bold) {
+    return present::withPixelSize(present::titleFace(), pixels, bold);
+}
 
 QPixmap banner(QSize size) {
     QPixmap pixmap(size);
@@ -273,7 +275,7 @@ void SaveWindow::saveWithTag() {
 
 bool SaveWindow::saveClicked() {
     const QString fileName = savePanel->fileName();
-    lastSaveDir_ = app::folderPart(fileName);
+    lastSaveDir_ = present::folderPart(fileName);
     if (!exists(recordFileName_)) {
         // Nothing left to save: the window closes once the error is read (a
         // box of a window that is gone would go with it, unread).
@@ -284,23 +286,23 @@ bool SaveWindow::saveClicked() {
         Prompt::ask(this, MessageCaption, text, Prompt::Icon::Information, Prompt::Buttons::Ok, {});
         return false;
     };
-    if (app::isUnspecifiedName(fileName))
+    if (present::isUnspecifiedName(fileName))
         return refuse(QStringLiteral("Please specify a file name to save as."));
-    if (app::hasLineBreakOrTab(fileName))
+    if (present::hasLineBreakOrTab(fileName))
         return refuse(QStringLiteral("A file name cannot hold a line break or a tab."));
-    const QString target = app::targetPath(fileName);
-    switch (app::ownFileAt(target, QString::fromStdString(app::tempFolder()),
-                           {QString::fromStdString(app::settingsFilePath()),
-                            QFile::decodeName(QByteArrayLiteral("/proc/self/exe"))})) {
-        case app::OwnFile::TempFolder:
+    const QString target = present::targetPath(fileName);
+    switch (present::ownFileAt(target, QString::fromStdString(files::tempFolder()),
+                               {QString::fromStdString(settings::settingsFilePath()),
+                                QFile::decodeName(QByteArrayLiteral("/proc/self/exe"))})) {
+        case present::OwnFile::TempFolder:
             return refuse(
                 QStringLiteral("Vantrel's temporary folder is emptied at every start.\rPlease "
                                "choose another folder."));
-        case app::OwnFile::ProgramFile:
+        case present::OwnFile::ProgramFile:
             return refuse(
                 QStringLiteral("This file belongs to Vantrel and cannot be saved over.\rPlease "
                                "choose another name."));
-        case app::OwnFile::None:
+        case present::OwnFile::None:
             break;
     }
     if (!exists(target)) return moveTo(target);
@@ -316,8 +318,8 @@ bool SaveWindow::saveClicked() {
 bool SaveWindow::moveTo(const QString& target) {
     std::string reason;
     // Saved, it is a file like any other of the user's.
-    app::giveNewFileMode(localPath(recordFileName_));
-    if (!app::moveFileReplacing(localPath(recordFileName_), localPath(target), &reason)) {
+    files::giveNewFileMode(localPath(recordFileName_));
+    if (!files::moveFileReplacing(localPath(recordFileName_), localPath(target), &reason)) {
         // The recording stays where it is; the user may choose another place.
         Prompt::error(this, QStringLiteral("Unable to save the file as \"%1\".\r%2.")
                                 .arg(target, QString::fromLocal8Bit(reason.c_str())));

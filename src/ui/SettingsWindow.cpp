@@ -14,12 +14,12 @@
 #include <QToolTip>
 #include <exception>
 
-#include "app/AppFolder.h"
-#include "app/DefaultInput.h"
-#include "app/Folders.h"
-#include "app/Look.h"
-#include "app/Product.h"
-#include "app/SettingsText.h"
+#include "Product.h"
+#include "audio/DefaultInput.h"
+#include "files/AppFolder.h"
+#include "files/Folders.h"
+#include "present/Look.h"
+#include "present/SettingsText.h"
 #include "ui/InputList.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
@@ -37,12 +37,12 @@ const QString& Title = ApplicationTitle;
 constexpr int FormWidth = 348;
 constexpr int FormHeight = 508;
 
-using app::Accent;
-using app::Ink;
+using present::Accent;
+using present::Ink;
 const QColor AccentDark(52, 58, 120);
 
 QFont sansFont(int pointSize, bool bold = false) {
-    QFont font = app::dialogFace();
+    QFont font = present::dialogFace();
     font.setPointSize(pointSize);
     font.setBold(bold);
     return font;
@@ -51,7 +51,7 @@ QFont sansFont(int pointSize, bool bold = false) {
 QString urlOrHelpPage(const char* url, const char* page) {
     const QString configured = QString::fromUtf8(url);
     if (!configured.isEmpty()) return configured;
-    return QString::fromStdString(app::currentFolders().data) + QString::fromUtf8(page);
+    return QString::fromStdString(files::currentFolders().data) + QString::fromUtf8(page);
 }
 
 // A picture control acting as a button: a face drawn in code with a word on it.
@@ -234,18 +234,18 @@ void SettingsWindow::buildControls() {
     connect(cancel_, &QAbstractButton::clicked, this, [this] { cancel(); });
 }
 
-void SettingsWindow::load(const app::RecorderSettings& settings) {
+void SettingsWindow::load(const settings::RecorderSettings& settings) {
     remembered_ = {settings.channelName,
                    QString::fromStdString(settings.channelTitle.empty() ? settings.channelName
                                                                         : settings.channelTitle),
                    settings.channel};
     // As the device listed them when it was opened, a moment ago.
     const std::vector<audio::Input> listed = recorder_.listedInputs();
-    const app::StartupInput start =
-        app::startupInput(listed, settings.channel, settings.channelName);
+    const audio::StartupInput start =
+        audio::startupInput(listed, settings.channel, settings.channelName);
     // A missing input stays the choice, listed as missing: it is recorded
     // again once it is back, and Apply keeps it.
-    fillInputs(start.missing ? settings.channelName : app::inputIdAt(listed, start.index));
+    fillInputs(start.missing ? settings.channelName : audio::inputIdAt(listed, start.index));
     if (start.missing) tellMissing(listed, start.index);
     quality_->setValue(settings.quality);
     level_->setValue(settings.volume);
@@ -255,8 +255,8 @@ void SettingsWindow::load(const app::RecorderSettings& settings) {
     watchLimits_.longSilenceSeconds = settings.silenceNoticeMinutes * 60.0;
     watchLimits_.silenceStopSeconds = settings.silenceStopMinutes * 60.0;
     trayMeter_ = settings.trayMeter;
-    quality_->setToolTip(app::withLineBreaks(app::startupQualityTip(quality_->value())));
-    level_->setToolTip(app::volumeTip(level_->value()));
+    quality_->setToolTip(present::withLineBreaks(present::startupQualityTip(quality_->value())));
+    level_->setToolTip(present::volumeTip(level_->value()));
     publishSetup();
 }
 
@@ -388,7 +388,7 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsWindow::apply() {
-    app::RecorderSettings settings;
+    settings::RecorderSettings settings;
     settings.channelName = selectedInputId();
     settings.channelTitle = selectedInputName(*inputs_).toStdString();
     // A missing input has no place of its own in the list: the one remembered is kept.
@@ -400,8 +400,8 @@ void SettingsWindow::apply() {
     settings.stereo = stereo_->isChecked();
     settings.vbr = vbr_->isChecked();
     settings.hideWiz1 = hideWizardWelcome_;
-    const std::string path = app::settingsFilePath();
-    if (!app::writeSettings(path, settings, nullptr)) {
+    const std::string path = settings::settingsFilePath();
+    if (!settings::writeSettings(path, settings, nullptr)) {
         Prompt::error(this,
                       QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
         return;
@@ -410,8 +410,8 @@ void SettingsWindow::apply() {
                    settings.channel};
     hide();
     const QString channel = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
-    notices_.showNotice(app::applySummary(channel, settings.quality, settings.vbr, settings.volume,
-                                          settings.stereo),
+    notices_.showNotice(present::applySummary(channel, settings.quality, settings.vbr,
+                                              settings.volume, settings.stereo),
                         QString());
 }
 
@@ -421,12 +421,12 @@ void SettingsWindow::qualityChanged() {
     publishSetup();
     // Values set while hidden (start-up) leave the start-up tooltips alone.
     if (isVisible())
-        showTip(quality_, app::withLineBreaks(app::qualityChangeTip(quality_->value())));
+        showTip(quality_, present::withLineBreaks(present::qualityChangeTip(quality_->value())));
 }
 
 void SettingsWindow::levelChanged() {
     publishSetup();
-    if (isVisible()) showTip(level_, app::volumeTip(level_->value()));
+    if (isVisible()) showTip(level_, present::volumeTip(level_->value()));
 }
 
 void SettingsWindow::optimizeLevel() {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
 #include "recording/LevelWatch.h"
 #include "recording/Recorder.h"
+#include "settings/Settings.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -30,7 +30,7 @@ public:
 
     // The settings read at start-up: selects the input (by identity, else by
     // place, else the default one) and sets the controls.
-    void load(const app::RecorderSettings& settings);
+    void load(const settings::RecorderSettings& settings);
 
     // Shows it in front, with the inputs listed afresh.
     void present();

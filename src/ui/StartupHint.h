@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/Product.h"
+#include "Product.h"
 #include "ui/TrayIcon.h"
 
 namespace vantrel::ui {

@@ -7,12 +7,12 @@
 #include <exception>
 #include <utility>
 
-#include "app/AppFolder.h"
-#include "app/Folders.h"
-#include "app/HelpFile.h"
-#include "app/Settings.h"
+#include "files/AppFolder.h"
+#include "files/Folders.h"
+#include "files/HelpFile.h"
+#include "present/TrayIconSet.h"
 #include "recording/LevelIcon.h"
-#include "recording/TrayIconSet.h"
+#include "settings/Settings.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
@@ -33,17 +33,17 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
       settings_(std::make_unique<SettingsWindow>(recorder, *notices_)) {
     buildMenu();
     tray_ = new TrayIcon(this);
-    tray_->setIconList(recording::makeTrayIcons());
+    tray_->setIconList(present::makeTrayIcons());
     tray_->setHint(ApplicationTitle);
     // Hosts that draw their own copy may show the menu before it first pops up.
-    applyMenuState(recording::menuStateFor(recorder_.state()));
+    applyMenuState(present::menuStateFor(recorder_.state()));
     tray_->setPopupMenu(menu_.get());
     tray_->setIconIndex(recorder_.iconIndex());
 
     connect(tray_, &TrayIcon::clicked, this, &TrayController::click);
     connect(tray_, &TrayIcon::doubleClicked, this, &TrayController::doubleClick);
     connect(tray_, &TrayIcon::menuAboutToOpen, this,
-            [this] { applyMenuState(recording::menuStateFor(recorder_.state())); });
+            [this] { applyMenuState(present::menuStateFor(recorder_.state())); });
 
     connect(&recorder_, &recording::Recorder::stateChanged, this, &TrayController::stateChanged);
     connect(&recorder_, &recording::Recorder::iconChanged, tray_, &TrayIcon::setIconIndex);
@@ -79,16 +79,16 @@ void TrayController::buildMenu() {
     const auto add = [this](std::string_view caption) {
         return menu_->addAction(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
     };
-    record_ = add(recording::RecordCaption);
+    record_ = add(present::RecordCaption);
     record_->setVisible(false);
-    pause_ = add(recording::PauseCaption);
-    stop_ = add(recording::StopCaption);
+    pause_ = add(present::PauseCaption);
+    stop_ = add(present::StopCaption);
     menu_->addSeparator();
-    config_ = add(recording::ConfigCaption);
+    config_ = add(present::ConfigCaption);
     menu_->addSeparator();
-    help_ = add(recording::HelpCaption);
+    help_ = add(present::HelpCaption);
     menu_->addSeparator();
-    exit_ = add(recording::ExitCaption);
+    exit_ = add(present::ExitCaption);
     connect(record_, &QAction::triggered, this, &TrayController::click);
     connect(pause_, &QAction::triggered, this, &TrayController::togglePause);
     connect(stop_, &QAction::triggered, this, &TrayController::click);
@@ -97,7 +97,7 @@ void TrayController::buildMenu() {
     connect(exit_, &QAction::triggered, this, &TrayController::exit);
 }
 
-void TrayController::start(const app::RecorderSettings& settings) {
+void TrayController::start(const settings::RecorderSettings& settings) {
     settings_->load(settings);
     lastSaveDir_ = QString::fromStdString(settings.lastDir);
     tray_->setVisible(true);
@@ -163,7 +163,7 @@ void TrayController::configure() {
 
 void TrayController::help() {
     guarded([] {
-        LinkOpener::open(QString::fromStdString(app::helpFile(app::currentFolders().data)));
+        LinkOpener::open(QString::fromStdString(files::helpFile(files::currentFolders().data)));
     });
 }
 
@@ -205,7 +205,7 @@ void TrayController::configureWhenIdle() {
 }
 
 void TrayController::stateChanged(RecorderState state) {
-    applyMenuState(recording::menuStateFor(state));
+    applyMenuState(present::menuStateFor(state));
     tray_->setAutoPopup(state != RecorderState::Saving);
     // A click made while saving must not start a recording once it is done.
     tray_->cancelPendingClick();
@@ -219,9 +219,9 @@ void TrayController::stateChanged(RecorderState state) {
     }
 }
 
-void TrayController::applyMenuState(const recording::TrayMenuState& state) {
-    const std::vector<recording::TrayMenuItem> items =
-        recording::menuItems(state, pause_->text().toStdString(), record_->isVisible());
+void TrayController::applyMenuState(const present::TrayMenuState& state) {
+    const std::vector<present::TrayMenuItem> items =
+        present::menuItems(state, pause_->text().toStdString(), record_->isVisible());
     QAction* const actions[] = {record_, pause_, stop_, config_, help_, exit_};
     for (std::size_t i = 0; i < items.size(); ++i) {
         actions[i]->setText(QString::fromStdString(items[i].caption));
@@ -258,10 +258,10 @@ void TrayController::openSaveWindow(const QString& path) {
 void TrayController::saveWindowClosed(SaveWindow* window) {
     window->deleteLater();
     saveWindow_ = nullptr;
-    const std::string settingsPath = app::settingsFilePath();
+    const std::string settingsPath = settings::settingsFilePath();
     bool lastDirWritten = false;
     try {
-        lastDirWritten = app::writeLastDir(settingsPath, lastSaveDir_.toStdString(), nullptr);
+        lastDirWritten = settings::writeLastDir(settingsPath, lastSaveDir_.toStdString(), nullptr);
     } catch (...) {
     }
     // Idle (or the next recording offered) before anything is said: the

@@ -5,9 +5,9 @@
 #include <QString>
 #include <memory>
 
-#include "app/Settings.h"
+#include "present/TrayMenuState.h"
 #include "recording/Recorder.h"
-#include "recording/TrayMenuState.h"
+#include "settings/Settings.h"
 #include "ui/SaveWindow.h"
 
 class QAction;
@@ -29,7 +29,7 @@ public:
     ~TrayController() override;
 
     // Shows the tray icon with the settings read at start-up in force.
-    void start(const app::RecorderSettings& settings);
+    void start(const settings::RecorderSettings& settings);
 
     TrayIcon& trayIcon() { return *tray_; }
     SettingsWindow& settingsWindow() { return *settings_; }
@@ -56,7 +56,7 @@ signals:
 
 private:
     void buildMenu();
-    void applyMenuState(const recording::TrayMenuState& state);
+    void applyMenuState(const present::TrayMenuState& state);
     void stateChanged(recording::RecorderState state);
     void openSaveWindow(const QString& path);
     void saveWindowClosed(SaveWindow* window);

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "app/LineBreaks.h"
+#include "present/LineBreaks.h"
 #include "ui/DesktopNotification.h"
 #include "ui/TrayAvailability.h"
 
@@ -84,7 +84,7 @@ bool TrayIcon::shownByStatusNotifierHost() const {
 }
 
 void TrayIcon::showBalloonHint(const QString& title, const QString& text, int timeoutSeconds) {
-    const QString lines = app::withLineBreaks(text);
+    const QString lines = present::withLineBreaks(text);
     if (statusNotifier_) {
         // Qt's balloon there sends a low-urgency notification (no banner on
         // some desktops) and swaps our icon for an attention icon meanwhile.

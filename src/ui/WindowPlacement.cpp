@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/Placement.h"
+#include "present/Placement.h"
 
 namespace vantrel::ui {
 
@@ -38,7 +38,7 @@ public:
         const bool covers = std::any_of(avoid_.begin(), avoid_.end(),
                                         [&](const QRect& r) { return frame.intersects(r); });
         if (area.contains(frame) && !covers) return false;
-        const QPoint target = app::bottomRightPlace(area, frame.size(), avoid_);
+        const QPoint target = present::bottomRightPlace(area, frame.size(), avoid_);
         if (target == frame.topLeft()) return false;
         ++tries_;
         window_->move(window_->pos() + (target - frame.topLeft()));
@@ -55,7 +55,7 @@ private:
 }  // namespace
 
 void placeAtBottomRight(QWidget* window, const QList<QRect>& avoid) {
-    window->move(app::bottomRightPlace(availableArea(), window->frameGeometry().size(), avoid));
+    window->move(present::bottomRightPlace(availableArea(), window->frameGeometry().size(), avoid));
     if (!window->windowFlags().testFlag(Qt::FramelessWindowHint)) new FrameWatch(window, avoid);
 }
 

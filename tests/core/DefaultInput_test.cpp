@@ -1,4 +1,4 @@
-#include "app/DefaultInput.h"
+#include "audio/DefaultInput.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ Input in(const char* name, InputType type) { return {-1, name, name, type, false
 class DefaultInput : public testing::TestWithParam<Case> {};
 
 TEST_P(DefaultInput, Chosen) {
-    EXPECT_EQ(vantrel::app::selectDefaultInput(GetParam().inputs), GetParam().chosen);
+    EXPECT_EQ(vantrel::audio::selectDefaultInput(GetParam().inputs), GetParam().chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,12 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InputById, FoundByIdentityNotByName) {
     const std::vector<Input> inputs{{0, "Mic", "alsa_input.usb", InputType::Microphone, true},
                                     {1, "Mic", "alsa_input.pci", InputType::Microphone, false}};
-    EXPECT_EQ(vantrel::app::findInputById(inputs, "alsa_input.pci"), 1);
-    EXPECT_EQ(vantrel::app::findInputById(inputs, "Mic"), -1);
-    EXPECT_EQ(vantrel::app::findInputById(inputs, ""), -1);
-    EXPECT_EQ(vantrel::app::inputIdAt(inputs, 0), "alsa_input.usb");
-    EXPECT_EQ(vantrel::app::inputIdAt(inputs, 2), "");
-    EXPECT_EQ(vantrel::app::inputIdAt(inputs, -1), "");
+    EXPECT_EQ(vantrel::audio::findInputById(inputs, "alsa_input.pci"), 1);
+    EXPECT_EQ(vantrel::audio::findInputById(inputs, "Mic"), -1);
+    EXPECT_EQ(vantrel::audio::findInputById(inputs, ""), -1);
+    EXPECT_EQ(vantrel::audio::inputIdAt(inputs, 0), "alsa_input.usb");
+    EXPECT_EQ(vantrel::audio::inputIdAt(inputs, 2), "");
+    EXPECT_EQ(vantrel::audio::inputIdAt(inputs, -1), "");
 }
 
 }  // namespace
@@ -77,13 +77,13 @@ TEST_P(StartupInput, RememberedOrToldMissing) {
                                     in("Line In", InputType::Line),
                                     in("Monitor", InputType::WhatYouHear)};
     const StartCase& c = GetParam();
-    const vantrel::app::StartupInput got =
-        vantrel::app::startupInput(inputs, c.channel, c.channelId);
+    const vantrel::audio::StartupInput got =
+        vantrel::audio::startupInput(inputs, c.channel, c.channelId);
     EXPECT_EQ(got.index, c.index);
     EXPECT_EQ(got.missing, c.missing);
     // Nothing to stand in with: still missing.
     if (*c.channelId) {
-        EXPECT_TRUE(vantrel::app::startupInput({}, c.channel, c.channelId).missing);
+        EXPECT_TRUE(vantrel::audio::startupInput({}, c.channel, c.channelId).missing);
     }
 }
 

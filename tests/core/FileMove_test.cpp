@@ -1,4 +1,4 @@
-#include "app/FileMove.h"
+#include "files/FileMove.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include "support/FileFixtures.h"
 
 namespace fs = std::filesystem;
-using vantrel::app::moveFileReplacing;
-using vantrel::app::setSyncForTests;
+using vantrel::files::moveFileReplacing;
+using vantrel::files::setSyncForTests;
 using vantrel::test::readFileText;
 using vantrel::test::writeFileText;
 

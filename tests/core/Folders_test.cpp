@@ -1,4 +1,4 @@
-#include "app/Folders.h"
+#include "files/Folders.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/AppFolder.h"
-#include "app/LeftoverRecordings.h"
-#include "app/Settings.h"
+#include "files/AppFolder.h"
+#include "files/LeftoverRecordings.h"
+#include "settings/Settings.h"
 #include "support/FileFixtures.h"
 #include "support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
-using namespace vantrel::app;
+using namespace vantrel::files;
+using namespace vantrel::settings;
 using vantrel::test::readFileText;
 using vantrel::test::ScopedEnv;
 using Scratch = vantrel::test::TempFolder;

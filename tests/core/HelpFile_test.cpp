@@ -1,4 +1,4 @@
-#include "app/HelpFile.h"
+#include "files/HelpFile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
-using vantrel::app::hasMimeHandler;
-using vantrel::app::helpFile;
+using vantrel::files::hasMimeHandler;
+using vantrel::files::helpFile;
 using vantrel::test::ScopedEnv;
 using vantrel::test::writeFileText;
 

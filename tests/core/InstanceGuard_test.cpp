@@ -1,4 +1,4 @@
-#include "app/InstanceGuard.h"
+#include "files/InstanceGuard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 
 #include "app/RunMode.h"
 
-using vantrel::app::acquireInstanceGuard;
-using vantrel::app::GuardResult;
-using vantrel::app::instanceGuardPath;
+using vantrel::files::acquireInstanceGuard;
+using vantrel::files::GuardResult;
+using vantrel::files::instanceGuardPath;
 
 namespace {
 
@@ -236,13 +236,13 @@ TEST(TempFolderOwnership, OneOwnerAtATimeAndALostLockFileIsTakenAgain) {
     const std::string folder = std::string(std::getenv("VANTREL_TEST_DIR")) + "/owned/tmp";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(otherProcessCouldOwn(folder));  // and it gave it back when it ended
-    ASSERT_EQ(vantrel::app::acquireTempFolderLock(folder + "/"), GuardResult::Acquired);
+    ASSERT_EQ(vantrel::files::acquireTempFolderLock(folder + "/"), GuardResult::Acquired);
     EXPECT_TRUE(std::filesystem::exists(folder + ".lock"));
-    EXPECT_EQ(vantrel::app::acquireTempFolderLock(folder), GuardResult::Acquired);  // still ours
+    EXPECT_EQ(vantrel::files::acquireTempFolderLock(folder), GuardResult::Acquired);  // still ours
     EXPECT_FALSE(otherProcessCouldOwn(folder));
     // The lock file removed under us: the next one to ask makes a new one.
     std::filesystem::remove(folder + ".lock");
-    EXPECT_EQ(vantrel::app::acquireTempFolderLock(folder), GuardResult::Acquired);
+    EXPECT_EQ(vantrel::files::acquireTempFolderLock(folder), GuardResult::Acquired);
     EXPECT_FALSE(otherProcessCouldOwn(folder));
 }
 
@@ -254,7 +254,7 @@ namespace {
 // another user's file is refused, a folder or a pipe cannot be locked (and
 // a pipe does not block the start).
 TEST(LockFile, OnlyAPlainFileOfOursIsTaken) {
-    using vantrel::app::acquireLockFile;
+    using vantrel::files::acquireLockFile;
     const std::string dir = std::string(std::getenv("VANTREL_TEST_DIR")) + "/locks";
     std::filesystem::create_directories(dir);
     struct Case {

@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "app/LeftoverRecordings.h"
 #include "audio/SimulatedSoundCard.h"
+#include "files/LeftoverRecordings.h"
 #include "recording/Mp3Tail.h"
 #include "recording/RecordingControl.h"
 #include "support/Ffprobe.h"
@@ -114,7 +114,7 @@ TEST_P(KilledRecording, TempFileDecodesUpToTheKillAndIsFoundLater) {
                                 "cut at " + std::to_string(cut));
     }
 
-    EXPECT_EQ(app::findLeftoverRecordings(folder.path()), std::vector<std::string>{path});
+    EXPECT_EQ(files::findLeftoverRecordings(folder.path()), std::vector<std::string>{path});
 
     // Mended before it is offered: whole frames and, with VBR, a header that
     // counts them, so checkers and players see the right length.

@@ -1,4 +1,4 @@
-#include "app/LeftoverRecordings.h"
+#include "files/LeftoverRecordings.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/StaleFiles.h"
+#include "files/StaleFiles.h"
 #include "support/FileFixtures.h"
 
-using vantrel::app::findLeftoverRecordings;
+using vantrel::files::findLeftoverRecordings;
 using vantrel::test::TempFolder;
 using vantrel::test::writeFileText;
 
@@ -52,7 +52,7 @@ TEST(LeftoverRecordings, ARecordingBeingWrittenIsNone) {
     writeFileText(folder.file("tmpfile1.mp3"), "audio");
     writeFileText(folder.file("tmpfile2.mp3"), "audio");
     const int writer = ::open(folder.file("tmpfile2.mp3").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_TRUE(vantrel::app::lockWhileWriting(writer));
+    ASSERT_TRUE(vantrel::files::lockWhileWriting(writer));
     EXPECT_EQ(findLeftoverRecordings(folder.path()),
               std::vector<std::string>{folder.file("tmpfile1.mp3")});
     ::close(writer);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/DefaultInput.h"
+#include "audio/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
 #include "support/ForwardingCapture.h"
 #include "support/GtestQtMain.h"
@@ -60,7 +60,7 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    std::string inputId(int input) { return app::inputIdAt(card.inputs(), input); }
+    std::string inputId(int input) { return audio::inputIdAt(card.inputs(), input); }
     bool listening() const { return card.activity() != audio::Activity::Stopped; }
 
     audio::SimulatedSoundCard card{test::toneCard()};

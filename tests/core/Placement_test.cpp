@@ -1,10 +1,10 @@
 // Where the settings window and the save dialog go: their frames inside the
 // primary screen's available area, wherever that screen is.
-#include "app/Placement.h"
+#include "present/Placement.h"
 
 #include <gtest/gtest.h>
 
-using vantrel::app::bottomRightPlace;
+using vantrel::present::bottomRightPlace;
 
 namespace {
 

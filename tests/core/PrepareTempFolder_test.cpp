@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/AppFolder.h"
+#include "files/AppFolder.h"
 #include "support/FileFixtures.h"
 
 namespace fs = std::filesystem;
-using vantrel::app::appFolder;
-using vantrel::app::prepareTempFolder;
-using vantrel::app::tempFolder;
+using vantrel::files::appFolder;
+using vantrel::files::prepareTempFolder;
+using vantrel::files::tempFolder;
 using vantrel::test::readFileText;
 using vantrel::test::writeFileText;
 

@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppFolder.h"
 #include "audio/SimulatedSoundCard.h"
+#include "files/AppFolder.h"
 #include "recording/LevelIcon.h"
 #include "support/Ffprobe.h"
 #include "support/FileFixtures.h"
@@ -104,8 +104,8 @@ void ExpectRecording(const QString& path, double frequency, std::uint64_t captur
 class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::remove_all(app::tempFolder());
-        app::prepareTempFolder();
+        fs::remove_all(files::tempFolder());
+        files::prepareTempFolder();
         ASSERT_TRUE(recorder.open());
         RecordingSetup setup;
         setup.inputId = recorder.inputs().at(0).id;
@@ -218,7 +218,7 @@ TEST_F(RecorderTest, EachRecordingHoldsWhatWasCapturedUntilItsStop) {
         ASSERT_EQ(card.activity(), audio::Activity::Recording);
         EXPECT_EQ(recorder.iconIndex(), 0);
         const QString temp = QString::fromStdString(recorder.pipeline().recordFileName());
-        EXPECT_TRUE(temp.startsWith(QString::fromStdString(app::tempFolder())));
+        EXPECT_TRUE(temp.startsWith(QString::fromStdString(files::tempFolder())));
         card.pump(c.blocks);
         QCoreApplication::processEvents();
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
@@ -277,8 +277,8 @@ TEST_P(RecorderStartRefused, SaysWhyAndStaysIdle) {
             card.options().failStart = true;
             break;
         case Refusal::TempFolderIsAFile:
-            fs::remove_all(app::tempFolder());
-            test::writeFileText(app::tempFolder(), "a file where the folder belongs");
+            fs::remove_all(files::tempFolder());
+            test::writeFileText(files::tempFolder(), "a file where the folder belongs");
             break;
         case Refusal::DeviceWontOpen:  // the sound server is gone for good
             card.options().failOpen = true;
@@ -297,14 +297,14 @@ TEST_P(RecorderStartRefused, SaysWhyAndStaysIdle) {
     EXPECT_FALSE(recorder.pipeline().hasRecording());
     EXPECT_EQ(recorder.iconIndex(), IconIdle);
     if (cause != Refusal::TempFolderIsAFile) {
-        EXPECT_TRUE(fs::is_empty(app::tempFolder()));
+        EXPECT_TRUE(fs::is_empty(files::tempFolder()));
     }
 
     card.options().failStart = false;
     card.options().failOpen = false;
     card.options().inputs = inputs;
     recorder.setSetup(setup);
-    if (cause == Refusal::TempFolderIsAFile) fs::remove(app::tempFolder());
+    if (cause == Refusal::TempFolderIsAFile) fs::remove(files::tempFolder());
     recorder.toggle();
     EXPECT_EQ(card.activity(), audio::Activity::Recording);
     EXPECT_EQ(recorder.state(), RecorderState::Recording);
@@ -338,7 +338,7 @@ TEST_F(RecorderTest, NothingStartsWhileTheDeviceIsLent) {
 // The temporary folder removed while the program runs is made again by the
 // next recording.
 TEST_F(RecorderTest, ARemovedTemporaryFolderIsMadeAgain) {
-    fs::remove_all(app::tempFolder());
+    fs::remove_all(files::tempFolder());
     recorder.toggle();
     card.pump(20);
     stopRecording();
@@ -581,7 +581,7 @@ TEST_F(RecorderTest, ARecordingWithoutSoundIsSaidSoOnceItsWritesAreDone) {
     EXPECT_EQ(states, (std::vector<S>{S::Recording, S::Saving, S::Idle}));
     EXPECT_TRUE(offers.empty());
     EXPECT_EQ(recorder.iconIndex(), IconIdle);
-    EXPECT_TRUE(fs::is_empty(app::tempFolder()));
+    EXPECT_TRUE(fs::is_empty(files::tempFolder()));
 }
 
 // The final write fails (at once, or after a part of a frame): the recorder
@@ -683,7 +683,7 @@ TEST_F(RecorderTest, EffectsOfAStoppedRecordingAreDropped) {
 // those without sound are counted in one notice; the folder is emptied only
 // once the last one is dealt with.
 TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
-    const std::string tmp = app::tempFolder();
+    const std::string tmp = files::tempFolder();
     encoder::Mp3Settings settings;
     settings.bitrate = 32;
     settings.maxBitrate = 128;
@@ -743,7 +743,7 @@ TEST_F(RecorderTest, LeftoversAreOfferedInTurn) {
 // back) nor removed, and neither is what came after the leftovers were
 // found: only what stood there then is removed.
 TEST_F(RecorderTest, OnlyWhatStoodThereIsRemovedAndNothingBeingWritten) {
-    const std::string tmp = app::tempFolder();
+    const std::string tmp = files::tempFolder();
     encoder::Mp3Settings settings;
     std::vector<std::uint8_t> torn = test::encodeMp3(settings, test::makeNoise(0.3, 2, 44100)).mp3;
     torn.resize(torn.size() - 100);
@@ -769,7 +769,7 @@ TEST_F(RecorderTest, OnlyWhatStoodThereIsRemovedAndNothingBeingWritten) {
 // runs come back with the next recording as private as at the start,
 // whatever the umask; so does the recording in it.
 TEST_F(RecorderTest, ARemovedTemporaryFolderComesBackPrivate) {
-    const fs::path tmp = app::tempFolder();
+    const fs::path tmp = files::tempFolder();
     fs::remove_all(tmp.parent_path());
     const mode_t mask = ::umask(0);
     recorder.toggle();

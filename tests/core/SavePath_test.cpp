@@ -1,8 +1,8 @@
-#include "app/SavePath.h"
+#include "present/SavePath.h"
 
 #include <gtest/gtest.h>
 
-using namespace vantrel::app;
+using namespace vantrel::present;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/SettingsText.h"
+#include "present/SettingsText.h"
 
 #include <gtest/gtest.h>
 
-using namespace vantrel::app;
+using namespace vantrel::present;
 
 namespace {
 std::string plain(const QString& s) { return s.toStdString(); }

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 
 #include "support/FileFixtures.h"
 
-using vantrel::app::readSettings;
-using vantrel::app::RecorderSettings;
-using vantrel::app::writeLastDir;
-using vantrel::app::writeSettings;
+using vantrel::settings::readSettings;
+using vantrel::settings::RecorderSettings;
+using vantrel::settings::writeLastDir;
+using vantrel::settings::writeSettings;
 using vantrel::test::readFileText;
 using vantrel::test::TempFolder;
 using vantrel::test::writeFileText;

@@ -20,13 +20,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppFolder.h"
-#include "app/Folders.h"
+#include "files/AppFolder.h"
+#include "files/Folders.h"
 #include "support/FileFixtures.h"
 #include "support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
-using namespace vantrel::app;
+using namespace vantrel::files;
 using vantrel::test::ScopedEnv;
 using vantrel::test::TempFolder;
 using vantrel::test::writeFileText;

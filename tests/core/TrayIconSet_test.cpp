@@ -1,4 +1,4 @@
-#include "recording/TrayIconSet.h"
+#include "present/TrayIconSet.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "recording/LevelIcon.h"
 
 using namespace vantrel::recording;
+using namespace vantrel::present;
 
 namespace {
 

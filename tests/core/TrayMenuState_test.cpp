@@ -1,7 +1,7 @@
 // The tray menu's items in every state the recorder can be in, with the
 // caption the pause item carried in from the state before.
 
-#include "recording/TrayMenuState.h"
+#include "present/TrayMenuState.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 using namespace vantrel::recording;
+using namespace vantrel::present;
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/AudioBackend.h"
 #include "audio/SimulatedSoundCard.h"
+#include "audio/pulse/AudioBackend.h"
 #include "recording/LevelWatch.h"
 #include "support/CaptureProbe.h"
 #include "support/PulseServer.h"

@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/AppFolder.h"
+#include "files/AppFolder.h"
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
 #include "ui/SaveWindow.h"
@@ -33,8 +33,8 @@ inline void writeAll(const QString& path, const QByteArray& data) {
 class SaveWindowHarness {
 protected:
     void openForm(const QByteArray& recording) {
-        app::prepareTempFolder();
-        record_ = QString::fromStdString(app::tempFolder()) + QStringLiteral("/tmpfile1.mp3");
+        files::prepareTempFolder();
+        record_ = QString::fromStdString(files::tempFolder()) + QStringLiteral("/tmpfile1.mp3");
         writeAll(record_, recording);
         music_ = QString::fromLocal8Bit(qgetenv("VANTREL_TEST_DIR")) + QStringLiteral("/music");
         QDir(music_).removeRecursively();

@@ -17,10 +17,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/FileIo.h"
-#include "app/LeftoverRecordings.h"
-#include "app/StaleFiles.h"
 #include "audio/SimulatedSoundCard.h"
+#include "files/FileIo.h"
+#include "files/LeftoverRecordings.h"
+#include "files/StaleFiles.h"
 #include "recording/PresetTable.h"
 #include "support/CaptureProbe.h"
 #include "support/CaptureTap.h"
@@ -263,9 +263,9 @@ TEST_F(RecordingControlTest, FileIsPrivateHeldWhileWrittenAndItsNameDurable) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    const app::UniqueFd dir = app::openFd(folder_.string(), O_RDONLY | O_DIRECTORY);
-    EXPECT_TRUE(app::heldByWriter(dir.get(), "tmpfile1.mp3"));
-    EXPECT_TRUE(app::findLeftoverRecordings(folder_.string()).empty());
+    const files::UniqueFd dir = files::openFd(folder_.string(), O_RDONLY | O_DIRECTORY);
+    EXPECT_TRUE(files::heldByWriter(dir.get(), "tmpfile1.mp3"));
+    EXPECT_TRUE(files::findLeftoverRecordings(folder_.string()).empty());
     capture(1.0);
     EXPECT_TRUE(control_.stop().ok);
     {
@@ -275,8 +275,8 @@ TEST_F(RecordingControlTest, FileIsPrivateHeldWhileWrittenAndItsNameDurable) {
         EXPECT_EQ(std::count(calls.begin(), calls.end(), calls.front()), 1);
     }
     // Closed: now a killed run's leftover would be found.
-    EXPECT_FALSE(app::heldByWriter(dir.get(), "tmpfile1.mp3"));
-    EXPECT_EQ(app::findLeftoverRecordings(folder_.string()), std::vector<std::string>{file});
+    EXPECT_FALSE(files::heldByWriter(dir.get(), "tmpfile1.mp3"));
+    EXPECT_EQ(files::findLeftoverRecordings(folder_.string()), std::vector<std::string>{file});
 }
 
 TEST_F(RecordingControlTest, PresetVbrAndChannelRules) {

@@ -26,9 +26,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppFolder.h"
-#include "app/Settings.h"
 #include "audio/SimulatedSoundCard.h"
+#include "files/AppFolder.h"
+#include "settings/Settings.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 #include "ui/Program.h"
@@ -61,7 +61,7 @@ inline void resetWorld() {
     ui::Prompt::clearHistory();
 }
 
-inline std::string settingsPath() { return app::settingsFilePath(); }
+inline std::string settingsPath() { return settings::settingsFilePath(); }
 
 inline void writeTextFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

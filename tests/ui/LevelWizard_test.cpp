@@ -16,9 +16,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/AppFolder.h"
-#include "app/DefaultInput.h"
+#include "audio/DefaultInput.h"
 #include "audio/SimulatedSoundCard.h"
+#include "files/AppFolder.h"
 #include "recording/LevelProbe.h"
 #include "support/CaptureTap.h"
 #include "support/ToneCard.h"
@@ -106,7 +106,7 @@ class LevelWizardTest : public QObject {
     std::string inputId(int input) {
         const bool wasOpen = card_->isOpen();
         if (!wasOpen) card_->open();
-        const std::string id = app::inputIdAt(card_->inputs(), input);
+        const std::string id = audio::inputIdAt(card_->inputs(), input);
         if (!wasOpen) card_->close();
         return id;
     }
@@ -416,14 +416,14 @@ private slots:
 
     void wizardOnly() {
         const QString settings =
-            QString::fromStdString(app::appFolder()) + QStringLiteral("vantrel.ini");
+            QString::fromStdString(files::appFolder()) + QStringLiteral("vantrel.ini");
         const QByteArray stored = "[Recorder]\nChannel=2\nVolume=40\nHideWiz1=1\n";
         {
             QFile file(settings);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(stored);
         }
-        const QStringList before = QDir(QString::fromStdString(app::appFolder())).entryList();
+        const QStringList before = QDir(QString::fromStdString(files::appFolder())).entryList();
         bool looked = false;
         QTimer::singleShot(0, [&] {
             const auto closeBox = qScopeGuard([] { closeWizardOnly(); });
@@ -449,7 +449,7 @@ private slots:
         QCOMPARE(ui::runWizardOnly(probe), 0);
         QVERIFY(looked);
         QCOMPARE(readAll(settings), stored);
-        QCOMPARE(QDir(QString::fromStdString(app::appFolder())).entryList(), before);
+        QCOMPARE(QDir(QString::fromStdString(files::appFolder())).entryList(), before);
         QVERIFY(!card_->isOpen());
     }
 

@@ -48,7 +48,7 @@ private slots:
 
         QVERIFY(test::promptTexts().isEmpty());
         QVERIFY(!form.window->isVisible());
-        const app::RecorderSettings stored = app::readSettings(test::settingsPath());
+        const settings::RecorderSettings stored = settings::readSettings(test::settingsPath());
         QCOMPARE(stored.channel, 1);
         QCOMPARE(stored.quality, 12);
         QCOMPARE(stored.volume, 10);
@@ -75,7 +75,7 @@ private slots:
         form.window->present();
         form.stereo->setChecked(false);
         form.window->apply();
-        QCOMPARE(app::readSettings(test::settingsPath()).channel, -1);
+        QCOMPARE(settings::readSettings(test::settingsPath()).channel, -1);
         QCOMPARE(test::noticeTexts(*form.notices),
                  QStringList{test::shown(QStringLiteral("Channel: \rSample Rate: 44100hz\r"
                                                         "Bit Rate: 128kbps \rVolume: 10%    "))});
@@ -91,7 +91,7 @@ private slots:
             form.quality->setValue(5);  // 16000 Hz
             QTest::mouseClick(form.cancelButton, Qt::LeftButton);
             QVERIFY(!form.window->isVisible());
-            QCOMPARE(app::readSettings(test::settingsPath()).quality, 12);
+            QCOMPARE(settings::readSettings(test::settingsPath()).quality, 12);
             QCOMPARE(form.quality->value(), 5);
 
             form.click();
@@ -113,7 +113,7 @@ private slots:
         const std::string plain = test::testAppDir() + "plain";
         test::writeTextFile(plain, "x");
         ::setenv("VANTREL_APP_DIR", (plain + "/app/").c_str(), 1);
-        const std::string path = app::settingsFilePath();
+        const std::string path = settings::settingsFilePath();
 
         form.window->apply();
 

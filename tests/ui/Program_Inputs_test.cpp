@@ -141,9 +141,9 @@ private slots:
         // Apply with the input untouched keeps it in the file.
         form.window->present();
         form.applyButton->click();
-        QCOMPARE(app::readSettings(test::settingsPath()).channelName,
+        QCOMPARE(settings::readSettings(test::settingsPath()).channelName,
                  std::string("USB Microphone"));
-        QCOMPARE(app::readSettings(test::settingsPath()).channel, 1);
+        QCOMPARE(settings::readSettings(test::settingsPath()).channel, 1);
         QVERIFY(test::readTextFile(test::settingsPath()).find("ChannelName=USB Microphone\n") !=
                 std::string::npos);
 
@@ -191,7 +191,7 @@ private slots:
         form.window->present();
         form.inputs->setCurrentIndex(form.inputs->findText(QStringLiteral("Line In")));
         form.applyButton->click();
-        const app::RecorderSettings settings = app::readSettings(test::settingsPath());
+        const settings::RecorderSettings settings = settings::readSettings(test::settingsPath());
         QCOMPARE(settings.channelName, std::string("Line In"));
         QCOMPARE(settings.channelTitle, std::string("Line In"));
         form.window->present();

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(card.activity(), audio::Activity::Recording);
         QCOMPARE(form.trayIcon().iconIndex(), 0);
         const QString temp = QString::fromStdString(form.recorder().pipeline().recordFileName());
-        QVERIFY(temp.startsWith(QString::fromStdString(app::tempFolder())));
+        QVERIFY(temp.startsWith(QString::fromStdString(files::tempFolder())));
         card.pump(150);
         // Half of full scale peaks at 64: band 3 (63 to 84) on both rows.
         QTRY_COMPARE(form.trayIcon().iconIndex(), 6 * 3 + 3);
@@ -82,10 +82,10 @@ private slots:
         checkRecording(first, 1000, firstFrames);
         QVERIFY(!QFile::exists(temp));
         // The save folder reaches the settings file once the dialog has closed.
-        QCOMPARE(app::readSettings(test::settingsPath()).lastDir, savedDir());
+        QCOMPARE(settings::readSettings(test::settingsPath()).lastDir, savedDir());
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.recorder().pipeline().recordFileName().empty());
-        QVERIFY(test::fs::is_empty(app::tempFolder()));
+        QVERIFY(test::fs::is_empty(files::tempFolder()));
     }
 
     // The TrayMeter key of the settings file reaches the recording: a steady
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(!form.recorder().pipeline().hasRecording());
         QVERIFY(!form.window->isVisible());
         QCOMPARE(form.recorder().state(), recording::RecorderState::Idle);
-        QVERIFY(test::fs::is_empty(app::tempFolder()));
+        QVERIFY(test::fs::is_empty(files::tempFolder()));
         test::closeNotices(*form.notices);
     }
 

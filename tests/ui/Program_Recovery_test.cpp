@@ -8,8 +8,8 @@
 #include <QtTest>
 
 #include "AppFixture.h"
-#include "app/Folders.h"
-#include "app/InstanceGuard.h"
+#include "files/Folders.h"
+#include "files/InstanceGuard.h"
 #include "recording/LevelIcon.h"
 #include "support/Mp3Encode.h"
 #include "ui/Program.h"
@@ -52,8 +52,9 @@ public:
         if (pid_ == 0) {
             ::close(release_[1]);
             const char owned =
-                app::acquireTempFolderLock(app::tempFolder()) == app::GuardResult::Acquired ? 'y'
-                                                                                            : 'n';
+                files::acquireTempFolderLock(files::tempFolder()) == files::GuardResult::Acquired
+                    ? 'y'
+                    : 'n';
             (void)!::write(ready[1], &owned, 1);
             char c;
             (void)!::read(release_[0], &c, 1);
@@ -85,7 +86,7 @@ private slots:
     void init() { test::resetWorld(); }
 
     void leftoversAreOfferedBeforeTheFolderIsEmptied() {
-        const std::string tmp = app::tempFolder();
+        const std::string tmp = files::tempFolder();
         const std::string saved = test::testAppDir() + "saved/";
         test::fs::create_directories(tmp);
         test::fs::create_directories(saved);
@@ -134,7 +135,7 @@ private slots:
                                .arg(notice.y())
                                .arg(notice.width())
                                .arg(notice.height())));
-        QCOMPARE(app::readSettings(test::settingsPath()).lastDir, saved);
+        QCOMPARE(settings::readSettings(test::settingsPath()).lastDir, saved);
         QCOMPARE(form.trayIcon().iconIndex(), recording::IconIdle);
         QVERIFY(form.trayIcon().autoPopup());
     }
@@ -143,7 +144,7 @@ private slots:
     // both run) owns the folder: its live recording is neither offered nor
     // deleted, and this one says so and records into a folder of its own.
     void aFolderOwnedByAnotherInstanceIsLeftAlone() {
-        const std::string tmp = app::tempFolder();
+        const std::string tmp = files::tempFolder();
         test::fs::create_directories(tmp);
         const std::string live = recordingFile(1, true);
         test::writeTextFile(tmp + "/tmpfile1.mp3", live);
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(dialogs.seen(), 0);
         QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
 
-        const std::string own = app::tempFolder();
+        const std::string own = files::tempFolder();
         QVERIFY(own != tmp);
         QCOMPARE(test::noticeTexts(*form.notices),
                  QStringList{test::shown(QStringLiteral(
@@ -177,7 +178,7 @@ private slots:
     // A second instance was killed while recording into its folder of its
     // own: the next start takes that folder over and offers the recording.
     void aRecordingOfAKilledSecondInstanceIsOffered() {
-        const std::string second = app::userTempFolder(app::currentFolderFacts()) + "-2";
+        const std::string second = files::userTempFolder(files::currentFolderFacts()) + "-2";
         test::fs::create_directories(second);
         test::writeTextFile(second + "/tmpfile1.mp3", recordingFile(2, /*killed*/ true));
         const std::string kept = test::testAppDir() + "kept";

@@ -150,10 +150,10 @@ private slots:
 
     // A recording recovered at start is offered by the program alone.
     void recoveredRecordingLeavesTheKeyboard() {
-        test::fs::create_directories(app::tempFolder());
+        test::fs::create_directories(files::tempFolder());
         encoder::Mp3Settings settings;
         const auto mp3 = test::encodeMp3(settings, test::makeNoise(0.3, 2, 44100), true).mp3;
-        test::writeTextFile(app::tempFolder() + "/tmpfile1.mp3",
+        test::writeTextFile(files::tempFolder() + "/tmpfile1.mp3",
                             std::string(mp3.begin(), mp3.end()));
         QList<bool> taken;
         test::SaveDialogWatch watch([&](ui::SaveWindow& window) {

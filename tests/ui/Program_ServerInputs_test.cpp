@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
-#include "app/DefaultInput.h"
+#include "audio/DefaultInput.h"
 #include "audio/pulse/PulseCapture.h"
 #include "support/PulseServer.h"
 #include "ui/Program.h"
@@ -96,7 +96,7 @@ private slots:
         audio::PulseCapture capture;
         test::App form(capture);
         const std::vector<audio::Input> inputs = form.recorder().listedInputs();
-        const int standIn = app::selectDefaultInput(inputs);
+        const int standIn = audio::selectDefaultInput(inputs);
         QVERIFY(standIn >= 0);
         const audio::Input& instead = inputs[std::size_t(standIn)];
         QCOMPARE(test::noticeTexts(*form.notices),
@@ -112,7 +112,7 @@ private slots:
 
         form.window->present();
         form.applyButton->click();
-        QCOMPARE(app::readSettings(test::settingsPath()).channelName,
+        QCOMPARE(settings::readSettings(test::settingsPath()).channelName,
                  std::string("vantrel_usb.monitor"));
 
         QVERIFY(server_.pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",

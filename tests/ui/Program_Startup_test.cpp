@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
-#include "app/SettingsText.h"
+#include "present/SettingsText.h"
 #include "recording/LevelIcon.h"
 #include "ui/Program.h"
 #include "ui/TrayIcon.h"
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(shown.icon, ui::Prompt::Icon::Error);
         // The device released; nothing of the start-up went further.
         QVERIFY(!card.isOpen());
-        QVERIFY(!test::fs::exists(app::tempFolder()));
+        QVERIFY(!test::fs::exists(files::tempFolder()));
     }
 
     void hiddenPlacedAndIdle() {
@@ -126,7 +126,7 @@ private slots:
     }
 
     void tempFolderPrepared() {
-        const std::string tmp = app::tempFolder();
+        const std::string tmp = files::tempFolder();
         test::fs::create_directories(tmp + "/sub");
         test::writeTextFile(tmp + "/tmpfile1.mp3", "");  // empty: nothing to recover
         test::writeTextFile(tmp + "/other.mp3", "left over");

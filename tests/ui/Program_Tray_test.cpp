@@ -389,7 +389,7 @@ private slots:
         audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
-        const QString folder = QString::fromStdString(app::appFolder());
+        const QString folder = QString::fromStdString(files::appFolder());
         const QString support = QString::fromUtf8(VANTREL_SUPPORT_URL);
         const QString website = QString::fromUtf8(VANTREL_WEBSITE_URL);
         const QString index = folder + QStringLiteral("help/index.html");

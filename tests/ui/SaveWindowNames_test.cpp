@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/AppFolder.h"
+#include "files/AppFolder.h"
 #include "support/SaveWindowHarness.h"
 #include "ui/LinkOpener.h"
 #include "ui/NoticePopup.h"
@@ -182,7 +182,7 @@ private slots:
     void ownFilesRefused_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("told");
-        const QString app = QString::fromStdString(vantrel::app::appFolder());
+        const QString app = QString::fromStdString(vantrel::files::appFolder());
         const QString temp = QStringLiteral(
             "?:Vantrel:Vantrel's temporary folder is emptied at every start.\rPlease choose "
             "another folder.");
@@ -203,7 +203,7 @@ private slots:
     void ownFilesRefused() {
         QFETCH(QString, name);
         QFETCH(QString, told);
-        const QString app = QString::fromStdString(vantrel::app::appFolder());
+        const QString app = QString::fromStdString(vantrel::files::appFolder());
         QVERIFY(QDir().mkpath(app + QStringLiteral("tmp/sub")));
         writeAll(app + QStringLiteral("vantrel.ini"), "[Recorder]\n");
         // Names that lead to them: by name (a typed extension is kept) or

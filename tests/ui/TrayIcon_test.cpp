@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "present/TrayIconSet.h"
 #include "recording/LevelIcon.h"
-#include "recording/TrayIconSet.h"
 
 using vantrel::ui::TrayIcon;
 
@@ -133,7 +133,7 @@ private slots:
 
     void iconIndexAndMainForm() {
         TrayIcon tray;
-        const std::vector<QIcon> icons = vantrel::recording::makeTrayIcons();
+        const std::vector<QIcon> icons = vantrel::present::makeTrayIcons();
         tray.setIconList(icons);
         tray.setIconIndex(vantrel::recording::IconSaving);
         QCOMPARE(tray.iconIndex(), vantrel::recording::IconSaving);

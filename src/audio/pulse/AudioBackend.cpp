@@ -1,4 +1,4 @@
-#include "audio/AudioBackend.h"
+#include "audio/pulse/AudioBackend.h"
 
 #include <cstdlib>
 #include <string_view>

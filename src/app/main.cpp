@@ -1,6 +1,0 @@
-#include "audio/AudioBackend.h"
-#include "ui/Application.h"
-
-int main(int argc, char** argv) {
-    return vantrel::ui::runVantrel(argc, argv, vantrel::audio::createAudioBackend);
-}

@@ -1,0 +1,42 @@
+#include "present/SettingsText.h"
+
+#include <algorithm>
+
+#include "recording/PresetTable.h"
+
+namespace vantrel::present {
+
+namespace {
+const recording::Preset& presetAt(int preset) {
+    return recording::PresetTable[std::clamp(preset, PresetFirst, PresetLast)];
+}
+}  // namespace
+
+QString applySummary(const QString& channelName, int preset, bool vbr, int level, bool stereo) {
+    const recording::Preset& p = presetAt(preset);
+    QString text = QStringLiteral("Channel: ") + channelName + QLatin1Char('\r');
+    text +=
+        QStringLiteral("Sample Rate: ") + QString::number(p.sampleRate) + QStringLiteral("hz\r");
+    text += QStringLiteral("Bit Rate: ") + QString::number(p.bitrate) + QStringLiteral("kbps ");
+    if (vbr) text += QStringLiteral("[VBR]");
+    text += QLatin1Char('\r');
+    text += QStringLiteral("Volume: ") + QString::number(level) + QStringLiteral("%    ");
+    if (stereo) text += QStringLiteral("[Stereo]");
+    return text;
+}
+
+QString startupQualityTip(int preset) {
+    const recording::Preset& p = presetAt(preset);
+    return QStringLiteral("SampleRate: %1 hz\rBitRate: %2 kbps").arg(p.sampleRate).arg(p.bitrate);
+}
+
+QString qualityChangeTip(int preset) {
+    const recording::Preset& p = presetAt(preset);
+    return QStringLiteral("Sample Rate: %1 hz\r\nBit Rate: %2 kbps")
+        .arg(p.sampleRate, 5)
+        .arg(p.bitrate, 3);
+}
+
+QString volumeTip(int level) { return QString::number(level) + QLatin1Char('%'); }
+
+}  // namespace vantrel::present

@@ -1,0 +1,2 @@
+// A recording file that reaches up to a window: the check must refuse it.
+#include "ui/Window.h"
