@@ -2,26 +2,33 @@
 
 #include <cctype>
 
+#include "recording/Commands.h"
+
 namespace vantrel::recording {
 
 TrayMenuState menuStateFor(RecorderState recorder) {
+    const RecorderState shown = shownAs(recorder);
     TrayMenuState state;
-    switch (recorder) {
-        case RecorderState::Idle:
-            break;
-        case RecorderState::Recording:
-        case RecorderState::Paused:
-            state.recordEnabled = false;
-            state.stopEnabled = true;
-            state.configEnabled = false;
+    if (shown == RecorderState::Saving) {
+        state.recordEnabled = state.configEnabled = state.helpEnabled = state.exitEnabled = false;
+        return state;
+    }
+    const auto acts = [shown](Command command) { return effectOf(command, shown) != Effect::None; };
+    state.recordEnabled = acts(Command::Record);
+    state.stopEnabled = acts(Command::Stop);
+    state.configEnabled = acts(Command::Config);
+    state.helpEnabled = acts(Command::Help);
+    state.exitEnabled = acts(Command::Exit);
+    switch (effectOf(Command::Pause, shown)) {
+        case Effect::Pause:
             state.pauseEnabled = true;
-            state.pauseCaption = recorder == RecorderState::Paused ? ResumeCaption : PauseCaption;
+            state.pauseCaption = PauseCaption;
             break;
-        case RecorderState::Saving:
-            state.recordEnabled = false;
-            state.configEnabled = false;
-            state.helpEnabled = false;
-            state.exitEnabled = false;
+        case Effect::Resume:
+            state.pauseEnabled = true;
+            state.pauseCaption = ResumeCaption;
+            break;
+        default:
             break;
     }
     return state;
