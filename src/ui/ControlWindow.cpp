@@ -63,7 +63,6 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     connect(exit_, &QPushButton::clicked, this, &ControlWindow::exitClicked);
 
     setIconIndex(recording::IconIdle);
-    state_ = recording::RecorderState::Saving;  // so that the first setState applies
     setState(recording::RecorderState::Idle);
     record_->setFocus();
 }
