@@ -2,27 +2,39 @@
 
 #include <cctype>
 
+#include "recording/Commands.h"
+
 namespace vantrel::present {
 
-TrayMenuState menuStateFor(recording::RecorderState recorder) {
+using recording::Command;
+using recording::Effect;
+using recording::RecorderState;
+
+TrayMenuState menuStateFor(RecorderState recorder) {
+    const RecorderState shown = recording::shownAs(recorder);
     TrayMenuState state;
-    switch (recorder) {
-        case recording::RecorderState::Idle:
-            break;
-        case recording::RecorderState::Recording:
-        case recording::RecorderState::Paused:
-            state.recordEnabled = false;
-            state.stopEnabled = true;
-            state.configEnabled = false;
+    if (shown == RecorderState::Saving) {
+        state.recordEnabled = state.configEnabled = state.helpEnabled = state.exitEnabled = false;
+        return state;
+    }
+    const auto acts = [shown](Command command) {
+        return recording::effectOf(command, shown) != Effect::None;
+    };
+    state.recordEnabled = acts(Command::Record);
+    state.stopEnabled = acts(Command::Stop);
+    state.configEnabled = acts(Command::Config);
+    state.helpEnabled = acts(Command::Help);
+    state.exitEnabled = acts(Command::Exit);
+    switch (recording::effectOf(Command::Pause, shown)) {
+        case Effect::Pause:
             state.pauseEnabled = true;
-            state.pauseCaption =
-                recorder == recording::RecorderState::Paused ? ResumeCaption : PauseCaption;
+            state.pauseCaption = PauseCaption;
             break;
-        case recording::RecorderState::Saving:
-            state.recordEnabled = false;
-            state.configEnabled = false;
-            state.helpEnabled = false;
-            state.exitEnabled = false;
+        case Effect::Resume:
+            state.pauseEnabled = true;
+            state.pauseCaption = ResumeCaption;
+            break;
+        default:
             break;
     }
     return state;

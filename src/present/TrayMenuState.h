@@ -36,7 +36,8 @@ struct TrayMenuState {
     bool exitEnabled = true;
 };
 
-// The menu in a state of the recorder. While Saving every item is off, since
+// The menu in a state of the recorder: an item is enabled where its command
+// does something (Commands.h). While Saving every item is off, Help too, since
 // hosts that draw their own copy of the menu open it whatever we say.
 TrayMenuState menuStateFor(recording::RecorderState recorder);
 

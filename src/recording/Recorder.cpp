@@ -5,6 +5,7 @@
 #include "audio/DefaultInput.h"
 #include "files/AppFolder.h"
 #include "files/LeftoverRecordings.h"
+#include "recording/Commands.h"
 #include "recording/LevelIcon.h"
 #include "recording/Mp3Tail.h"
 
@@ -18,6 +19,8 @@ Recorder::Recorder(audio::AudioCapture& capture, QObject* parent)
       meterIndex_(IconIdle) {}
 
 Recorder::~Recorder() {
+    // Nobody is told: those listening may be gone already.
+    const QSignalBlocker quiet(this);
     close();
     // No callback of the pipeline may arrive once this object is gone.
     pipeline_.reset();
@@ -25,7 +28,8 @@ Recorder::~Recorder() {
 
 bool Recorder::open() {
     if (capture_.open()) {
-        open_ = true;
+        if (state_ == RecorderState::Closed || state_ == RecorderState::Lent)
+            setState(RecorderState::Idle);
         return true;
     }
     capture_.close();
@@ -33,8 +37,13 @@ bool Recorder::open() {
 }
 
 void Recorder::close() {
-    if (!open_) return;
-    open_ = false;
+    if (state_ == RecorderState::Closed) return;
+    // While lent the probe has the device, and closes it itself.
+    if (state_ != RecorderState::Lent) releaseDevice();
+    setState(RecorderState::Closed);
+}
+
+void Recorder::releaseDevice() {
     try {
         capture_.close();
     } catch (...) {
@@ -43,20 +52,18 @@ void Recorder::close() {
 }
 
 std::unique_ptr<LevelProbe> Recorder::lendDevice() {
-    if (lent_ || state_ != RecorderState::Idle) return nullptr;
-    close();
-    lent_ = true;
-    emit deviceLentChanged(true);
+    if (state_ != RecorderState::Idle) return nullptr;
+    releaseDevice();
+    setState(RecorderState::Lent);
     return std::make_unique<LevelProbe>(capture_);
 }
 
 bool Recorder::takeDeviceBack(std::unique_ptr<LevelProbe> probe) {
     // The probe closes the device as it goes.
     probe.reset();
-    lent_ = false;
-    const bool opened = open();
-    emit deviceLentChanged(false);
-    return opened;
+    if (open()) return true;
+    setState(RecorderState::Closed);
+    return false;
 }
 
 bool Recorder::recordingInProgress() const {
@@ -67,7 +74,7 @@ bool Recorder::recordingInProgress() const {
 
 std::vector<InputChoice> Recorder::inputs() {
     // Inputs that came or went since the list was last read.
-    if (!recordingInProgress() && !lent_) capture_.open();
+    if (!recordingInProgress() && state_ != RecorderState::Lent) capture_.open();
     return inputChoices(capture_.inputs());
 }
 
@@ -76,7 +83,7 @@ void Recorder::setStandIn(const std::string& forId, const std::string& id, const
 }
 
 void Recorder::toggle() {
-    if (lent_ || state_ == RecorderState::Saving) return;
+    if (effectOf(Command::RecordOrStop, state_) == Effect::None) return;
     if (recordingInProgress()) {
         stop();
     } else if (setup_.inputId.empty()) {
@@ -87,7 +94,7 @@ void Recorder::toggle() {
 }
 
 void Recorder::start() {
-    if (lent_ || state_ != RecorderState::Idle || pipeline_->hasRecording()) return;
+    if (effectOf(Command::Record, state_) != Effect::Start || pipeline_->hasRecording()) return;
     setIcon(0);
     // A server that went away (restarted, updated) is connected afresh, and
     // the chosen input is looked up there by its identity.
@@ -126,8 +133,7 @@ void Recorder::start() {
         case StartResult::Started:
             running_ = setup_;
             running_.inputName = inputName;
-            state_ = RecorderState::Recording;
-            emit stateChanged(state_);
+            setState(RecorderState::Recording);
             return;
         case StartResult::FileFailed:
             return refuse(QStringLiteral("Unable to create MP3 file."));
@@ -162,8 +168,7 @@ void Recorder::stopFinished(const QString& path, const StopResult& stopped) {
         // Nothing a player could play: said so, not offered as an MP3.
         ::unlink(path.toStdString().c_str());
         setIcon(IconIdle);
-        state_ = RecorderState::Idle;
-        emit stateChanged(state_);
+        setState(RecorderState::Idle);
         emit notice(QStringLiteral("The recording holds no sound, so there is nothing to save."),
                     QString());
         return;
@@ -175,16 +180,16 @@ void Recorder::stopFinished(const QString& path, const StopResult& stopped) {
 }
 
 void Recorder::togglePause() {
-    if (state_ == RecorderState::Recording) {
-        if (!capture_.pause()) return;
-        state_ = RecorderState::Paused;
-    } else if (state_ == RecorderState::Paused) {
-        if (!capture_.resume()) return;
-        state_ = RecorderState::Recording;
-    } else {
-        return;
+    switch (effectOf(Command::Pause, state_)) {
+        case Effect::Pause:
+            if (capture_.pause()) setState(RecorderState::Paused);
+            return;
+        case Effect::Resume:
+            if (capture_.resume()) setState(RecorderState::Recording);
+            return;
+        default:
+            return;
     }
-    emit stateChanged(state_);
 }
 
 void Recorder::offerLeftovers(const std::vector<std::string>& tempFolders) {
@@ -223,8 +228,7 @@ void Recorder::saveFinished() {
     if (!offers_.empty()) return offerNext(true);
     finishOffers();
     setIcon(IconIdle);
-    state_ = RecorderState::Idle;
-    emit stateChanged(state_);
+    setState(RecorderState::Idle);
 }
 
 void Recorder::finishOffers() {
@@ -237,9 +241,13 @@ void Recorder::finishOffers() {
 
 void Recorder::enterSaving() {
     setIcon(IconSaving);
-    if (state_ == RecorderState::Saving) return;
-    state_ = RecorderState::Saving;
-    emit stateChanged(state_);
+    setState(RecorderState::Saving);
+}
+
+void Recorder::setState(RecorderState state) {
+    if (state == state_) return;
+    state_ = state;
+    emit stateChanged(state);
 }
 
 void Recorder::offerNext(bool tell) {

@@ -47,17 +47,16 @@ public:
     explicit Recorder(audio::AudioCapture& capture, QObject* parent = nullptr);
     ~Recorder() override;
 
-    // Opens the capture device; false when it cannot be opened.
+    // Opens the capture device, Idle from Closed; false when it cannot be opened.
     bool open();
-    // Releases the device; a recording in progress ends without being offered.
+    // Releases the device, Closed; a recording in progress ends without being offered.
     void close();
-    // Lends the device to the level optimizer, closed: commands are refused
-    // until the probe is handed back. Null unless idle.
+    // Lends the device to the level optimizer, closed, and the state is Lent:
+    // commands are refused until the probe is handed back. Null unless idle.
     std::unique_ptr<LevelProbe> lendDevice();
-    // Takes the device back from the probe and opens it again; false when
-    // that fails.
+    // Takes the device back from the probe and opens it again, Idle; false
+    // and Closed when that fails.
     bool takeDeviceBack(std::unique_ptr<LevelProbe> probe);
-    bool deviceLent() const { return lent_; }
 
     RecorderState state() const { return state_; }
     // The tray's icon for now: a level meter, idle or saving.
@@ -124,8 +123,6 @@ signals:
     void notice(const QString& text, const QString& link);
     // Something failed that the user must confirm.
     void failed(const QString& text);
-    // The device was lent out or taken back.
-    void deviceLentChanged(bool lent);
 
 private:
     void levelIconChanged(std::uint64_t recordingId, int iconIndex) override;
@@ -152,6 +149,8 @@ private:
     void setMeter(int index);
     // The saving icon and state; nothing starts from here.
     void enterSaving();
+    void setState(RecorderState state);
+    void releaseDevice();
     // Sets the state from the capture's activity (or Saving) and tells.
     // Enters Saving with the first recording waiting; tell: say so (the
     // stop says it itself, after its error).
@@ -169,12 +168,10 @@ private:
     } standIn_;
     // What the running recording was started with.
     RecordingSetup running_;
-    RecorderState state_ = RecorderState::Idle;
+    RecorderState state_ = RecorderState::Closed;
     int iconIndex_;
     int meterIndex_;
     bool liveMeterWanted_ = false;
-    bool open_ = false;
-    bool lent_ = false;
     // Recordings waiting for the save window; the first is being offered.
     struct Offer {
         QString path;

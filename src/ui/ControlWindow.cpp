@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "present/TrayIconSet.h"
+#include "recording/Commands.h"
 #include "recording/LevelIcon.h"
 #include "ui/StartupHint.h"
 
@@ -28,11 +29,11 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     record_ = new QPushButton(this);
     pause_ = new QPushButton(this);
     config_ = new QPushButton(QStringLiteral("&Config..."), this);
-    auto* help = new QPushButton(QStringLiteral("&Help..."), this);
+    help_ = new QPushButton(QStringLiteral("&Help..."), this);
     exit_ = new QPushButton(QStringLiteral("E&xit"), this);
     // Space or Enter records and stops, whatever was pressed before.
     record_->setDefault(true);
-    for (QPushButton* b : {pause_, config_, help, exit_}) b->setFocusPolicy(Qt::TabFocus);
+    for (QPushButton* b : {pause_, config_, help_, exit_}) b->setFocusPolicy(Qt::TabFocus);
 
     auto* commands = new QVBoxLayout;
     commands->addWidget(record_);
@@ -43,7 +44,7 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     top->addLayout(commands);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(config_);
-    bottom->addWidget(help);
+    bottom->addWidget(help_);
     bottom->addStretch();
     bottom->addWidget(exit_);
     auto* layout = new QVBoxLayout(this);
@@ -58,27 +59,28 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     connect(record_, &QPushButton::clicked, this, &ControlWindow::recordOrStopClicked);
     connect(pause_, &QPushButton::clicked, this, &ControlWindow::pauseClicked);
     connect(config_, &QPushButton::clicked, this, &ControlWindow::configClicked);
-    connect(help, &QPushButton::clicked, this, &ControlWindow::helpClicked);
+    connect(help_, &QPushButton::clicked, this, &ControlWindow::helpClicked);
     connect(exit_, &QPushButton::clicked, this, &ControlWindow::exitClicked);
 
     setIconIndex(recording::IconIdle);
-    state_ = recording::RecorderState::Saving;  // so that the first setState applies
     setState(recording::RecorderState::Idle);
     record_->setFocus();
 }
 
 void ControlWindow::setState(recording::RecorderState state) {
-    using recording::RecorderState;
+    using recording::Command;
+    using recording::Effect;
     state_ = state;
-    const bool running = state == RecorderState::Recording || state == RecorderState::Paused;
-    record_->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Record"));
-    record_->setEnabled(state != RecorderState::Saving);
-    pause_->setText(state == RecorderState::Paused ? QStringLiteral("&Resume")
-                                                   : QStringLiteral("&Pause"));
-    pause_->setEnabled(running);
-    config_->setEnabled(state == RecorderState::Idle);
-    // The save dialog decides first, as the tray's inert menu makes it.
-    exit_->setEnabled(state != RecorderState::Saving);
+    const recording::RecorderState shown = recording::shownAs(state);
+    const Effect main = recording::effectOf(Command::RecordOrStop, shown);
+    record_->setText(main == Effect::Stop ? QStringLiteral("&Stop") : QStringLiteral("&Record"));
+    record_->setEnabled(main != Effect::None);
+    const Effect pause = recording::effectOf(Command::Pause, shown);
+    pause_->setText(pause == Effect::Resume ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    pause_->setEnabled(pause != Effect::None);
+    config_->setEnabled(recording::effectOf(Command::Config, shown) != Effect::None);
+    help_->setEnabled(recording::effectOf(Command::Help, shown) != Effect::None);
+    exit_->setEnabled(recording::effectOf(Command::Exit, shown) != Effect::None);
 }
 
 void ControlWindow::dropNoTrayNote() {
@@ -102,7 +104,8 @@ void ControlWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (exit_->isEnabled()) emit exitClicked();
+    if (recording::effectOf(recording::Command::Exit, state_) != recording::Effect::None)
+        emit exitClicked();
 }
 
 }  // namespace vantrel::ui

@@ -11,7 +11,8 @@ namespace vantrel::ui {
 
 // The recorder's face where there is no tray (or when asked for): the level
 // meter drawn large and the tray menu's commands as buttons. It only shows
-// the state it is given and says what was pressed.
+// the state it is given (a button is enabled where its command does
+// something) and says what was pressed.
 class ControlWindow : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ private:
     QPushButton* record_;
     QPushButton* pause_;
     QPushButton* config_;
+    QPushButton* help_;
     QPushButton* exit_;
     recording::RecorderState state_ = recording::RecorderState::Idle;
     int iconIndex_ = -1;

@@ -6,7 +6,7 @@
 
 namespace vantrel::ui {
 
-// The sliding notice near the taskbar edge. One component per main window;
+// The sliding notice near the taskbar edge. One for the program;
 // each showNotice opens a new window that closes itself. Where the program
 // cannot place a window (native Wayland), the notice is the desktop's own
 // notification instead, while a notification service is there.

@@ -14,7 +14,7 @@ inline const QString StartupHintText =
     QStringLiteral("Click on the tray icon to start recording, or\rRight-Click to open a menu.");
 inline constexpr int StartupHintSeconds = 10;
 
-// The balloon at the tray icon that ends the main window's start-up.
+// The balloon at the tray icon that ends the program's start-up.
 inline void showStartupHint(TrayIcon& tray) {
     tray.showBalloonHint(ApplicationTitle, StartupHintText, StartupHintSeconds);
 }

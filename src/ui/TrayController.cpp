@@ -59,10 +59,6 @@ TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
         else
             Prompt::errorAside(settings_.get(), text);
     });
-    // The level optimizer holds the device: the tray is inert meanwhile.
-    connect(&recorder_, &recording::Recorder::deviceLentChanged, this,
-            [this](bool lent) { tray_->setEnabled(!lent && !finished_); });
-
     connect(settings_.get(), &SettingsWindow::helpRequested, this, &TrayController::help);
     connect(settings_.get(), &SettingsWindow::closeRequested, this, &TrayController::exit);
     connect(settings_.get(), &SettingsWindow::deviceLost, this, &TrayController::deviceLost);
@@ -89,9 +85,9 @@ void TrayController::buildMenu() {
     help_ = add(present::HelpCaption);
     menu_->addSeparator();
     exit_ = add(present::ExitCaption);
-    connect(record_, &QAction::triggered, this, &TrayController::click);
+    connect(record_, &QAction::triggered, this, [this] { run(recording::Command::Record); });
     connect(pause_, &QAction::triggered, this, &TrayController::togglePause);
-    connect(stop_, &QAction::triggered, this, &TrayController::click);
+    connect(stop_, &QAction::triggered, this, [this] { run(recording::Command::Stop); });
     connect(config_, &QAction::triggered, this, &TrayController::configure);
     connect(help_, &QAction::triggered, this, &TrayController::help);
     connect(exit_, &QAction::triggered, this, &TrayController::exit);
@@ -105,18 +101,52 @@ void TrayController::start(const settings::RecorderSettings& settings) {
     showStartupHint(*tray_);
 }
 
-template <class Handler>
-void TrayController::guarded(Handler&& handler) {
+void TrayController::run(recording::Command command) {
     // Hosts that draw their own copy of the menu pass its clicks on even
-    // while the tray is disabled (level optimizer, shutdown): dropped here.
-    if (!accepting()) return;
+    // while the tray is off (level optimizer, shutdown): the table refuses them.
+    const recording::Effect effect = recording::effectOf(command, recorder_.state());
+    if (effect == recording::Effect::None) return;
     const QScopedValueRollback userCommand(inUserCommand_, true);
     try {
-        handler();
+        perform(effect);
     } catch (const std::exception& e) {
         Prompt::error(settings_.get(), QString::fromLocal8Bit(e.what()));
     } catch (...) {
         Prompt::error(settings_.get(), QStringLiteral("An unexpected error occurred."));
+    }
+}
+
+void TrayController::perform(recording::Effect effect) {
+    using recording::Effect;
+    switch (effect) {
+        case Effect::None:
+            return;
+        case Effect::Start:
+        case Effect::Stop:
+            settings_->hide();
+            noteUserStop();
+            return recorder_.toggle();
+        case Effect::Pause:
+        case Effect::Resume:
+            return recorder_.togglePause();
+        case Effect::OpenSettings:
+            return settings_->present();
+        case Effect::SettingsRefused:
+            return notices_->showNotice(
+                QStringLiteral("Configuration is disabled while recording is in progress."),
+                QString());
+        case Effect::OpenHelp:
+            return LinkOpener::open(
+                QString::fromStdString(files::helpFile(files::currentFolders().data)));
+        case Effect::Exit:
+            return finish();
+        case Effect::StopThenExit:
+            // Ends once the recording has been through the save window.
+            exitWhenIdle_ = true;
+            noteUserStop();
+            recorder_.stop();
+            if (recorder_.state() == RecorderState::Idle) finish();
+            return;
     }
 }
 
@@ -125,87 +155,44 @@ void TrayController::noteUserStop() {
     if (state == RecorderState::Recording || state == RecorderState::Paused) userStopAsked_ = true;
 }
 
-bool TrayController::accepting() const {
-    return !finished_ && !recorder_.deviceLent() && tray_->enabled();
-}
+void TrayController::click() { run(recording::Command::RecordOrStop); }
 
-void TrayController::click() {
-    guarded([this] {
-        if (recorder_.state() == RecorderState::Saving) return;
-        settings_->hide();
-        noteUserStop();
-        recorder_.toggle();
-    });
-}
+void TrayController::doubleClick() { run(recording::Command::DoubleClick); }
 
-void TrayController::doubleClick() {
-    guarded([this] {
-        if (recorder_.state() == RecorderState::Saving) return;
-        if (recorder_.recordingInProgress()) {
-            notices_->showNotice(
-                QStringLiteral("Configuration is disabled while recording is in progress."),
-                QString());
-            return;
-        }
-        settings_->present();
-    });
-}
+void TrayController::togglePause() { run(recording::Command::Pause); }
 
-void TrayController::togglePause() {
-    guarded([this] { recorder_.togglePause(); });
-}
+void TrayController::configure() { run(recording::Command::Config); }
 
-void TrayController::configure() {
-    guarded([this] {
-        if (recorder_.state() != RecorderState::Saving) settings_->present();
-    });
-}
+void TrayController::help() { run(recording::Command::Help); }
 
-void TrayController::help() {
-    guarded([] {
-        LinkOpener::open(QString::fromStdString(files::helpFile(files::currentFolders().data)));
-    });
-}
-
-void TrayController::exit() {
-    guarded([this] {
-        if (recorder_.state() == RecorderState::Saving) return;
-        if (recorder_.recordingInProgress()) {
-            // Ends once the recording has been through the save window.
-            exitWhenIdle_ = true;
-            noteUserStop();
-            recorder_.stop();
-            if (recorder_.state() != RecorderState::Idle) return;
-        }
-        finish();
-    });
-}
+void TrayController::exit() { run(recording::Command::Exit); }
 
 void TrayController::finish() {
-    if (finished_) return;
-    finished_ = true;
     settings_->allowClose();
-    tray_->setEnabled(false);
+    // Closed: the tray is off and every command refused from here on.
     recorder_.close();
     emit closed();
 }
 
 void TrayController::deviceLost(const QString& why) {
+    // Nothing starts meanwhile.
+    recorder_.close();
     if (why.isEmpty()) return finish();
-    // The program ends once the user has closed the box; nothing starts meanwhile.
-    tray_->setEnabled(false);
+    // The program ends once the user has closed the box.
     Prompt::error(settings_.get(), why, [this] { finish(); });
 }
 
 void TrayController::configureWhenIdle() {
     if (recorder_.state() == RecorderState::Idle)
         settings_->present();
-    else
+    else if (recorder_.state() != RecorderState::Closed)
         settingsWhenIdle_ = true;
 }
 
 void TrayController::stateChanged(RecorderState state) {
     applyMenuState(present::menuStateFor(state));
+    // Off while the optimizer holds the input and once the program ends.
+    tray_->setEnabled(state != RecorderState::Lent && state != RecorderState::Closed);
     tray_->setAutoPopup(state != RecorderState::Saving);
     // A click made while saving must not start a recording once it is done.
     tray_->cancelPendingClick();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "present/TrayMenuState.h"
+#include "recording/Commands.h"
 #include "recording/Recorder.h"
 #include "settings/Settings.h"
 #include "ui/SaveWindow.h"
@@ -21,7 +22,9 @@ class TrayIcon;
 
 // The tray icon and its menu, turned into calls on the recorder; the settings
 // window and the save window, opened when the recorder asks for them. Every
-// face of the program (tray, menu, control window) goes through its slots.
+// face of the program (tray, menu, control window) goes through its slots,
+// and what a command does in the recorder's state is read from one table
+// (recording/Commands.h).
 class TrayController : public QObject {
     Q_OBJECT
 public:
@@ -67,12 +70,10 @@ private:
     void finish();
     // The device is gone: why is told, then the program ends.
     void deviceLost(const QString& why);
-    // Runs a handler of a click, showing what escapes it.
-    template <class Handler>
-    void guarded(Handler&& handler);
-    // Whether clicks are taken now (not while the device is lent out or the
-    // program ends).
-    bool accepting() const;
+    // Does what the command does in the recorder's state now, showing what
+    // escapes it.
+    void run(recording::Command command);
+    void perform(recording::Effect effect);
 
     recording::Recorder& recorder_;
     std::unique_ptr<NoticePopup> notices_;
@@ -99,7 +100,6 @@ private:
     bool inUserCommand_ = false;
     bool settingsWhenIdle_ = false;
     bool exitWhenIdle_ = false;
-    bool finished_ = false;
 };
 
 }  // namespace vantrel::ui

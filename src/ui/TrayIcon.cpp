@@ -14,8 +14,6 @@ namespace vantrel::ui {
 
 namespace {
 
-// Handlers may replace themselves while they run (the stop sequence does);
-// call a copy so the running one stays alive.
 // How long a balloon waits for the tray to dock the icon, and how often it looks.
 constexpr int DockWaitMs = 5000;
 constexpr int DockPollMs = 50;

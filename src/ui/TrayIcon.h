@@ -14,7 +14,7 @@ class QWidget;
 namespace vantrel::ui {
 
 // The tray icon: an icon list and index, a hint, a menu with AutoPopup, an
-// Enabled switch, show and hide of the main window, balloons, and the delayed
+// Enabled switch (off: no clicks and no menu of our own), balloons, and the delayed
 // single click (clicked() comes only after the double-click interval without
 // a second click; a double-click gives doubleClicked() alone).
 //

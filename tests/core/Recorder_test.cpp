@@ -321,16 +321,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // While the device is lent out (the level optimizer) nothing starts, and
-// nothing is said either.
+// nothing is said either; it is lent once at a time.
 TEST_F(RecorderTest, NothingStartsWhileTheDeviceIsLent) {
     auto probe = recorder.lendDevice();
     ASSERT_TRUE(probe);
+    EXPECT_EQ(recorder.state(), RecorderState::Lent);
+    EXPECT_FALSE(recorder.lendDevice());
     recorder.toggle();
     recorder.start();
+    recorder.togglePause();
     EXPECT_EQ(card.activity(), audio::Activity::Stopped);
-    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(states, std::vector<RecorderState>{RecorderState::Lent});
     EXPECT_TRUE(failures.empty());
     EXPECT_TRUE(recorder.takeDeviceBack(std::move(probe)));
+    EXPECT_EQ(recorder.state(), RecorderState::Idle);
+    recorder.toggle();
+    EXPECT_EQ(card.activity(), audio::Activity::Recording);
+}
+
+// A device that cannot be opened again after the optimizer leaves the
+// recorder closed: nothing starts, nothing is said, and it is not lent again.
+TEST_F(RecorderTest, ADeviceNotOpenedAgainLeavesTheRecorderClosed) {
+    auto probe = recorder.lendDevice();
+    ASSERT_TRUE(probe);
+    card.options().failOpen = true;
+    EXPECT_FALSE(recorder.takeDeviceBack(std::move(probe)));
+    card.options().failOpen = false;
+    EXPECT_EQ(recorder.state(), RecorderState::Closed);
+    recorder.toggle();
+    recorder.start();
+    EXPECT_FALSE(recorder.lendDevice());
+    EXPECT_EQ(card.activity(), audio::Activity::Stopped);
+    EXPECT_TRUE(failures.empty());
+    using S = RecorderState;
+    EXPECT_EQ(states, (std::vector<S>{S::Lent, S::Closed}));
+    // Opened again, it records.
+    ASSERT_TRUE(recorder.open());
     recorder.toggle();
     EXPECT_EQ(card.activity(), audio::Activity::Recording);
 }

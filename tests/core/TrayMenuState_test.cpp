@@ -30,6 +30,8 @@ const MenuCase Cases[] = {
     {"Paused", RecorderState::Paused, PauseCaption},
     {"SavingAfterRecording", RecorderState::Saving, PauseCaption},
     {"SavingAfterPause", RecorderState::Saving, ResumeCaption},
+    {"Lent", RecorderState::Lent, PauseCaption},
+    {"ClosedAfterPausedStop", RecorderState::Closed, ResumeCaption},
 };
 
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
@@ -84,6 +86,11 @@ TEST(TrayMenuState, ItemsByState) {
     EXPECT_EQ(look(RecorderState::Saving, ResumeCaption, true),
               "Rec&ord-|&Resume-|&Stop  [Tray Click]-|&Config...  [Tray Doulble-Click]-|"
               "&Help...-|E&xit-|");
+    // While the optimizer holds the input (the tray is off, and its clicks
+    // refused) and as the program ends, hosts that draw their own copy still
+    // show the idle menu.
+    for (RecorderState state : {RecorderState::Lent, RecorderState::Closed})
+        EXPECT_EQ(look(state, ResumeCaption, true), look(RecorderState::Idle, ResumeCaption, true));
 }
 
 TEST(TrayMenuState, AccessKey) {

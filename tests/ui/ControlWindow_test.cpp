@@ -39,6 +39,12 @@ private slots:
                                 << false << true;
         QTest::newRow("saving") << RecorderState::Saving << "&Record" << false << "&Pause" << false
                                 << false << false;
+        // The optimizer's window is in front, and the program refuses the
+        // clicks: the buttons keep their idle look, as the tray's menu does.
+        QTest::newRow("lent") << RecorderState::Lent << "&Record" << true << "&Pause" << false
+                              << true << true;
+        QTest::newRow("closed") << RecorderState::Closed << "&Record" << true << "&Pause" << false
+                                << true << true;
     }
 
     void buttonsFollowTheState() {
@@ -61,6 +67,8 @@ private slots:
         QCOMPARE(pauseButton->isEnabled(), pauseEnabled);
         QCOMPARE(button(w, QStringLiteral("&Config"))->isEnabled(), configEnabled);
         QCOMPARE(button(w, QStringLiteral("E&xit"))->isEnabled(), exitEnabled);
+        // Reading the help disturbs nothing, saving included.
+        QVERIFY(button(w, QStringLiteral("&Help"))->isEnabled());
     }
 
     // Space and Enter record and stop, even after another button was used
@@ -91,9 +99,11 @@ private slots:
         QSignalSpy exit(&w, &ControlWindow::exitClicked);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.setState(RecorderState::Saving);
-        w.close();
-        QCOMPARE(exit.count(), 0);
+        for (RecorderState refusing : {RecorderState::Saving, RecorderState::Lent}) {
+            w.setState(refusing);
+            w.close();
+            QCOMPARE(exit.count(), 0);
+        }
         w.setState(RecorderState::Idle);
         w.close();
         QCOMPARE(exit.count(), 1);

@@ -5,8 +5,10 @@
 
 #include <QtTest>
 #include <cmath>
+#include <memory>
 
 #include "AppFixture.h"
+#include "recording/LevelProbe.h"
 #include "ui/LinkOpener.h"
 #include "ui/Program.h"
 #include "ui/TrayIcon.h"
@@ -60,6 +62,19 @@ private slots:
         form.window->hide();
         ui::LinkOpener::open(notice->link());
         QVERIFY(form.window->isVisible());
+        // While the level optimizer holds the input, once it hands it back.
+        form.window->hide();
+        std::unique_ptr<recording::LevelProbe> probe = form.recorder().lendDevice();
+        QVERIFY(probe);
+        ui::LinkOpener::open(notice->link());
+        QVERIFY(!form.window->isVisible());
+        QVERIFY(form.recorder().takeDeviceBack(std::move(probe)));
+        QVERIFY(form.window->isVisible());
+        // Never once the program ends.
+        form.window->hide();
+        form.recorder().close();
+        ui::LinkOpener::open(notice->link());
+        QVERIFY(!form.window->isVisible());
     }
 
     // A tone at -50 dBFS, which a person hears, at the default level with

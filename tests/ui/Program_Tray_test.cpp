@@ -10,9 +10,11 @@
 #include <QtTest>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "AppFixture.h"
 #include "recording/LevelIcon.h"
+#include "recording/LevelProbe.h"
 #include "support/FileFixtures.h"
 #include "support/ScopedEnv.h"
 #include "ui/LinkOpener.h"
@@ -207,12 +209,18 @@ private slots:
     void menuIgnoredWhileTrayDisabled() {
         audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);
-        form.trayIcon().setEnabled(false);
-        form.menuRecord->trigger();
-        form.menuConfig->trigger();
+        QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
+        std::unique_ptr<recording::LevelProbe> probe = form.recorder().lendDevice();
+        QVERIFY(probe);
+        QVERIFY(!form.trayIcon().enabled());
+        for (QAction* item : {form.menuRecord, form.menuConfig, form.menuExit}) item->trigger();
+        form.tray().click();
+        form.tray().doubleClick();
         QCOMPARE(card.activity(), audio::Activity::Stopped);
         QVERIFY(!form.window->isVisible());
-        form.trayIcon().setEnabled(true);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(form.recorder().takeDeviceBack(std::move(probe)));
+        QVERIFY(form.trayIcon().enabled());
         form.menuRecord->trigger();
         QCOMPARE(card.activity(), audio::Activity::Recording);
         form.discard();
