@@ -17,8 +17,10 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
             {.caption = MessageCaption,
              .text = QStringLiteral("Can not initiate defualt recording device.")}))
         return nullptr;
-    program->controller_ = std::make_unique<TrayController>(program->recorder_);
-    program->controller_->start(app::readSettings(app::settingsFilePath()));
+    program->settings_ = std::make_unique<settings::SettingsStore>(&app::settingsFilePath);
+    program->controller_ =
+        std::make_unique<TrayController>(program->recorder_, *program->settings_);
+    program->controller_->start();
     return program;
 }
 

@@ -5,9 +5,9 @@
 #include <QString>
 #include <memory>
 
-#include "app/Settings.h"
 #include "recording/Recorder.h"
 #include "recording/TrayMenuState.h"
+#include "settings/SettingsStore.h"
 #include "ui/SaveWindow.h"
 
 class QAction;
@@ -25,11 +25,12 @@ class TrayIcon;
 class TrayController : public QObject {
     Q_OBJECT
 public:
-    explicit TrayController(recording::Recorder& recorder, QObject* parent = nullptr);
+    TrayController(recording::Recorder& recorder, settings::SettingsStore& store,
+                   QObject* parent = nullptr);
     ~TrayController() override;
 
     // Shows the tray icon with the settings read at start-up in force.
-    void start(const app::RecorderSettings& settings);
+    void start();
 
     TrayIcon& trayIcon() { return *tray_; }
     SettingsWindow& settingsWindow() { return *settings_; }
@@ -37,7 +38,6 @@ public:
     QMenu& menu() { return *menu_; }
     // The save window while one is open.
     SaveWindow* saveWindow() const { return saveWindow_; }
-    const QString& lastSaveDir() const { return lastSaveDir_; }
 
 public slots:
     // The tray's click: starts a recording or stops and offers it.
@@ -75,12 +75,12 @@ private:
     bool accepting() const;
 
     recording::Recorder& recorder_;
+    settings::SettingsStore& store_;
     std::unique_ptr<NoticePopup> notices_;
     std::unique_ptr<SettingsWindow> settings_;
     std::unique_ptr<QMenu> menu_;
     TrayIcon* tray_ = nullptr;
     QPointer<SaveWindow> saveWindow_;
-    QString lastSaveDir_;
 
     // Only on StatusNotifierItem hosts, whose click may open the menu.
     QAction* record_ = nullptr;

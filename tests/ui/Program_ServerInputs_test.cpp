@@ -112,7 +112,7 @@ private slots:
 
         form.window->present();
         form.applyButton->click();
-        QCOMPARE(app::readSettings(test::settingsPath()).channelName,
+        QCOMPARE(app::readSettings(test::settingsPath()).inputId,
                  std::string("vantrel_usb.monitor"));
 
         QVERIFY(server_.pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",
