@@ -38,6 +38,8 @@ struct StartCase {
     QString notice;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.what; }
+
 class StartupSetupTest : public testing::TestWithParam<StartCase> {};
 
 TEST_P(StartupSetupTest, InputByIdentityElsePlaceElseDefault) {
@@ -147,6 +149,8 @@ struct ApplyCase {
     int inputPlace;       // -1: listed as missing, or none chosen
     int storedPlace;      // Channel as written
 };
+
+void PrintTo(const ApplyCase& c, std::ostream* out) { *out << c.what; }
 
 class ApplyTest : public testing::TestWithParam<ApplyCase> {};
 
