@@ -144,7 +144,7 @@ Figures EncodePipeline(Workload& work) {
     recording::RecordingOptions options;
     options.inputIndex = 0;
     options.level = 100;
-    options.preset = kPreset;
+    options.quality = kPreset;
     options.tempFolder = folder;
     CALLGRIND_START_INSTRUMENTATION;
     Span span;

@@ -64,7 +64,7 @@ public:
         recording::RecordingOptions options;
         options.inputIndex = 1;  // the line in: a different tone on each side
         options.level = 100;
-        options.preset = kPreset;
+        options.quality = kPreset;
         options.tempFolder = work.Folder();
         if (control_.start(options) != recording::StartResult::Started) {
             std::fprintf(stderr, "the recording did not start\n");

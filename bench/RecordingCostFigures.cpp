@@ -74,7 +74,7 @@ Usage RecordFor(audio::AudioCapture& capture, int input, double seconds, const s
     recording::RecordingOptions options;
     options.inputIndex = input;
     options.level = 100;
-    options.preset = kPreset;
+    options.quality = kPreset;
     options.tempFolder = folder;
     recording::RecordingControl control(capture, events);
     const Usage before = SelfUsage();
@@ -265,7 +265,7 @@ Figure RecordStalled(Workload& work) {
     recording::RecordingOptions o;
     o.inputIndex = 0;
     o.level = 100;
-    o.preset = kPreset;
+    o.quality = kPreset;
     o.tempFolder = work.Folder();
     const double seconds = std::max(23.0, work.options().realTimeSeconds);
     if (control.start(o) != recording::StartResult::Started) {

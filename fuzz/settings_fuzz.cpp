@@ -16,8 +16,8 @@ using vantrel::settings::RecorderSettings;
 namespace {
 
 bool SameSix(const RecorderSettings& a, const RecorderSettings& b) {
-    return a.channel == b.channel && a.quality == b.quality && a.volume == b.volume &&
-           a.stereo == b.stereo && a.vbr == b.vbr && a.hideWiz1 == b.hideWiz1;
+    return a.inputPlace == b.inputPlace && a.quality == b.quality && a.level == b.level &&
+           a.stereo == b.stereo && a.vbr == b.vbr && a.hideWizardWelcome == b.hideWizardWelcome;
 }
 
 std::size_t Characters(const std::string& text) {
@@ -45,17 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RecorderSettings read = readSettings(path, &exists);
     Check(exists, "an existing file read as absent");
     Check(read.quality >= 0 && read.quality <= 19, "Quality out of range");
-    Check(read.volume >= 1 && read.volume <= 100, "Volume out of range");
+    Check(read.level >= 1 && read.level <= 100, "Volume out of range");
     Check(Characters(read.lastDir) <= 2047, "LastDir longer than 2047 characters");
 
     // Every value differs from the one read, so a stale line left in force shows.
     RecorderSettings written = read;
-    written.channel = ~read.channel;
+    written.inputPlace = ~read.inputPlace;
     written.quality = 19 - read.quality;
-    written.volume = 101 - read.volume;
+    written.level = 101 - read.level;
     written.stereo = !read.stereo;
     written.vbr = !read.vbr;
-    written.hideWiz1 = !read.hideWiz1;
+    written.hideWizardWelcome = !read.hideWizardWelcome;
     std::string error;
     Check(vantrel::settings::writeSettings(path, written, &error), "writing the settings failed");
     RecorderSettings back = readSettings(path, &exists);

@@ -7,13 +7,13 @@
 namespace vantrel::present {
 
 namespace {
-const recording::Preset& presetAt(int preset) {
-    return recording::PresetTable[std::clamp(preset, PresetFirst, PresetLast)];
+const recording::Preset& presetAt(int quality) {
+    return recording::PresetTable[std::clamp(quality, PresetFirst, PresetLast)];
 }
 }  // namespace
 
-QString applySummary(const QString& channelName, int preset, bool vbr, int level, bool stereo) {
-    const recording::Preset& p = presetAt(preset);
+QString applySummary(const QString& channelName, int quality, bool vbr, int level, bool stereo) {
+    const recording::Preset& p = presetAt(quality);
     QString text = QStringLiteral("Channel: ") + channelName + QLatin1Char('\r');
     text +=
         QStringLiteral("Sample Rate: ") + QString::number(p.sampleRate) + QStringLiteral("hz\r");
@@ -25,13 +25,13 @@ QString applySummary(const QString& channelName, int preset, bool vbr, int level
     return text;
 }
 
-QString startupQualityTip(int preset) {
-    const recording::Preset& p = presetAt(preset);
+QString startupQualityTip(int quality) {
+    const recording::Preset& p = presetAt(quality);
     return QStringLiteral("SampleRate: %1 hz\rBitRate: %2 kbps").arg(p.sampleRate).arg(p.bitrate);
 }
 
-QString qualityChangeTip(int preset) {
-    const recording::Preset& p = presetAt(preset);
+QString qualityChangeTip(int quality) {
+    const recording::Preset& p = presetAt(quality);
     return QStringLiteral("Sample Rate: %1 hz\r\nBit Rate: %2 kbps")
         .arg(p.sampleRate, 5)
         .arg(p.bitrate, 3);

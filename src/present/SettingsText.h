@@ -6,14 +6,14 @@
 
 namespace vantrel::present {
 
-// The four-line notice shown after Apply. The bit rate is the preset's, also
+// The four-line notice shown after Apply. The bit rate is the quality's preset's, also
 // with VBR on.
-QString applySummary(const QString& channelName, int preset, bool vbr, int level, bool stereo);
+QString applySummary(const QString& channelName, int quality, bool vbr, int level, bool stereo);
 
 // The quality slider's tooltip as set at start-up and as set when the slider
 // moves in the visible window; the two differ in wording and line breaks.
-QString startupQualityTip(int preset);  // "SampleRate: %d hz\rBitRate: %d kbps"
-QString qualityChangeTip(int preset);   // "Sample Rate: %5d hz\r\nBit Rate: %3d kbps"
+QString startupQualityTip(int quality);  // "SampleRate: %d hz\rBitRate: %d kbps"
+QString qualityChangeTip(int quality);   // "Sample Rate: %5d hz\r\nBit Rate: %3d kbps"
 // The volume slider's tooltip, the same at start-up and on a change: "10%".
 QString volumeTip(int level);
 

@@ -78,7 +78,8 @@ std::vector<InputChoice> Recorder::inputs() {
     return inputChoices(capture_.inputs());
 }
 
-void Recorder::setStandIn(const std::string& forId, const std::string& id, const QString& name) {
+void Recorder::setStandIn(const std::string& forId, const std::string& id,
+                          const std::string& name) {
     standIn_ = {forId, id, name};
 }
 
@@ -101,7 +102,7 @@ void Recorder::start() {
     const std::vector<audio::Input> listed =
         capture_.open() ? capture_.inputs() : std::vector<audio::Input>{};
     int input = audio::findInputById(listed, setup_.inputId);
-    QString inputName = setup_.inputName;
+    std::string inputName = setup_.inputName;
     if (!setup_.inputId.empty() && setup_.inputId == standIn_.forId) {
         if (input >= 0) {
             standIn_ = {};  // back: from now on it is recorded, or refused when gone
@@ -116,16 +117,7 @@ void Recorder::start() {
     };
     if (input < 0) return refuse(QStringLiteral("Unable to start recording."));
 
-    RecordingOptions options;
-    options.inputIndex = input;
-    options.level = setup_.level;
-    options.preset = setup_.preset;
-    options.stereo = setup_.stereo;
-    options.vbr = setup_.vbr;
-    options.tempFolder = files::tempFolder();
-    options.watch = setup_.watch;
-    options.trayMeter = setup_.trayMeter;
-    options.windowMeter = liveMeterWanted_;
+    const RecordingOptions options{setup_, input, files::tempFolder(), liveMeterWanted_};
     // Made again, as private, if it was removed while we ran.
     if (!files::remakeTempFolder(options.tempFolder))
         return refuse(QStringLiteral("Unable to create MP3 file."));
@@ -350,7 +342,7 @@ void Recorder::soundDropped(std::uint64_t recordingId, std::uint32_t millisecond
 void Recorder::levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) {
     whenCurrent(recordingId, [this, alert, seconds] {
         const QString text = QString::fromStdString(
-            LevelAlertText(alert, running_.inputName.toStdString(), seconds, running_.watch));
+            LevelAlertText(alert, running_.inputName, seconds, running_.watch));
         // The wrong input is mended in the settings, once this recording is saved.
         const bool wrongInput = alert == LevelAlert::NothingComingIn;
         emit notice(text, wrongInput ? SettingsLink : QString());

@@ -15,21 +15,9 @@
 #include "recording/LevelWatch.h"
 #include "recording/RecorderState.h"
 #include "recording/RecordingControl.h"
+#include "recording/RecordingSetup.h"
 
 namespace vantrel::recording {
-
-// The settings a recording starts with: what the settings window shows,
-// applied or not.
-struct RecordingSetup {
-    std::string inputId;  // empty: no input chosen
-    QString inputName;
-    int preset = 12;
-    int level = 10;
-    bool stereo = true;
-    bool vbr = false;
-    LevelWatchLimits watch;
-    TrayMeter trayMeter = TrayMeter::Live;
-};
 
 // A notice's link that opens the settings window (once the recorder is idle).
 inline const QString SettingsLink = QStringLiteral("vantrel:settings");
@@ -81,7 +69,7 @@ public:
     // While the input with identity forId is missing, a recording chosen
     // with it records the input id (named name) instead, as the user was
     // told; over once forId is back at a start.
-    void setStandIn(const std::string& forId, const std::string& id, const QString& name);
+    void setStandIn(const std::string& forId, const std::string& id, const std::string& name);
 
     // Starts a recording with the setup in force, or stops the one in
     // progress and offers it: the tray's click.
@@ -164,7 +152,7 @@ private:
     struct StandIn {
         std::string forId;
         std::string id;
-        QString name;
+        std::string name;
     } standIn_;
     // What the running recording was started with.
     RecordingSetup running_;

@@ -345,7 +345,7 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     if (state_) return StartResult::CaptureFailed;
     waitForStop();
     const Preset& preset =
-        PresetTable[static_cast<std::size_t>(std::clamp(options.preset, PresetFirst, PresetLast))];
+        PresetTable[static_cast<std::size_t>(std::clamp(options.quality, PresetFirst, PresetLast))];
 
     audio::useOnlyInput(capture_, options.inputIndex, options.level);
 

@@ -14,19 +14,14 @@
 #include "encoder/Mp3Encoder.h"
 #include "recording/LevelMeter.h"
 #include "recording/LevelWatch.h"
+#include "recording/RecordingSetup.h"
 
 namespace vantrel::recording {
 
-// What a recording reads from the settings in force when it starts.
-struct RecordingOptions {
-    int inputIndex = -1;
-    int level = 10;   // 1..100
-    int preset = 12;  // 0..19
-    bool stereo = true;
-    bool vbr = false;
+// What a recording starts with: the setup in force, and where it runs.
+struct RecordingOptions : RecordingSetup {
+    int inputIndex = -1;     // the setup's input as the capture lists it now
     std::string tempFolder;  // where tmpfile<N>.mp3 is created
-    LevelWatchLimits watch;
-    TrayMeter trayMeter = TrayMeter::Live;
     // A window shows a live meter too: told apart when the tray's is not live.
     bool windowMeter = false;
 };

@@ -219,21 +219,25 @@ RecorderSettings readSettings(const std::string& path, bool* exists) {
                       ini.LoadData(std::string(textPart(data))) >= 0;
     if (exists) *exists = read;
     if (!read) return settings;
-    settings.channel = readInteger(ini, "Channel", settings.channel);
-    settings.channelName = ini.GetValue(kSection, "ChannelName", "");
-    settings.channelTitle = ini.GetValue(kSection, "ChannelTitle", "");
+    settings.inputPlace = readInteger(ini, "Channel", settings.inputPlace);
+    settings.inputId = ini.GetValue(kSection, "ChannelName", "");
+    settings.inputName = ini.GetValue(kSection, "ChannelTitle", "");
     settings.quality =
         std::clamp(readInteger(ini, "Quality", settings.quality), PresetFirst, PresetLast);
-    settings.volume = std::clamp(readInteger(ini, "Volume", settings.volume), LevelMin, LevelMax);
+    settings.level = std::clamp(readInteger(ini, "Volume", settings.level), LevelMin, LevelMax);
     settings.stereo = readBool(ini, "Stereo", settings.stereo);
     settings.vbr = readBool(ini, "VBR", settings.vbr);
-    settings.hideWiz1 = readBool(ini, "HideWiz1", settings.hideWiz1);
+    settings.hideWizardWelcome = readBool(ini, "HideWiz1", settings.hideWizardWelcome);
     settings.lastDir = cutCharacters(ini.GetValue(kSection, "LastDir", ""), kLastDirMax);
-    // A day at the most: beyond that the numbers mean nothing to a recording.
-    settings.silenceNoticeMinutes =
-        std::clamp(readInteger(ini, "SilenceNotice", settings.silenceNoticeMinutes), 1, 1440);
-    settings.silenceStopMinutes =
-        std::clamp(readInteger(ini, "SilenceStop", settings.silenceStopMinutes), 0, 1440);
+    // Minutes in the file. A day at the most: beyond that the numbers mean
+    // nothing to a recording.
+    const auto minutes = [&ini](const char* key, double seconds, int least) {
+        return std::clamp(readInteger(ini, key, int(seconds / 60)), least, 1440) * 60.0;
+    };
+    settings.watch.longSilenceSeconds =
+        minutes("SilenceNotice", settings.watch.longSilenceSeconds, 1);
+    settings.watch.silenceStopSeconds =
+        minutes("SilenceStop", settings.watch.silenceStopSeconds, 0);
     settings.trayMeter = readTrayMeter(ini, settings.trayMeter);
     return settings;
 }
@@ -242,19 +246,19 @@ bool writeSettings(const std::string& path, const RecorderSettings& settings, st
     return updateFile(
         path,
         [&](CSimpleIniA& ini) {
-            setInteger(ini, "Channel", settings.channel);
-            ini.SetValue(kSection, "ChannelName", settings.channelName.c_str(), nullptr,
+            setInteger(ini, "Channel", settings.inputPlace);
+            ini.SetValue(kSection, "ChannelName", settings.inputId.c_str(), nullptr,
                          /*forceReplace*/ true);
             // A line break would end the value: the rest would read as a key.
-            std::string title = settings.channelTitle;
+            std::string title = settings.inputName;
             std::replace_if(
                 title.begin(), title.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
             ini.SetValue(kSection, "ChannelTitle", title.c_str(), nullptr, /*forceReplace*/ true);
             setInteger(ini, "Quality", settings.quality);
-            setInteger(ini, "Volume", settings.volume);
+            setInteger(ini, "Volume", settings.level);
             setInteger(ini, "Stereo", settings.stereo ? 1 : 0);
             setInteger(ini, "VBR", settings.vbr ? 1 : 0);
-            setInteger(ini, "HideWiz1", settings.hideWiz1 ? 1 : 0);
+            setInteger(ini, "HideWiz1", settings.hideWizardWelcome ? 1 : 0);
         },
         error);
 }

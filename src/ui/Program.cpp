@@ -17,8 +17,10 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
             {.caption = MessageCaption,
              .text = QStringLiteral("Can not initiate defualt recording device.")}))
         return nullptr;
-    program->controller_ = std::make_unique<TrayController>(program->recorder_);
-    program->controller_->start(settings::readSettings(settings::settingsFilePath()));
+    program->settings_ = std::make_unique<settings::SettingsStore>(&settings::settingsFilePath);
+    program->controller_ =
+        std::make_unique<TrayController>(program->recorder_, *program->settings_);
+    program->controller_->start();
     return program;
 }
 

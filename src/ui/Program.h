@@ -4,6 +4,7 @@
 
 #include "audio/AudioCapture.h"
 #include "recording/Recorder.h"
+#include "settings/SettingsStore.h"
 #include "ui/TrayController.h"
 
 namespace vantrel::ui {
@@ -16,6 +17,7 @@ public:
     static std::unique_ptr<Program> start(audio::AudioCapture& capture);
 
     recording::Recorder& recorder() { return recorder_; }
+    settings::SettingsStore& settings() { return *settings_; }
     TrayController& controller() { return *controller_; }
 
     // Claims a temporary folder for this instance (files::claimTempFolder),
@@ -27,6 +29,7 @@ private:
     explicit Program(audio::AudioCapture& capture) : recorder_(capture) {}
 
     recording::Recorder recorder_;
+    std::unique_ptr<settings::SettingsStore> settings_;
     std::unique_ptr<TrayController> controller_;
 };
 

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,13 +108,13 @@ QFrame* line(QWidget* parent, const QRect& geometry) {
 
 }  // namespace
 
-SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, NoticePopup& notices,
-                       QWidget* parent)
+SaveWindow::SaveWindow(const QString& recordFileName, const QString& initialDir, bool takesKeyboard,
+                       NoticePopup& notices, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
       recordFileName_(recordFileName),
-      lastSaveDir_(lastSaveDir),
-      notices_(notices) {
+      notices_(notices),
+      takesKeyboard_(takesKeyboard) {
     setWindowTitle(QStringLiteral("Save as"));
     setFixedSize(432, 487);
     QFont font;
@@ -135,13 +136,13 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
     image1->setPixmap(banner(image1->size()));
     line(panelBed, QRect(2, 70, 428, 2));
 
-    savePanel = new SavePanel(panelBed);
-    savePanel->setObjectName(QStringLiteral("savePanel"));
-    savePanel->setGeometry(2, 72, 428, 247);
-    connect(savePanel, &SavePanel::saveRequested, this, [this] {
+    savePanel_ = new SavePanel(panelBed);
+    savePanel_->setObjectName(QStringLiteral("savePanel"));
+    savePanel_->setGeometry(2, 72, 428, 247);
+    connect(savePanel_, &SavePanel::saveRequested, this, [this] {
         if (runHandler([this] { return saveClicked(); })) done(Accepted);
     });
-    connect(savePanel, &SavePanel::cancelRequested, this, [this] {
+    connect(savePanel_, &SavePanel::cancelRequested, this, [this] {
         if (runHandler([this] { return cancelClicked(); })) done(Rejected);
     });
     line(panelBed, QRect(2, 319, 428, 2));
@@ -169,72 +170,67 @@ SaveWindow::SaveWindow(const QString& recordFileName, QString& lastSaveDir, Noti
         return e;
     };
     label("Title:", 8, 38);
-    titleEdit = edit("titleEdit", QRect(81, 35, 238, 21));
+    titleEdit_ = edit("titleEdit", QRect(81, 35, 238, 21));
     label("Album:", 8, 62);
-    albumEdit = edit("albumEdit", QRect(81, 59, 238, 21));
+    albumEdit_ = edit("albumEdit", QRect(81, 59, 238, 21));
     label("Artist:", 8, 86);
-    artistEdit = edit("artistEdit", QRect(81, 83, 238, 21));
+    artistEdit_ = edit("artistEdit", QRect(81, 83, 238, 21));
     label("Comment:", 8, 110);
-    commentEdit = edit("commentEdit", QRect(81, 107, 238, 21));
+    commentEdit_ = edit("commentEdit", QRect(81, 107, 238, 21));
     label("Genre:", 8, 134);
-    genreCombo = new QComboBox(panelTag);
-    genreCombo->setObjectName(QStringLiteral("genreCombo"));
-    genreCombo->setGeometry(81, 131, 128, 21);
+    genreCombo_ = new QComboBox(panelTag);
+    genreCombo_->setObjectName(QStringLiteral("genreCombo"));
+    genreCombo_->setGeometry(81, 131, 128, 21);
     for (const std::string_view name : tag::GenreNames)
-        genreCombo->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        genreCombo_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
     label("Year:", 232, 134);
-    yearEdit = edit("yearEdit", QRect(264, 132, 55, 21));
-    clearButton = new QPushButton(QStringLiteral("Cl&ear"), panelTag);
-    clearButton->setObjectName(QStringLiteral("clearButton"));
-    clearButton->setGeometry(340, 95, 73, 25);
-    saveTagButton = new QPushButton(QStringLiteral("S&ave"), panelTag);
-    saveTagButton->setObjectName(QStringLiteral("saveTagButton"));
-    saveTagButton->setGeometry(340, 128, 73, 25);
+    yearEdit_ = edit("yearEdit", QRect(264, 132, 55, 21));
+    clearButton_ = new QPushButton(QStringLiteral("Cl&ear"), panelTag);
+    clearButton_->setObjectName(QStringLiteral("clearButton"));
+    clearButton_->setGeometry(340, 95, 73, 25);
+    saveTagButton_ = new QPushButton(QStringLiteral("S&ave"), panelTag);
+    saveTagButton_->setObjectName(QStringLiteral("saveTagButton"));
+    saveTagButton_->setGeometry(340, 128, 73, 25);
     // Enter is the panel's Save in the fields (keyPressEvent), never the tag
     // button that last had the focus; on a button it presses that button.
-    clearButton->setAutoDefault(false);
-    saveTagButton->setAutoDefault(false);
-    pressOnEnter(clearButton);
-    pressOnEnter(saveTagButton);
+    clearButton_->setAutoDefault(false);
+    saveTagButton_->setAutoDefault(false);
+    pressOnEnter(clearButton_);
+    pressOnEnter(saveTagButton_);
     auto* imageEdit = new QLabel(panelTag);
     imageEdit->setGeometry(351, 10, 50, 64);
     imageEdit->setAttribute(Qt::WA_TranslucentBackground);
     imageEdit->setPixmap(tagPicture(imageEdit->size()));
 
-    setTabOrder(savePanel, titleEdit);
-    setTabOrder(titleEdit, albumEdit);
-    setTabOrder(albumEdit, artistEdit);
-    setTabOrder(artistEdit, commentEdit);
-    setTabOrder(commentEdit, genreCombo);
-    setTabOrder(genreCombo, yearEdit);
-    setTabOrder(yearEdit, clearButton);
-    setTabOrder(clearButton, saveTagButton);
+    setTabOrder(savePanel_, titleEdit_);
+    setTabOrder(titleEdit_, albumEdit_);
+    setTabOrder(albumEdit_, artistEdit_);
+    setTabOrder(artistEdit_, commentEdit_);
+    setTabOrder(commentEdit_, genreCombo_);
+    setTabOrder(genreCombo_, yearEdit_);
+    setTabOrder(yearEdit_, clearButton_);
+    setTabOrder(clearButton_, saveTagButton_);
 
-    connect(clearButton, &QPushButton::clicked, this, &SaveWindow::clearTag);
-    connect(saveTagButton, &QPushButton::clicked, this, [this] {
+    connect(clearButton_, &QPushButton::clicked, this, &SaveWindow::clearTag);
+    connect(saveTagButton_, &QPushButton::clicked, this, [this] {
         runHandler([this] {
             saveWithTag();
             return false;
         });
     });
-    connect(savePanel, &SavePanel::patternTyped, this, [this] {
+    connect(savePanel_, &SavePanel::patternTyped, this, [this] {
         Prompt::ask(this, MessageCaption,
                     QStringLiteral("A file name cannot hold * or ?.\rThe list shows the files that "
                                    "match it."),
                     Prompt::Icon::Information, Prompt::Buttons::Ok, {});
     });
-    setTakesKeyboard(false);
+    setAttribute(Qt::WA_ShowWithoutActivating, !takesKeyboard_);
     clearTag();
+    if (!initialDir.isEmpty() && QFileInfo(initialDir).isDir())
+        savePanel_->setInitialDir(initialDir);
 }
 
 SaveWindow::~SaveWindow() = default;
-
-void SaveWindow::setInitialDir(const QString& dir) { savePanel->setInitialDir(dir); }
-
-void SaveWindow::setTakesKeyboard(bool takes) {
-    takesKeyboard_ = takes;
-    setAttribute(Qt::WA_ShowWithoutActivating, !takes);
-}
 
 // No failure may cross the event loop: it is shown and the dialog stays.
 bool SaveWindow::runHandler(const std::function<bool()>& handler) {
@@ -247,12 +243,12 @@ bool SaveWindow::runHandler(const std::function<bool()>& handler) {
 }
 
 void SaveWindow::clearTag() {
-    titleEdit->clear();
-    artistEdit->clear();
-    albumEdit->clear();
-    commentEdit->clear();
-    yearEdit->clear();
-    genreCombo->setCurrentIndex(tag::GenreUnknown);
+    titleEdit_->clear();
+    artistEdit_->clear();
+    albumEdit_->clear();
+    commentEdit_->clear();
+    yearEdit_->clear();
+    genreCombo_->setCurrentIndex(tag::GenreUnknown);
 }
 
 void SaveWindow::saveWithTag() {
@@ -261,21 +257,21 @@ void SaveWindow::saveWithTag() {
         return;
     }
     tag::Id3v1Tag id3;
-    id3.setTitle(titleEdit->text().left(255).toStdString());
-    id3.setAlbum(albumEdit->text().left(255).toStdString());
-    id3.setArtist(artistEdit->text().left(255).toStdString());
-    id3.setComment(commentEdit->text().left(255).toStdString());
-    id3.setYear(yearEdit->text().left(255).toStdString());
-    const int genre = genreCombo->currentIndex();
+    id3.setTitle(titleEdit_->text().left(255).toStdString());
+    id3.setAlbum(albumEdit_->text().left(255).toStdString());
+    id3.setArtist(artistEdit_->text().left(255).toStdString());
+    id3.setComment(commentEdit_->text().left(255).toStdString());
+    id3.setYear(yearEdit_->text().left(255).toStdString());
+    const int genre = genreCombo_->currentIndex();
     id3.setGenre(static_cast<std::uint8_t>(genre < 0 ? tag::GenreUnknown : genre));
     // A tag that cannot be written (a recording under 128 bytes) is skipped.
     id3.writeTag(localPath(recordFileName_));
-    savePanel->clickSave();
+    savePanel_->clickSave();
 }
 
 bool SaveWindow::saveClicked() {
-    const QString fileName = savePanel->fileName();
-    lastSaveDir_ = present::folderPart(fileName);
+    const QString fileName = savePanel_->fileName();
+    chosenFolder_ = present::folderPart(fileName);
     if (!exists(recordFileName_)) {
         // Nothing left to save: the window closes once the error is read (a
         // box of a window that is gone would go with it, unread).
@@ -348,17 +344,17 @@ void SaveWindow::showEvent(QShowEvent* event) {
     // none of its own.
     if (takesKeyboard_) takeKeyboard(*this);
     // The field has the focus once the window has the keyboard.
-    savePanel->fileNameEdit()->setFocus();
+    savePanel_->fileNameEdit()->setFocus();
 }
 
 // Escape and the window manager's close request press the panel's Cancel:
 // the dialog never closes without the question.
-void SaveWindow::reject() { savePanel->clickCancel(); }
+void SaveWindow::reject() { savePanel_->clickCancel(); }
 
 void SaveWindow::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        savePanel->clickSave();
+        savePanel_->clickSave();
         return;
     }
     QDialog::keyPressEvent(event);

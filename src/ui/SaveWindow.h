@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QComboBox;
@@ -18,39 +19,19 @@ class SavePanel;
 class SaveWindow : public QDialog {
     Q_OBJECT
 public:
-    // recordFileName: the temporary recording; lastSaveDir is updated on every
-    // Save event; notices shows "File's been saved." after a save.
-    SaveWindow(const QString& recordFileName, QString& lastSaveDir, NoticePopup& notices,
-               QWidget* parent = nullptr);
+    // recordFileName: the temporary recording. The panel opens in
+    // initialDir when that is a folder. takesKeyboard: whether showing takes
+    // the keyboard, only for a stop the user made; a window the program opens
+    // on its own (an automatic stop, a recovered recording) shows without it,
+    // so that keys typed into another program stay there and the user clicks
+    // into it. notices shows "File's been saved." after a save.
+    SaveWindow(const QString& recordFileName, const QString& initialDir, bool takesKeyboard,
+               NoticePopup& notices, QWidget* parent = nullptr);
     ~SaveWindow() override;
 
-    // The panel's InitialDir.
-    void setInitialDir(const QString& dir);
-    // Whether showing takes the keyboard: only for a stop the user made. A
-    // window the program opens on its own (an automatic stop, a recovered
-    // recording) shows without it, so that keys typed into another program
-    // stay there; the user clicks into it. Before show.
-    void setTakesKeyboard(bool takes);
     bool takesKeyboard() const { return takesKeyboard_; }
-
-    // Handlers.
-    void clearTag();
-    void saveWithTag();
-    // The panel's Save and Cancel; true when the window is to close now. A
-    // question they ask closes it once answered.
-    bool saveClicked();
-    bool cancelClicked();
-
-    // Controls, for tests.
-    SavePanel* savePanel = nullptr;
-    QLineEdit* titleEdit = nullptr;
-    QLineEdit* albumEdit = nullptr;
-    QLineEdit* artistEdit = nullptr;
-    QLineEdit* commentEdit = nullptr;
-    QComboBox* genreCombo = nullptr;
-    QLineEdit* yearEdit = nullptr;
-    QPushButton* clearButton = nullptr;
-    QPushButton* saveTagButton = nullptr;
+    // The folder of the last Save event, saved to or not; none before the first.
+    const std::optional<QString>& chosenFolder() const { return chosenFolder_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,15 +40,31 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;  // Enter: the panel's Save
 
 private:
+    void clearTag();
+    void saveWithTag();
+    // The panel's Save and Cancel; true when the window is to close now. A
+    // question they ask closes it once answered.
+    bool saveClicked();
+    bool cancelClicked();
     // Moves the recording to target; false (said why) when it cannot.
     bool moveTo(const QString& target);
     // Runs a handler, showing what escapes it; false then (the window stays).
     bool runHandler(const std::function<bool()>& handler);
 
     QString recordFileName_;
-    QString& lastSaveDir_;
+    std::optional<QString> chosenFolder_;
     NoticePopup& notices_;
     bool takesKeyboard_ = false;
+
+    SavePanel* savePanel_ = nullptr;
+    QLineEdit* titleEdit_ = nullptr;
+    QLineEdit* albumEdit_ = nullptr;
+    QLineEdit* artistEdit_ = nullptr;
+    QLineEdit* commentEdit_ = nullptr;
+    QComboBox* genreCombo_ = nullptr;
+    QLineEdit* yearEdit_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* saveTagButton_ = nullptr;
 };
 
 }  // namespace vantrel::ui

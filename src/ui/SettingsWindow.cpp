@@ -15,7 +15,6 @@
 #include <exception>
 
 #include "Product.h"
-#include "audio/DefaultInput.h"
 #include "files/AppFolder.h"
 #include "files/Folders.h"
 #include "present/Look.h"
@@ -129,9 +128,11 @@ constexpr Section Sections[] = {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(recording::Recorder& recorder, NoticePopup& notices, QWidget* parent)
+SettingsWindow::SettingsWindow(recording::Recorder& recorder, settings::SettingsStore& settings,
+                               NoticePopup& notices, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       recorder_(recorder),
+      settings_(settings),
       notices_(notices) {
     setWindowTitle(Title);
     setFont(sansFont(8));
@@ -234,66 +235,41 @@ void SettingsWindow::buildControls() {
     connect(cancel_, &QAbstractButton::clicked, this, [this] { cancel(); });
 }
 
-void SettingsWindow::load(const settings::RecorderSettings& settings) {
-    remembered_ = {settings.channelName,
-                   QString::fromStdString(settings.channelTitle.empty() ? settings.channelName
-                                                                        : settings.channelTitle),
-                   settings.channel};
-    // As the device listed them when it was opened, a moment ago.
-    const std::vector<audio::Input> listed = recorder_.listedInputs();
-    const audio::StartupInput start =
-        audio::startupInput(listed, settings.channel, settings.channelName);
-    // A missing input stays the choice, listed as missing: it is recorded
-    // again once it is back, and Apply keeps it.
-    fillInputs(start.missing ? settings.channelName : audio::inputIdAt(listed, start.index));
-    if (start.missing) tellMissing(listed, start.index);
-    quality_->setValue(settings.quality);
-    level_->setValue(settings.volume);
-    stereo_->setChecked(settings.stereo);
-    vbr_->setChecked(settings.vbr);
-    hideWizardWelcome_ = settings.hideWiz1;
-    watchLimits_.longSilenceSeconds = settings.silenceNoticeMinutes * 60.0;
-    watchLimits_.silenceStopSeconds = settings.silenceStopMinutes * 60.0;
-    trayMeter_ = settings.trayMeter;
+void SettingsWindow::showSetup() {
+    const recording::RecordingSetup setup = recorder_.setup();
+    // An input without a place is missing: it stays the choice, listed as
+    // missing, and is recorded again once it is back.
+    fillInputs(setup.inputId,
+               setup.inputPlace < 0 ? QString::fromStdString(setup.inputName) : QString());
+    quality_->setValue(setup.quality);
+    level_->setValue(setup.level);
+    stereo_->setChecked(setup.stereo);
+    vbr_->setChecked(setup.vbr);
     quality_->setToolTip(present::withLineBreaks(present::startupQualityTip(quality_->value())));
     level_->setToolTip(present::volumeTip(level_->value()));
     publishSetup();
 }
 
-void SettingsWindow::tellMissing(const std::vector<audio::Input>& listed, int standIn) {
-    QString text = QStringLiteral("The input %1 is missing.\r").arg(remembered_.name);
-    if (standIn >= 0) {
-        const audio::Input& input = listed[std::size_t(standIn)];
-        const QString name = QString::fromStdString(input.name);
-        recorder_.setStandIn(remembered_.id, input.id, name);
-        text += QStringLiteral("Until it is back, %1 is recorded instead.").arg(name);
-    } else {
-        text += QStringLiteral("Nothing can be recorded until it is back.");
-    }
-    notices_.showNotice(text, recording::SettingsLink);
-}
-
-void SettingsWindow::fillInputs(const std::string& selectId) {
+void SettingsWindow::fillInputs(const std::string& selectId, const QString& missingName) {
     // An input that went away keeps its name in the list.
-    QString missingName = selectId == selectedInputId() ? selectedInputName(*inputs_) : QString();
-    if (missingName.isEmpty() && selectId == remembered_.id) missingName = remembered_.name;
+    const QString name = selectId == selectedInputId() ? selectedInputName(*inputs_) : missingName;
     const QSignalBlocker quiet(inputs_);
-    fillInputList(*inputs_, recorder_.inputs(), selectId, missingName);
+    fillInputList(*inputs_, recorder_.inputs(), selectId, name);
     publishSetup();
 }
 
 std::string SettingsWindow::selectedInputId() const { return ui::selectedInputId(*inputs_); }
 
 void SettingsWindow::publishSetup() {
-    recording::RecordingSetup setup;
+    recording::RecordingSetup setup = recorder_.setup();
     setup.inputId = selectedInputId();
-    setup.inputName = selectedInputName(*inputs_);
-    setup.preset = quality_->value();
+    setup.inputName = selectedInputName(*inputs_).toStdString();
+    // A missing input has no place of its own in the list.
+    setup.inputPlace = selectedInputMissing(*inputs_) ? -1 : inputs_->currentIndex();
+    setup.quality = quality_->value();
     setup.level = level_->value();
     setup.stereo = stereo_->isChecked();
     setup.vbr = vbr_->isChecked();
-    setup.watch = watchLimits_;
-    setup.trayMeter = trayMeter_;
     recorder_.setSetup(setup);
 }
 
@@ -388,31 +364,17 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsWindow::apply() {
-    settings::RecorderSettings settings;
-    settings.channelName = selectedInputId();
-    settings.channelTitle = selectedInputName(*inputs_).toStdString();
-    // A missing input has no place of its own in the list: the one remembered is kept.
-    settings.channel = !selectedInputMissing(*inputs_)          ? inputs_->currentIndex()
-                       : settings.channelName == remembered_.id ? remembered_.place
-                                                                : -1;
-    settings.quality = quality_->value();
-    settings.volume = level_->value();
-    settings.stereo = stereo_->isChecked();
-    settings.vbr = vbr_->isChecked();
-    settings.hideWiz1 = hideWizardWelcome_;
-    const std::string path = settings::settingsFilePath();
-    if (!settings::writeSettings(path, settings, nullptr)) {
-        Prompt::error(this,
-                      QStringLiteral("Unable to write to %1").arg(QString::fromStdString(path)));
+    const recording::RecordingSetup setup = recorder_.setup();
+    QString error;
+    if (!settings_.apply(setup, &error)) {
+        Prompt::error(this, error);
         return;
     }
-    remembered_ = {settings.channelName, QString::fromStdString(settings.channelTitle),
-                   settings.channel};
     hide();
     const QString channel = inputs_->currentIndex() < 0 ? QString() : inputs_->currentText();
-    notices_.showNotice(present::applySummary(channel, settings.quality, settings.vbr,
-                                              settings.volume, settings.stereo),
-                        QString());
+    notices_.showNotice(
+        present::applySummary(channel, setup.quality, setup.vbr, setup.level, setup.stereo),
+        QString());
 }
 
 void SettingsWindow::cancel() { hide(); }
@@ -435,7 +397,7 @@ void SettingsWindow::optimizeLevel() {
     std::unique_ptr<recording::LevelProbe> probe = recorder_.lendDevice();
     if (!probe) return;
     const OptimizerResult result =
-        runLevelOptimizer(*probe, this, selectedInputId(), hideWizardWelcome_);
+        runLevelOptimizer(*probe, this, selectedInputId(), settings_.hidesWizardWelcome());
     // The wizard could not open the device and said so.
     if (result.ended) return emit deviceLost(QString());
     if (!recorder_.takeDeviceBack(std::move(probe)))
@@ -443,7 +405,7 @@ void SettingsWindow::optimizeLevel() {
     // Nothing picked there (the input chosen here is missing): the choice stays.
     fillInputs(result.inputId.empty() ? selectedInputId() : result.inputId);
     level_->setValue(result.level);
-    hideWizardWelcome_ = result.hideWizardWelcome;
+    settings_.setHideWizardWelcome(result.hideWizardWelcome);
 }
 
 }  // namespace vantrel::ui

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "recording/LevelWatch.h"
 #include "recording/Recorder.h"
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -20,22 +19,23 @@ namespace vantrel::ui {
 
 class NoticePopup;
 
-// The settings window: input, quality, stereo, VBR and level. What it shows
-// is the recorder's setup in force from the moment it changes; Apply also
-// writes it to the settings file. Created hidden; the tray shows it.
+// The settings window: an editor of the recorder's setup (input, quality,
+// stereo, VBR and level). What it shows is the setup in force from the
+// moment it changes; Apply hands it to the settings store to be written.
+// Created hidden; the tray shows it.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    SettingsWindow(recording::Recorder& recorder, NoticePopup& notices, QWidget* parent = nullptr);
+    SettingsWindow(recording::Recorder& recorder, settings::SettingsStore& settings,
+                   NoticePopup& notices, QWidget* parent = nullptr);
 
-    // The settings read at start-up: selects the input (by identity, else by
-    // place, else the default one) and sets the controls.
-    void load(const settings::RecorderSettings& settings);
+    // Sets the controls to the recorder's setup, as start-up made it.
+    void showSetup();
 
     // Shows it in front, with the inputs listed afresh.
     void present();
 
-    // Apply: writes the settings file, hides the window and sums up.
+    // Apply: has the settings file written, hides the window and sums up.
     void apply();
     void cancel();
     // Runs the level optimizer on the chosen input.
@@ -44,10 +44,6 @@ public:
     // The program is ending: let the window close (Qt closes every visible
     // window when it quits, and one that refuses stops the quit).
     void allowClose() { closeAllowed_ = true; }
-
-    // Whether the level optimizer skips its welcome page (stored as HideWiz1).
-    bool hidesWizardWelcome() const { return hideWizardWelcome_; }
-    void setHideWizardWelcome(bool hide) { hideWizardWelcome_ = hide; }
 
 signals:
     // The help picture was clicked.
@@ -66,28 +62,19 @@ protected:
 
 private:
     void buildControls();
-    void fillInputs(const std::string& selectId);
-    // The remembered input is missing at start-up: says so, and what the
-    // input at standIn (-1: none) records in its place.
-    void tellMissing(const std::vector<audio::Input>& listed, int standIn);
+    // Lists the inputs afresh and selects selectId; missingName names it when
+    // it is not listed and not the one selected now.
+    void fillInputs(const std::string& selectId, const QString& missingName = {});
     std::string selectedInputId() const;
-    // The controls as the recorder's setup.
+    // The controls into the recorder's setup.
     void publishSetup();
     void qualityChanged();
     void levelChanged();
 
     recording::Recorder& recorder_;
+    settings::SettingsStore& settings_;
     NoticePopup& notices_;
-    bool hideWizardWelcome_ = false;
     bool closeAllowed_ = false;
-    recording::LevelWatchLimits watchLimits_;
-    recording::TrayMeter trayMeter_ = recording::TrayMeter::Live;  // from the file alone
-    // The input the settings file holds: kept while it is missing.
-    struct {
-        std::string id;
-        QString name;
-        int place = -1;
-    } remembered_;
 
     QComboBox* inputs_ = nullptr;
     QSlider* quality_ = nullptr;

@@ -1,7 +1,6 @@
 #include "ui/TrayController.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <exception>
@@ -26,11 +25,13 @@ namespace vantrel::ui {
 
 using recording::RecorderState;
 
-TrayController::TrayController(recording::Recorder& recorder, QObject* parent)
+TrayController::TrayController(recording::Recorder& recorder, settings::SettingsStore& store,
+                               QObject* parent)
     : QObject(parent),
       recorder_(recorder),
+      store_(store),
       notices_(std::make_unique<NoticePopup>()),
-      settings_(std::make_unique<SettingsWindow>(recorder, *notices_)) {
+      settings_(std::make_unique<SettingsWindow>(recorder, store, *notices_)) {
     buildMenu();
     tray_ = new TrayIcon(this);
     tray_->setIconList(present::makeTrayIcons());
@@ -93,9 +94,10 @@ void TrayController::buildMenu() {
     connect(exit_, &QAction::triggered, this, &TrayController::exit);
 }
 
-void TrayController::start(const settings::RecorderSettings& settings) {
-    settings_->load(settings);
-    lastSaveDir_ = QString::fromStdString(settings.lastDir);
+void TrayController::start() {
+    const QString missing = store_.startRecorder(recorder_);
+    settings_->showSetup();
+    if (!missing.isEmpty()) notices_->showNotice(missing, recording::SettingsLink);
     tray_->setVisible(true);
     record_->setVisible(tray_->onStatusNotifierHost());
     showStartupHint(*tray_);
@@ -218,15 +220,13 @@ void TrayController::applyMenuState(const present::TrayMenuState& state) {
 
 void TrayController::openSaveWindow(const QString& path) {
     try {
-        auto* window = new SaveWindow(path, lastSaveDir_, *notices_);
-        saveWindow_ = window;
         // The offer may come a while after the stop was asked for: the flag,
         // not the call stack, says whose stop it was.
-        window->setTakesKeyboard(std::exchange(userStopAsked_, false));
+        auto* window = new SaveWindow(path, store_.lastSaveDir(),
+                                      std::exchange(userStopAsked_, false), *notices_);
+        saveWindow_ = window;
         // Clear of the notices, such as the one that explains this window.
         placeAtBottomRight(window, notices_->openGeometries());
-        if (!lastSaveDir_.isEmpty() && QFileInfo(lastSaveDir_).isDir())
-            window->setInitialDir(lastSaveDir_);
         connect(window, &QDialog::finished, this, [this, window] { saveWindowClosed(window); });
         // Qt hands the keyboard to a modal window as it maps it: one that
         // waits for the user's click is not modal (the tray and the control
@@ -245,19 +245,13 @@ void TrayController::openSaveWindow(const QString& path) {
 void TrayController::saveWindowClosed(SaveWindow* window) {
     window->deleteLater();
     saveWindow_ = nullptr;
-    const std::string settingsPath = settings::settingsFilePath();
-    bool lastDirWritten = false;
-    try {
-        lastDirWritten = settings::writeLastDir(settingsPath, lastSaveDir_.toStdString(), nullptr);
-    } catch (...) {
-    }
+    QString error;
+    const bool written =
+        store_.rememberSaveDir(window->chosenFolder().value_or(store_.lastSaveDir()), &error);
     // Idle (or the next recording offered) before anything is said: the
     // recording is done with.
     recorder_.saveFinished();
-    if (!lastDirWritten)
-        Prompt::error(
-            settings_.get(),
-            QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settingsPath)));
+    if (!written) Prompt::error(settings_.get(), error);
 }
 
 }  // namespace vantrel::ui

@@ -8,7 +8,7 @@
 #include "present/TrayMenuState.h"
 #include "recording/Commands.h"
 #include "recording/Recorder.h"
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 #include "ui/SaveWindow.h"
 
 class QAction;
@@ -28,11 +28,12 @@ class TrayIcon;
 class TrayController : public QObject {
     Q_OBJECT
 public:
-    explicit TrayController(recording::Recorder& recorder, QObject* parent = nullptr);
+    TrayController(recording::Recorder& recorder, settings::SettingsStore& store,
+                   QObject* parent = nullptr);
     ~TrayController() override;
 
     // Shows the tray icon with the settings read at start-up in force.
-    void start(const settings::RecorderSettings& settings);
+    void start();
 
     TrayIcon& trayIcon() { return *tray_; }
     SettingsWindow& settingsWindow() { return *settings_; }
@@ -40,7 +41,6 @@ public:
     QMenu& menu() { return *menu_; }
     // The save window while one is open.
     SaveWindow* saveWindow() const { return saveWindow_; }
-    const QString& lastSaveDir() const { return lastSaveDir_; }
 
 public slots:
     // The tray's click: starts a recording or stops and offers it.
@@ -76,12 +76,12 @@ private:
     void perform(recording::Effect effect);
 
     recording::Recorder& recorder_;
+    settings::SettingsStore& store_;
     std::unique_ptr<NoticePopup> notices_;
     std::unique_ptr<SettingsWindow> settings_;
     std::unique_ptr<QMenu> menu_;
     TrayIcon* tray_ = nullptr;
     QPointer<SaveWindow> saveWindow_;
-    QString lastSaveDir_;
 
     // Only on StatusNotifierItem hosts, whose click may open the menu.
     QAction* record_ = nullptr;

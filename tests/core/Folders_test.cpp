@@ -142,16 +142,16 @@ TEST_F(SystemInstallTest, SettingsFileInTheConfigFolderIsReadBack) {
     EXPECT_EQ(modeOf(root_ / "config/vantrel"), 0700u);
 
     RecorderSettings written;
-    written.channel = 2;
+    written.inputPlace = 2;
     written.quality = 5;
-    written.volume = 77;
+    written.level = 77;
     written.vbr = true;
     ASSERT_TRUE(writeSettings(path, written, nullptr));
     ASSERT_TRUE(writeLastDir(settingsFilePath(), "/home/u/Music/", nullptr));
     const RecorderSettings read = readSettings(settingsFilePath());
-    EXPECT_EQ(read.channel, 2);
+    EXPECT_EQ(read.inputPlace, 2);
     EXPECT_EQ(read.quality, 5);
-    EXPECT_EQ(read.volume, 77);
+    EXPECT_EQ(read.level, 77);
     EXPECT_TRUE(read.vbr);
     EXPECT_EQ(read.lastDir, "/home/u/Music/");
     EXPECT_TRUE(fs::is_empty(root_ / "usr/bin"));

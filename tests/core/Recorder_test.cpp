@@ -109,7 +109,7 @@ protected:
         ASSERT_TRUE(recorder.open());
         RecordingSetup setup;
         setup.inputId = recorder.inputs().at(0).id;
-        setup.inputName = recorder.inputs().at(0).name;
+        setup.inputName = recorder.inputs().at(0).name.toStdString();
         setup.level = 100;
         recorder.setSetup(setup);
         QObject::connect(&recorder, &Recorder::stateChanged,
@@ -892,7 +892,7 @@ TEST_P(RecorderFaintSound, IsNeverSilence) {
     SetSignal(card, c.signal(folder.path()));
     RecordingSetup setup = recorder.setup();
     setup.level = 10;
-    setup.preset = 0;
+    setup.quality = 0;
     setup.stereo = false;
     setup.watch.longSilenceSeconds = 30;
     setup.watch.silenceStopSeconds = 30;
@@ -965,7 +965,8 @@ TEST_F(RecorderTest, SilenceIsToldAndStopsAtTheLimit) {
     record(4.5);
     EXPECT_TRUE(notices.empty());
     record(1);
-    const QString wrongInput = QStringLiteral("Nothing is coming in from %1.").arg(setup.inputName);
+    const QString wrongInput = QStringLiteral("Nothing is coming in from %1.")
+                                   .arg(QString::fromStdString(setup.inputName));
     EXPECT_EQ(notices, std::vector<QString>{wrongInput});
     EXPECT_EQ(links, std::vector<QString>{SettingsLink});
     record(60);

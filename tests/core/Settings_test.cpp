@@ -35,17 +35,17 @@ RecorderSettings withLastDir(const std::string& dir) {
 }
 
 void expectSame(const RecorderSettings& got, const RecorderSettings& want) {
-    EXPECT_EQ(got.channel, want.channel);
-    EXPECT_EQ(got.channelName, want.channelName);
-    EXPECT_EQ(got.channelTitle, want.channelTitle);
+    EXPECT_EQ(got.inputPlace, want.inputPlace);
+    EXPECT_EQ(got.inputId, want.inputId);
+    EXPECT_EQ(got.inputName, want.inputName);
     EXPECT_EQ(got.quality, want.quality);
-    EXPECT_EQ(got.volume, want.volume);
+    EXPECT_EQ(got.level, want.level);
     EXPECT_EQ(got.stereo, want.stereo);
     EXPECT_EQ(got.vbr, want.vbr);
-    EXPECT_EQ(got.hideWiz1, want.hideWiz1);
+    EXPECT_EQ(got.hideWizardWelcome, want.hideWizardWelcome);
     EXPECT_EQ(got.lastDir, want.lastDir);
-    EXPECT_EQ(got.silenceNoticeMinutes, want.silenceNoticeMinutes);
-    EXPECT_EQ(got.silenceStopMinutes, want.silenceStopMinutes);
+    EXPECT_EQ(got.watch.longSilenceSeconds, want.watch.longSilenceSeconds);
+    EXPECT_EQ(got.watch.silenceStopSeconds, want.watch.silenceStopSeconds);
     EXPECT_EQ(got.trayMeter, want.trayMeter);
 }
 
@@ -63,26 +63,26 @@ TEST(Settings, ReadingRules) {
         {"missing file", std::nullopt, {}},
         {"Quality above", "[Recorder]\nQuality=25\n", with([](auto& s) { s.quality = 19; })},
         {"Quality below", "[Recorder]\nQuality=-3\n", with([](auto& s) { s.quality = 0; })},
-        {"Volume below", "[Recorder]\nVolume=0\n", with([](auto& s) { s.volume = 1; })},
-        {"Volume above", "[Recorder]\nVolume=250\n", with([](auto& s) { s.volume = 100; })},
+        {"Volume below", "[Recorder]\nVolume=0\n", with([](auto& s) { s.level = 1; })},
+        {"Volume above", "[Recorder]\nVolume=250\n", with([](auto& s) { s.level = 100; })},
         {"booleans non-zero", "[Recorder]\nStereo=0\nVBR=2\nHideWiz1=-1\n", with([](auto& s) {
              s.stereo = false;
              s.vbr = true;
-             s.hideWiz1 = true;
+             s.hideWizardWelcome = true;
          })},
         {"Stereo=2", "[Recorder]\nStereo=2\n", {}},
         {"Stereo=abc is the default", "[Recorder]\nStereo=abc\nVBR=abc\n", {}},
         {"VBR=0x1", "[Recorder]\nVBR=0x1\n", with([](auto& s) { s.vbr = true; })},
         {"hexadecimal", "[Recorder]\nQuality=0xA\nChannel=0X1f\n", with([](auto& s) {
              s.quality = 10;
-             s.channel = 31;
+             s.inputPlace = 31;
          })},
         {"0x alone", "[Recorder]\nQuality=0x\nVBR=0x\n", {}},
         {"not wholly an integer", "[Recorder]\nQuality=5a\nVolume=0x1g\nChannel=\nVBR=1.0\n", {}},
         {"out of int range", "[Recorder]\nChannel=99999999999\n", {}},
         {"sign and blanks", "[Recorder]\nChannel = -2\nVolume=+50\n", with([](auto& s) {
-             s.channel = -2;
-             s.volume = 50;
+             s.inputPlace = -2;
+             s.level = 50;
          })},
         {"names in any case", "[recorder]\nquality=3\n", with([](auto& s) { s.quality = 3; })},
         {"other section ignored", "[Other]\nQuality=3\n", {}},
@@ -128,14 +128,14 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     ::chmod(path.c_str(), 0640);
 
     RecorderSettings s;
-    s.channel = 3;
-    s.channelName = "alsa_input.usb-mic.mono-fallback";
-    s.channelTitle = "USB Mic: Mono";
+    s.inputPlace = 3;
+    s.inputId = "alsa_input.usb-mic.mono-fallback";
+    s.inputName = "USB Mic: Mono";
     s.quality = 7;
-    s.volume = 55;
+    s.level = 55;
     s.stereo = false;
     s.vbr = true;
-    s.hideWiz1 = true;
+    s.hideWizardWelcome = true;
     s.lastDir = "/not/written/";
     std::string error;
     ASSERT_TRUE(writeSettings(path, s, &error));
@@ -272,7 +272,7 @@ TEST(Settings, TextAfterANulByteIsKept) {
     const std::string path = folder.file("vantrel.ini");
     const std::string tail("\0[Recorder]\nVolume=77\n; notes of mine\n\xFF\x01", 40);
     writeFileText(path, "[Recorder]\nQuality=4\n" + tail);
-    EXPECT_EQ(readSettings(path).volume, RecorderSettings{}.volume);
+    EXPECT_EQ(readSettings(path).level, RecorderSettings{}.level);
     ASSERT_TRUE(writeSettings(path, with([](RecorderSettings& s) { s.quality = 7; }), nullptr));
     ASSERT_TRUE(writeLastDir(path, "/music/", nullptr));
     const std::string written = readFileText(path);

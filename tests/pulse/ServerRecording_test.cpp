@@ -34,7 +34,7 @@ protected:
         ASSERT_GE(tone, 0);
         options_.inputIndex = tone;
         options_.level = 100;
-        options_.preset = 12;
+        options_.quality = 12;
         options_.tempFolder = folder_.path();
     }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "files/AppFolder.h"
+#include "support/SaveWindowParts.h"
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
 #include "ui/SaveWindow.h"
@@ -39,12 +40,12 @@ protected:
         music_ = QString::fromLocal8Bit(qgetenv("VANTREL_TEST_DIR")) + QStringLiteral("/music");
         QDir(music_).removeRecursively();
         QVERIFY(QDir().mkpath(music_));
-        lastSaveDir_ = QStringLiteral("unchanged");
         ui::Prompt::clearHistory();
         ui::Prompt::setNextAnswers({});
         notices_ = std::make_unique<ui::NoticePopup>();
-        form_ = std::make_unique<ui::SaveWindow>(record_, lastSaveDir_, *notices_);
-        form_->setInitialDir(music_);
+        form_ =
+            std::make_unique<ui::SaveWindow>(record_, music_, /*takesKeyboard*/ false, *notices_);
+        parts_ = saveWindowParts(*form_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -55,12 +56,16 @@ protected:
     }
 
     QString music(const QString& name) const { return music_ + QLatin1Char('/') + name; }
+    // The folder the window hands back to be remembered; "unchanged" while it has none.
+    QString lastSaveDir() const {
+        return form_->chosenFolder().value_or(QStringLiteral("unchanged"));
+    }
 
     QString music_;
     QString record_;
-    QString lastSaveDir_;
     std::unique_ptr<ui::NoticePopup> notices_;
     std::unique_ptr<ui::SaveWindow> form_;
+    SaveWindowParts parts_{};
 };
 
 }  // namespace vantrel::test

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QtGlobal>
 
+#include "support/NamedPart.h"
 #include "ui/WizardPages.h"
 
 namespace vantrel::test {
@@ -28,26 +29,19 @@ struct WizardParts {
     QPushButton* startButton;
 };
 
-template <typename W>
-W* wizardPart(const QWidget& wizard, const char* name) {
-    W* part = wizard.findChild<W*>(QLatin1String(name));
-    if (!part) qFatal("the wizard has no %s", name);
-    return part;
-}
-
 inline WizardParts wizardParts(const QWidget& wizard) {
-    return {wizardPart<ui::WizardPages>(wizard, "pages"),
-            wizardPart<QComboBox>(wizard, "inputCombo"),
-            wizardPart<QProgressBar>(wizard, "leftGauge"),
-            wizardPart<QProgressBar>(wizard, "rightGauge"),
-            wizardPart<QProgressBar>(wizard, "optimizerGauge"),
-            wizardPart<QSlider>(wizard, "levelSlider"),
-            wizardPart<QCheckBox>(wizard, "skipWelcomeCheck"),
-            wizardPart<QGroupBox>(wizard, "decideGroup"),
-            wizardPart<QPushButton>(wizard, "backButton"),
-            wizardPart<QPushButton>(wizard, "nextButton"),
-            wizardPart<QPushButton>(wizard, "finishButton"),
-            wizardPart<QPushButton>(wizard, "startButton")};
+    return {namedPart<ui::WizardPages>(wizard, "pages"),
+            namedPart<QComboBox>(wizard, "inputCombo"),
+            namedPart<QProgressBar>(wizard, "leftGauge"),
+            namedPart<QProgressBar>(wizard, "rightGauge"),
+            namedPart<QProgressBar>(wizard, "optimizerGauge"),
+            namedPart<QSlider>(wizard, "levelSlider"),
+            namedPart<QCheckBox>(wizard, "skipWelcomeCheck"),
+            namedPart<QGroupBox>(wizard, "decideGroup"),
+            namedPart<QPushButton>(wizard, "backButton"),
+            namedPart<QPushButton>(wizard, "nextButton"),
+            namedPart<QPushButton>(wizard, "finishButton"),
+            namedPart<QPushButton>(wizard, "startButton")};
 }
 
 // The user picks the input in the list (what activating an entry does).

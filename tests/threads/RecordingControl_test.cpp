@@ -84,7 +84,7 @@ protected:
         RecordingOptions options;
         options.inputIndex = ToneInput;
         options.level = 100;
-        options.preset = preset;
+        options.quality = preset;
         options.stereo = stereo;
         options.vbr = vbr;
         options.tempFolder = folder_.string();

@@ -70,7 +70,7 @@ TEST_F(RecordingStress, StartPauseResumeStopCycles) {
         SCOPED_TRACE("cycle " + std::to_string(i));
         recording::RecordingOptions options;
         options.inputIndex = i % 4;
-        options.preset = (i * 7) % 20;
+        options.quality = (i * 7) % 20;
         options.stereo = i % 3 != 0;
         options.vbr = i % 5 == 0;
         options.tempFolder = folder_.path();

@@ -167,7 +167,7 @@ protected:
         RecordingOptions options;
         options.inputIndex = SignalInput;
         options.level = 100;
-        options.preset = preset;
+        options.quality = preset;
         options.vbr = vbr;
         options.tempFolder = folder_.path();
         return options;

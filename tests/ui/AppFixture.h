@@ -29,6 +29,7 @@
 #include "audio/SimulatedSoundCard.h"
 #include "files/AppFolder.h"
 #include "settings/Settings.h"
+#include "support/SaveWindowParts.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 #include "ui/Program.h"
@@ -114,8 +115,8 @@ inline audio::SimulatedOptions manualToneCard(double frequency = 1000.0) {
 
 // Types a file name into the save dialog's panel and presses its Save.
 inline void saveAs(ui::SaveWindow& dialog, const QString& path) {
-    dialog.savePanel->fileNameEdit()->setText(path);
-    dialog.savePanel->clickSave();
+    test::saveWindowParts(dialog).savePanel->fileNameEdit()->setText(path);
+    test::saveWindowParts(dialog).savePanel->clickSave();
 }
 
 // Acts on each save window that opens, in turn, with the actions given; each
@@ -224,7 +225,8 @@ public:
     }
     // Stops the recording in progress and lets it go in the save window.
     void discard() {
-        SaveDialogWatch watch([](ui::SaveWindow& window) { window.savePanel->clickCancel(); });
+        SaveDialogWatch watch(
+            [](ui::SaveWindow& window) { test::saveWindowParts(window).savePanel->clickCancel(); });
         click();
     }
 

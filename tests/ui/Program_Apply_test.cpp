@@ -43,18 +43,18 @@ private slots:
         form.vbr->setChecked(true);
         form.stereo->setChecked(true);
         form.level->setValue(10);
-        form.window->setHideWizardWelcome(true);
+        form.program().settings().setHideWizardWelcome(true);
         QTest::mouseClick(form.applyButton, Qt::LeftButton);
 
         QVERIFY(test::promptTexts().isEmpty());
         QVERIFY(!form.window->isVisible());
         const settings::RecorderSettings stored = settings::readSettings(test::settingsPath());
-        QCOMPARE(stored.channel, 1);
+        QCOMPARE(stored.inputPlace, 1);
         QCOMPARE(stored.quality, 12);
-        QCOMPARE(stored.volume, 10);
+        QCOMPARE(stored.level, 10);
         QCOMPARE(stored.stereo, true);
         QCOMPARE(stored.vbr, true);
-        QCOMPARE(stored.hideWiz1, true);
+        QCOMPARE(stored.hideWizardWelcome, true);
         QCOMPARE(stored.lastDir, std::string("/old/"));
         const std::string text = test::readTextFile(test::settingsPath());
         QVERIFY(text.find("Key=Value") != std::string::npos);
@@ -75,7 +75,7 @@ private slots:
         form.window->present();
         form.stereo->setChecked(false);
         form.window->apply();
-        QCOMPARE(settings::readSettings(test::settingsPath()).channel, -1);
+        QCOMPARE(settings::readSettings(test::settingsPath()).inputPlace, -1);
         QCOMPARE(test::noticeTexts(*form.notices),
                  QStringList{test::shown(QStringLiteral("Channel: \rSample Rate: 44100hz\r"
                                                         "Bit Rate: 128kbps \rVolume: 10%    "))});

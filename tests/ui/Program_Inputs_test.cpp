@@ -141,9 +141,9 @@ private slots:
         // Apply with the input untouched keeps it in the file.
         form.window->present();
         form.applyButton->click();
-        QCOMPARE(settings::readSettings(test::settingsPath()).channelName,
+        QCOMPARE(settings::readSettings(test::settingsPath()).inputId,
                  std::string("USB Microphone"));
-        QCOMPARE(settings::readSettings(test::settingsPath()).channel, 1);
+        QCOMPARE(settings::readSettings(test::settingsPath()).inputPlace, 1);
         QVERIFY(test::readTextFile(test::settingsPath()).find("ChannelName=USB Microphone\n") !=
                 std::string::npos);
 
@@ -192,8 +192,8 @@ private slots:
         form.inputs->setCurrentIndex(form.inputs->findText(QStringLiteral("Line In")));
         form.applyButton->click();
         const settings::RecorderSettings settings = settings::readSettings(test::settingsPath());
-        QCOMPARE(settings.channelName, std::string("Line In"));
-        QCOMPARE(settings.channelTitle, std::string("Line In"));
+        QCOMPARE(settings.inputId, std::string("Line In"));
+        QCOMPARE(settings.inputName, std::string("Line In"));
         form.window->present();
         QCOMPARE(form.inputs->findText(QStringLiteral("USB Microphone (missing)")), -1);
         form.window->hide();

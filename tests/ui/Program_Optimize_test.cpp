@@ -43,7 +43,7 @@ private slots:
         test::App form(card);
         form.window->present();
         QCOMPARE(form.inputs->currentIndex(), 3);
-        QVERIFY(!form.window->hidesWizardWelcome());
+        QVERIFY(!form.program().settings().hidesWizardWelcome());
 
         bool wizardSeen = false;
         bool trayEnabledDuring = true;
@@ -64,7 +64,7 @@ private slots:
         QVERIFY(test::promptTexts().isEmpty());
         QCOMPARE(form.inputs->currentIndex(), 3);
         QCOMPARE(form.level->value(), 100);
-        QVERIFY(form.window->hidesWizardWelcome());
+        QVERIFY(form.program().settings().hidesWizardWelcome());
         // The window is visible: the level handed back refreshes the tooltip.
         QCOMPARE(form.level->toolTip(), QStringLiteral("100%"));
         // Handed back values reach the file only with Apply.

@@ -179,7 +179,7 @@ private slots:
         QString offered;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             offered = form.recorder().offeredFile();
-            dialog.savePanel->clickCancel();
+            test::saveWindowParts(dialog).savePanel->clickCancel();
         });
         form.click();
 
@@ -272,7 +272,7 @@ private slots:
         QString offered;
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             offered = form.recorder().offeredFile();
-            dialog.savePanel->clickCancel();
+            test::saveWindowParts(dialog).savePanel->clickCancel();
         });
 
         form.tray().click();

@@ -104,7 +104,7 @@ private slots:
                 noticesThen = noticeRects();
                 test::saveAs(d, QString::fromStdString(saved + "kept"));
             },
-            [](ui::SaveWindow& d) { d.savePanel->clickCancel(); },
+            [](ui::SaveWindow& d) { test::saveWindowParts(d).savePanel->clickCancel(); },
         });
         audio::SimulatedSoundCard card;
         test::App form(card);

@@ -158,7 +158,7 @@ private slots:
         QList<bool> taken;
         test::SaveDialogWatch watch([&](ui::SaveWindow& window) {
             taken << window.takesKeyboard();
-            window.savePanel->clickCancel();
+            test::saveWindowParts(window).savePanel->clickCancel();
         });
         audio::SimulatedSoundCard card(test::manualToneCard());
         test::App form(card);

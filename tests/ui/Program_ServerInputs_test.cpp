@@ -112,7 +112,7 @@ private slots:
 
         form.window->present();
         form.applyButton->click();
-        QCOMPARE(settings::readSettings(test::settingsPath()).channelName,
+        QCOMPARE(settings::readSettings(test::settingsPath()).inputId,
                  std::string("vantrel_usb.monitor"));
 
         QVERIFY(server_.pactl({"load-module", "module-null-sink", "sink_name=vantrel_usb",

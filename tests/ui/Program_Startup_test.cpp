@@ -34,8 +34,8 @@ private slots:
         QCOMPARE(form.level->value(), 10);
         QVERIFY(form.stereo->isChecked());
         QVERIFY(!form.vbr->isChecked());
-        QVERIFY(!form.window->hidesWizardWelcome());
-        QVERIFY(form.tray().lastSaveDir().isEmpty());
+        QVERIFY(!form.program().settings().hidesWizardWelcome());
+        QVERIFY(form.program().settings().lastSaveDir().isEmpty());
         QCOMPARE(form.quality->toolTip(),
                  QStringLiteral("SampleRate: 44100 hz\nBitRate: 128 kbps"));
         QCOMPARE(form.level->toolTip(), QStringLiteral("10%"));
@@ -54,8 +54,8 @@ private slots:
         QCOMPARE(form.level->value(), 55);
         QVERIFY(!form.stereo->isChecked());
         QVERIFY(form.vbr->isChecked());
-        QVERIFY(form.window->hidesWizardWelcome());
-        QCOMPARE(form.tray().lastSaveDir(), QStringLiteral("/somewhere/music/"));
+        QVERIFY(form.program().settings().hidesWizardWelcome());
+        QCOMPARE(form.program().settings().lastSaveDir(), QStringLiteral("/somewhere/music/"));
         // Start-up tooltips carry the loaded values, in the start-up wording.
         QCOMPARE(form.quality->toolTip(), QStringLiteral("SampleRate: 16000 hz\nBitRate: 64 kbps"));
         QCOMPARE(form.level->toolTip(), QStringLiteral("55%"));

@@ -52,7 +52,7 @@ void compare(const MenuLook& got, const MenuLook& want, const char* state) {
 // Discards the recording: the cancel question answered Yes.
 void discard(ui::SaveWindow& dialog) {
     ui::Prompt::setNextAnswers({ui::Prompt::Answer::Yes});
-    dialog.savePanel->clickCancel();
+    test::saveWindowParts(dialog).savePanel->clickCancel();
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ private slots:
         form.window->present();
         test::SaveDialogWatch watch([&](ui::SaveWindow& dialog) {
             QCOMPARE(closed.count(), 0);
-            dialog.savePanel->clickCancel();
+            test::saveWindowParts(dialog).savePanel->clickCancel();
         });
         form.window->close();
         form.settle();

@@ -48,7 +48,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
     // Pasted over whatever the field holds: the way any character, a line
     // break or a tab included, gets into it.
     void enter(const QString& name) {
-        QLineEdit* field = form_->savePanel->fileNameEdit();
+        QLineEdit* field = parts_.savePanel->fileNameEdit();
         field->setFocus();
         field->selectAll();
         QGuiApplication::clipboard()->setText(name);
@@ -56,7 +56,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
         QCOMPARE(field->text(), name);
     }
 
-    void save() { form_->savePanel->saveButton()->click(); }
+    void save() { parts_.savePanel->saveButton()->click(); }
 
     void VerifySaved(const QString& fileName) {
         const QString target = music(fileName);
@@ -65,7 +65,7 @@ class SaveWindowNamesTest : public QObject, vantrel::test::SaveWindowHarness {
         QVERIFY(!QFile::exists(record_));
         QVERIFY(!form_->isVisible());
         QCOMPARE(form_->result(), int(QDialog::Accepted));
-        QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
+        QCOMPARE(lastSaveDir(), music_ + QLatin1Char('/'));
         QCOMPARE(notices_->openCount(), 1);
         QCOMPARE(qobject_cast<NoticeWindow*>(notices_->openWindows()[0])->link(), target);
     }
@@ -172,7 +172,7 @@ private slots:
         save();
         QCOMPARE(shown(), QStringList{});
         QCOMPARE(readAll(saved), recording_);
-        QCOMPARE(lastSaveDir_, QDir::homePath() + QLatin1Char('/'));
+        QCOMPARE(lastSaveDir(), QDir::homePath() + QLatin1Char('/'));
         QVERIFY(!form_->isVisible());
     }
 
@@ -255,7 +255,7 @@ private slots:
         for (const char* name : {"take1.wav", "other.mp3", "my take 2.mp3"})
             writeAll(folder + QLatin1Char('/') + QLatin1String(name), "x");
         const QStringList before = entries(folder);
-        SavePanel* panel = form_->savePanel;
+        SavePanel* panel = parts_.savePanel;
         panel->setInitialDir(folder);
         QTRY_COMPARE(panel->listedNames(),
                      (QStringList{QStringLiteral("my take 2.mp3"), QStringLiteral("other.mp3")}));
@@ -270,7 +270,7 @@ private slots:
                               "?:Vantrel:A file name cannot hold * or ?.\rThe list shows the "
                               "files that match it.")});
         QCOMPARE(entries(folder), before);
-        QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
+        QCOMPARE(lastSaveDir(), QStringLiteral("unchanged"));
         verifyKeptOpen();
     }
 
@@ -286,7 +286,7 @@ private slots:
                 QStringLiteral("E:Vantrel:Unable to save the file as \"%1\".\rFile name too long.")
                     .arg(music(tooLong + QStringLiteral(".mp3")))});
         QCOMPARE(entries(music_), QStringList{});
-        QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
+        QCOMPARE(lastSaveDir(), music_ + QLatin1Char('/'));
         verifyKeptOpen();
 
         Prompt::clearHistory();

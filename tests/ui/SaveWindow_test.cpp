@@ -83,7 +83,7 @@ class SaveWindowTest : public QObject, vantrel::test::SaveWindowHarness {
     QByteArray recording_;  // a real one-second MP3 without tags
     QStringList opened_;
 
-    void type(const QString& name) { form_->savePanel->fileNameEdit()->setText(name); }
+    void type(const QString& name) { parts_.savePanel->fileNameEdit()->setText(name); }
 
 private slots:
     void initTestCase() {
@@ -118,31 +118,31 @@ private slots:
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
         QCOMPARE(
-            QRect(form_->savePanel->mapTo(form_.get(), QPoint(0, 0)), form_->savePanel->size()),
+            QRect(parts_.savePanel->mapTo(form_.get(), QPoint(0, 0)), parts_.savePanel->size()),
             QRect(2, 72, 428, 247));
-        QCOMPARE(form_->titleEdit->geometry(), QRect(81, 35, 238, 21));
-        QCOMPARE(form_->yearEdit->geometry(), QRect(264, 132, 55, 21));
-        QCOMPARE(form_->saveTagButton->geometry(), QRect(340, 128, 73, 25));
-        QCOMPARE(form_->saveTagButton->text(), QStringLiteral("S&ave"));
-        QCOMPARE(form_->clearButton->text(), QStringLiteral("Cl&ear"));
-        QWidget* chain[] = {form_->titleEdit,   form_->albumEdit,    form_->artistEdit,
-                            form_->commentEdit, form_->genreCombo,   form_->yearEdit,
-                            form_->clearButton, form_->saveTagButton};
+        QCOMPARE(parts_.titleEdit->geometry(), QRect(81, 35, 238, 21));
+        QCOMPARE(parts_.yearEdit->geometry(), QRect(264, 132, 55, 21));
+        QCOMPARE(parts_.saveTagButton->geometry(), QRect(340, 128, 73, 25));
+        QCOMPARE(parts_.saveTagButton->text(), QStringLiteral("S&ave"));
+        QCOMPARE(parts_.clearButton->text(), QStringLiteral("Cl&ear"));
+        QWidget* chain[] = {parts_.titleEdit,   parts_.albumEdit,    parts_.artistEdit,
+                            parts_.commentEdit, parts_.genreCombo,   parts_.yearEdit,
+                            parts_.clearButton, parts_.saveTagButton};
         for (int i = 0; i + 1 < 8; ++i) {
             QWidget* next = chain[i]->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
             QCOMPARE(next, chain[i + 1]);
         }
-        QCOMPARE(form_->genreCombo->count(), 149);
-        QVERIFY(!form_->genreCombo->isEditable());
-        QCOMPARE(form_->genreCombo->currentIndex(), 148);
-        QCOMPARE(form_->savePanel->fileNameEdit()->text(),
+        QCOMPARE(parts_.genreCombo->count(), 149);
+        QVERIFY(!parts_.genreCombo->isEditable());
+        QCOMPARE(parts_.genreCombo->currentIndex(), 148);
+        QCOMPARE(parts_.savePanel->fileNameEdit()->text(),
                  QStringLiteral("Please Specify a File Name Here"));
-        QTRY_VERIFY(form_->savePanel->fileNameEdit()->hasFocus());
-        QVERIFY(form_->savePanel->saveButton()->isDefault());
-        QCOMPARE(form_->savePanel->saveButton()->text(), QStringLiteral("&Save"));
-        QCOMPARE(form_->savePanel->cancelButton()->text(), QStringLiteral("Cancel"));
-        auto* types = form_->savePanel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QTRY_VERIFY(parts_.savePanel->fileNameEdit()->hasFocus());
+        QVERIFY(parts_.savePanel->saveButton()->isDefault());
+        QCOMPARE(parts_.savePanel->saveButton()->text(), QStringLiteral("&Save"));
+        QCOMPARE(parts_.savePanel->cancelButton()->text(), QStringLiteral("Cancel"));
+        auto* types = parts_.savePanel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
         QCOMPARE(types->count(), 1);
         QCOMPARE(types->itemText(0), QStringLiteral("MP3 Files (*.MP3)"));
@@ -229,12 +229,12 @@ private slots:
         Prompt::setNextAnswers(answersOf(answers));
         type(typed);
 
-        if (action == QLatin1String("save")) form_->savePanel->saveButton()->click();
-        if (action == QLatin1String("cancel")) form_->savePanel->cancelButton()->click();
+        if (action == QLatin1String("save")) parts_.savePanel->saveButton()->click();
+        if (action == QLatin1String("cancel")) parts_.savePanel->cancelButton()->click();
         if (action == QLatin1String("escape"))
-            QTest::keyClick(form_->savePanel->fileNameEdit(), Qt::Key_Escape);
+            QTest::keyClick(parts_.savePanel->fileNameEdit(), Qt::Key_Escape);
         if (action == QLatin1String("escape in a tag field"))
-            QTest::keyClick(form_->commentEdit, Qt::Key_Escape);
+            QTest::keyClick(parts_.commentEdit, Qt::Key_Escape);
         if (action == QLatin1String("close")) form_->close();
 
         const QString target = savedAs.isEmpty() ? QString() : music(savedAs);
@@ -262,34 +262,34 @@ private slots:
             QCOMPARE(readAll(old), QByteArray("earlier save"));
         if (existing == QLatin1String("folder")) QVERIFY(QFileInfo(old).isDir());
         const bool saveEvent = action == QLatin1String("save");
-        QCOMPARE(lastSaveDir_, saveEvent ? QFileInfo(music(typed)).path() + QLatin1Char('/')
-                                         : QStringLiteral("unchanged"));
+        QCOMPARE(lastSaveDir(), saveEvent ? QFileInfo(music(typed)).path() + QLatin1Char('/')
+                                          : QStringLiteral("unchanged"));
         QVERIFY(opened_.isEmpty());
     }
 
     // "S&ave" twice after refused names: one tag, the last values, the saved
     // file still plays; the folder of every Save event is remembered.
     void tagTwiceAfterRefusedNames() {
-        form_->titleEdit->setText(QStringLiteral("First"));
-        form_->genreCombo->setCurrentIndex(0);
-        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
+        parts_.titleEdit->setText(QStringLiteral("First"));
+        parts_.genreCombo->setCurrentIndex(0);
+        QTest::mouseClick(parts_.saveTagButton, Qt::LeftButton);
         QCOMPARE(shown(), QStringList{Unspecified});
-        QCOMPARE(lastSaveDir_, music_ + QLatin1Char('/'));
+        QCOMPARE(lastSaveDir(), music_ + QLatin1Char('/'));
 
         QVERIFY(QDir().mkpath(music(QStringLiteral("sub"))));
-        form_->savePanel->setInitialDir(music(QStringLiteral("sub")));
-        form_->titleEdit->setText(QStringLiteral("  Second take  "));
-        form_->artistEdit->setText(QStringLiteral("Band"));
-        form_->albumEdit->setText(QStringLiteral("Live"));
-        form_->yearEdit->setText(QStringLiteral("20045"));
-        form_->commentEdit->setText(QString(40, QLatin1Char('c')));
-        form_->genreCombo->setCurrentIndex(17);
-        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
+        parts_.savePanel->setInitialDir(music(QStringLiteral("sub")));
+        parts_.titleEdit->setText(QStringLiteral("  Second take  "));
+        parts_.artistEdit->setText(QStringLiteral("Band"));
+        parts_.albumEdit->setText(QStringLiteral("Live"));
+        parts_.yearEdit->setText(QStringLiteral("20045"));
+        parts_.commentEdit->setText(QString(40, QLatin1Char('c')));
+        parts_.genreCombo->setCurrentIndex(17);
+        QTest::mouseClick(parts_.saveTagButton, Qt::LeftButton);
         QCOMPARE(shown(), (QStringList{Unspecified, Unspecified}));
-        QCOMPARE(lastSaveDir_, music(QStringLiteral("sub/")));
+        QCOMPARE(lastSaveDir(), music(QStringLiteral("sub/")));
 
         type(QStringLiteral("tagged"));
-        form_->savePanel->clickSave();
+        parts_.savePanel->clickSave();
         const QString saved = music(QStringLiteral("sub/tagged.mp3"));
         QVERIFY(!form_->isVisible());
         const QByteArray data = readAll(saved);
@@ -313,12 +313,12 @@ private slots:
     void genreUntouchedOrClearedWrites148() {
         QFETCH(bool, touchedThenCleared);
         if (touchedThenCleared) {
-            form_->genreCombo->setCurrentIndex(3);
-            QTest::mouseClick(form_->clearButton, Qt::LeftButton);
+            parts_.genreCombo->setCurrentIndex(3);
+            QTest::mouseClick(parts_.clearButton, Qt::LeftButton);
         }
-        form_->titleEdit->setText(QStringLiteral("t"));
+        parts_.titleEdit->setText(QStringLiteral("t"));
         type(QStringLiteral("genre"));
-        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
+        QTest::mouseClick(parts_.saveTagButton, Qt::LeftButton);
         const QByteArray data = readAll(music(QStringLiteral("genre.mp3")));
         QCOMPARE(data.size(), recording_.size() + 128);
         QCOMPARE(quint8(data.back()), quint8(148));
@@ -329,11 +329,11 @@ private slots:
     void missingRecording() {
         QFile::remove(record_);
         type(QStringLiteral("x"));
-        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // stays open, no save event
+        QTest::mouseClick(parts_.saveTagButton, Qt::LeftButton);  // stays open, no save event
         QCOMPARE(shown(), QStringList{NoRecord});
         QVERIFY(form_->isVisible());
-        QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
-        form_->savePanel->clickSave();  // the save event closes, nothing saved
+        QCOMPARE(lastSaveDir(), QStringLiteral("unchanged"));
+        parts_.savePanel->clickSave();  // the save event closes, nothing saved
         QCOMPARE(shown(), (QStringList{NoRecord, NoRecord}));
         QVERIFY(!form_->isVisible());
         QVERIFY(!QFile::exists(music(QStringLiteral("x.mp3"))));
@@ -341,7 +341,7 @@ private slots:
 
     void panelHandlesItsOwnInputs() {
         // The files are there before the panel lists the folder.
-        SavePanel* panel = form_->savePanel;
+        SavePanel* panel = parts_.savePanel;
         music_ = music(QStringLiteral("listing"));
         QVERIFY(QDir().mkpath(music(QStringLiteral("sub/deeper"))));
         writeAll(music(QStringLiteral("a.mp3")), "a");
@@ -380,11 +380,11 @@ private slots:
         }
         // A pattern is no name to save as, and the window says so.
         QCOMPARE(shown(), QStringList{Pattern});
-        QCOMPARE(lastSaveDir_, QStringLiteral("unchanged"));
+        QCOMPARE(lastSaveDir(), QStringLiteral("unchanged"));
 
         // "S&ave" on a folder name: the tag goes in, the folder opens.
         type(QStringLiteral("sub"));
-        QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);
+        QTest::mouseClick(parts_.saveTagButton, Qt::LeftButton);
         QCOMPARE(panel->currentFolder(), music(QStringLiteral("sub")));
         QCOMPARE(readAll(record_).size(), recording_.size() + 128);
         QVERIFY(form_->isVisible());
@@ -404,20 +404,20 @@ private slots:
     void enterPressesSaveWithoutTag() {
         QFETCH(bool, inNameField);
         QFETCH(QString, before);
-        if (before == QLatin1String("clear")) QTest::mouseClick(form_->clearButton, Qt::LeftButton);
+        if (before == QLatin1String("clear")) QTest::mouseClick(parts_.clearButton, Qt::LeftButton);
         if (before == QLatin1String("refused")) {
             type(QString());
-            form_->savePanel->fileNameEdit()->setText(
+            parts_.savePanel->fileNameEdit()->setText(
                 QStringLiteral("Please Specify a File Name Here"));
-            QTest::mouseClick(form_->saveTagButton, Qt::LeftButton);  // refused; writes a tag first
+            QTest::mouseClick(parts_.saveTagButton, Qt::LeftButton);  // refused; writes a tag first
             QCOMPARE(shown(), QStringList{Unspecified});
             // Put the recording back as it was: only what Enter does counts.
             writeAll(record_, recording_);
         }
         type(QStringLiteral("entered"));
-        form_->titleEdit->setText(QStringLiteral("never written"));
-        QWidget* where = inNameField ? static_cast<QWidget*>(form_->savePanel->fileNameEdit())
-                                     : form_->titleEdit;
+        parts_.titleEdit->setText(QStringLiteral("never written"));
+        QWidget* where = inNameField ? static_cast<QWidget*>(parts_.savePanel->fileNameEdit())
+                                     : parts_.titleEdit;
         QTest::keyClick(where, Qt::Key_Return);
         QVERIFY(!form_->isVisible());
         QCOMPARE(readAll(music(QStringLiteral("entered.mp3"))), recording_);
@@ -446,10 +446,10 @@ private slots:
         QFETCH(bool, open);
         Prompt::setNextAnswers({Prompt::Answer::No});
         type(QStringLiteral("entered"));
-        form_->titleEdit->setText(QStringLiteral("A title"));
-        QPushButton* button = focused == QLatin1String("Cancel") ? form_->savePanel->cancelButton()
-                              : focused == QLatin1String("Cl&ear") ? form_->clearButton
-                                                                   : form_->saveTagButton;
+        parts_.titleEdit->setText(QStringLiteral("A title"));
+        QPushButton* button = focused == QLatin1String("Cancel") ? parts_.savePanel->cancelButton()
+                              : focused == QLatin1String("Cl&ear") ? parts_.clearButton
+                                                                   : parts_.saveTagButton;
         button->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(button->hasFocus());
         QTest::keyClick(button, Qt::Key_Return);
@@ -458,7 +458,7 @@ private slots:
         const QString saved = music(QStringLiteral("entered.mp3"));
         QCOMPARE(QFile::exists(saved) ? readAll(saved).size() : qsizetype(-1), savedSize);
         if (savedSize > 0) QVERIFY(readAll(saved).right(128).startsWith("TAG"));
-        QCOMPARE(form_->titleEdit->text(), titleAfter);
+        QCOMPARE(parts_.titleEdit->text(), titleAfter);
         QCOMPARE(form_->isVisible(), open);
     }
 
@@ -466,7 +466,7 @@ private slots:
         form_->hide();
         Prompt::setNextAnswers({Prompt::Answer::No, Prompt::Answer::Yes});
         QTimer::singleShot(0, form_.get(), [this] {
-            QTest::keyClick(form_->savePanel->fileNameEdit(), Qt::Key_Escape);  // No: stays
+            QTest::keyClick(parts_.savePanel->fileNameEdit(), Qt::Key_Escape);  // No: stays
             QTimer::singleShot(0, form_.get(), [this] { form_->close(); });     // Yes
         });
         QCOMPARE(form_->exec(), int(QDialog::Rejected));
@@ -488,7 +488,7 @@ private slots:
         };
 
         type(target);
-        form_->savePanel->clickSave();  // overwrite? No: the window stays
+        parts_.savePanel->clickSave();  // overwrite? No: the window stays
         QMessageBox* box = openBox();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("File already exists, do you want to overwrite it?"));
@@ -497,7 +497,7 @@ private slots:
         QCOMPARE(finished.count(), 0);
         QCOMPARE(readAll(target), QByteArray("an older file"));
 
-        form_->savePanel->clickCancel();  // lose the recording? Yes
+        parts_.savePanel->clickCancel();  // lose the recording? Yes
         box = openBox();
         QVERIFY(box);
         box->button(QMessageBox::Yes)->click();
@@ -518,7 +518,7 @@ private slots:
             return static_cast<QMessageBox*>(nullptr);
         };
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            QTest::keyClick(form_->savePanel->fileNameEdit(), Qt::Key_Escape);
+            QTest::keyClick(parts_.savePanel->fileNameEdit(), Qt::Key_Escape);
             QMessageBox* box = openBox();
             QVERIFY(box);
             QCOMPARE(box->text(),
@@ -531,7 +531,7 @@ private slots:
             QCOMPARE(readAll(record_), recording_);
         }
         QCOMPARE(finished.count(), 0);
-        form_->savePanel->clickCancel();
+        parts_.savePanel->clickCancel();
         QMessageBox* box = openBox();
         QVERIFY(box);
         box->button(QMessageBox::Yes)->click();
@@ -555,7 +555,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(record_).constData(), 0600) == 0);
         const mode_t before = ::umask(static_cast<mode_t>(mask));
         type(QStringLiteral("shared"));
-        form_->savePanel->clickSave();
+        parts_.savePanel->clickSave();
         ::umask(before);
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(music(QStringLiteral("shared.mp3"))).constData(), &st) ==
@@ -565,7 +565,7 @@ private slots:
 
     void savedNoticeOpensTheFile() {
         type(QStringLiteral("play me"));
-        form_->savePanel->clickSave();
+        parts_.savePanel->clickSave();
         QCOMPARE(notices_->openCount(), 1);
         auto* notice = qobject_cast<NoticeWindow*>(notices_->openWindows()[0]);
         QTRY_VERIFY(notice->fullyOut());
