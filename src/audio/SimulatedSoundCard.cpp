@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <cstring>
-#include <fstream>
 #include <map>
-#include <numbers>
 #include <optional>
-#include <random>
 #include <utility>
 
-#include "app/Product.h"
 #include "audio/InputTable.h"
 
 namespace vantrel::audio {
@@ -21,7 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int MaxLevel = LevelMax;
 // Sound lost in one go comes as silence in sink calls of at most this much,
 // as the server backend fills a hole: no one call carries a long gap, and a
 // stop can come between them.
@@ -29,151 +22,12 @@ constexpr std::uint32_t SilenceSliceMs = 250;
 
 // Gain in 16.16 fixed point, applied as the sound server applies a software
 // volume to 16-bit samples: (s * gain) >> 16, rounded down, clamped.
-std::int32_t gainFromLevel(int level) { return level * 0x10000 / MaxLevel; }
+std::int32_t gainFromLevel(int level) { return level * 0x10000 / FullLevel; }
 
 std::int16_t applyGain(std::int16_t s, std::int32_t gain) {
     const std::int64_t v = (std::int64_t{s} * gain) >> 16;
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
 }
-
-std::int16_t toSample(double fractionOfFullScale) {
-    const long v = std::lround(fractionOfFullScale * 32768.0);
-    return static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L));
-}
-
-struct WavData {
-    int channels = 0;
-    std::vector<std::int16_t> samples;  // interleaved
-};
-
-std::uint32_t le32(const char* p) {
-    return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8 |
-           std::uint32_t(std::uint8_t(p[2])) << 16 | std::uint32_t(std::uint8_t(p[3])) << 24;
-}
-std::uint16_t le16(const char* p) {
-    return std::uint16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8);
-}
-
-// A 16-bit PCM WAV file; nothing when the file is anything else.
-std::optional<WavData> readWav16(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char riff[12];
-    if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-    WavData wav;
-    bool haveFormat = false;
-    char head[8];
-    while (in.read(head, 8)) {
-        const std::uint32_t size = le32(head + 4);
-        if (std::memcmp(head, "fmt ", 4) == 0) {
-            std::vector<char> fmt(size);
-            if (size < 16 || !in.read(fmt.data(), size)) return std::nullopt;
-            const std::uint16_t format = le16(fmt.data());
-            wav.channels = le16(fmt.data() + 2);
-            const std::uint16_t bits = le16(fmt.data() + 14);
-            if ((format != 1 && format != 0xFFFE) || bits != 16 || wav.channels < 1)
-                return std::nullopt;
-            haveFormat = true;
-        } else if (std::memcmp(head, "data", 4) == 0) {
-            if (!haveFormat) return std::nullopt;
-            std::vector<char> bytes(size);
-            in.read(bytes.data(), size);
-            const std::size_t frames = std::size_t(in.gcount()) / (2u * wav.channels);
-            wav.samples.resize(frames * wav.channels);
-            for (std::size_t i = 0; i < wav.samples.size(); ++i)
-                wav.samples[i] = static_cast<std::int16_t>(le16(bytes.data() + 2 * i));
-            if (wav.samples.empty()) return std::nullopt;
-            return wav;
-        } else {
-            in.seekg(size + (size & 1), std::ios::cur);
-        }
-    }
-    return std::nullopt;
-}
-
-// One input's signal source, before its level.
-class Generator {
-public:
-    bool prepare(const SignalSpec& spec, std::uint32_t rate, int channels) {
-        spec_ = spec;
-        rate_ = rate;
-        channels_ = channels;
-        phaseLeft_ = phaseRight_ = 0.0;
-        counter_ = 0;
-        rng_.seed(20040201u);
-        wavFrame_ = 0;
-        if (spec.kind == SignalSpec::Kind::WavFile) {
-            auto wav = readWav16(spec.wavPath);
-            if (!wav) return false;
-            wav_ = std::move(*wav);
-        }
-        return true;
-    }
-
-    void render(std::int16_t* out, std::size_t frames) {
-        if (spec_.kind == SignalSpec::Kind::Counter) {
-            // The stream of samples counts, whatever the channel count.
-            for (std::size_t i = 0; i < frames * std::size_t(channels_); ++i)
-                out[i] = static_cast<std::int16_t>(counter_++);
-            return;
-        }
-        for (std::size_t f = 0; f < frames; ++f) {
-            std::int16_t left = 0, right = 0;
-            nextFrame(left, right);
-            if (channels_ == 1) {
-                out[f] = static_cast<std::int16_t>((int{left} + int{right}) >> 1);
-            } else {
-                out[2 * f] = left;
-                out[2 * f + 1] = right;
-            }
-        }
-    }
-
-private:
-    void nextFrame(std::int16_t& left, std::int16_t& right) {
-        switch (spec_.kind) {
-            case SignalSpec::Kind::Silence:
-            case SignalSpec::Kind::Counter:
-                break;
-            case SignalSpec::Kind::Sine:
-                left = toSample(spec_.amplitudeLeft * std::sin(2 * std::numbers::pi * phaseLeft_));
-                right =
-                    toSample(spec_.amplitudeRight * std::sin(2 * std::numbers::pi * phaseRight_));
-                phaseLeft_ = advance(phaseLeft_, spec_.frequencyLeft);
-                phaseRight_ = advance(phaseRight_, spec_.frequencyRight);
-                break;
-            case SignalSpec::Kind::Noise: {
-                std::uniform_real_distribution<double> unit(-1.0, 1.0);
-                left = toSample(spec_.amplitudeLeft * unit(rng_));
-                right = toSample(spec_.amplitudeRight * unit(rng_));
-                break;
-            }
-            case SignalSpec::Kind::WavFile: {
-                const std::int16_t* frame = wav_.samples.data() + wavFrame_ * wav_.channels;
-                left = frame[0];
-                right = wav_.channels > 1 ? frame[1] : frame[0];
-                wavFrame_ = (wavFrame_ + 1) % (wav_.samples.size() / wav_.channels);
-                break;
-            }
-        }
-    }
-
-    double advance(double phase, double frequency) const {
-        phase += frequency / rate_;
-        return phase - std::floor(phase);
-    }
-
-    SignalSpec spec_;
-    std::uint32_t rate_ = 44100;
-    int channels_ = 2;
-    double phaseLeft_ = 0.0;
-    double phaseRight_ = 0.0;
-    std::uint16_t counter_ = 0;
-    std::minstd_rand rng_;
-    WavData wav_;
-    std::size_t wavFrame_ = 0;
-};
 
 }  // namespace
 
@@ -211,7 +65,7 @@ struct SimulatedSoundCard::Impl {
     std::uint32_t rate = 0;
     int channels = 2;
     std::optional<std::string> captured;  // id of the input captured, none for silence
-    Generator generator;
+    SignalGenerator generator;
     SimulatedOptions::Pace pace = SimulatedOptions::Pace::RealTime;
     std::vector<std::uint32_t> blockBytes;
     std::uint64_t endAfterBytes = 0;
@@ -225,7 +79,7 @@ struct SimulatedSoundCard::Impl {
 
     int levelOf(const std::string& id) const {
         const auto it = levels.find(id);
-        return it != levels.end() ? it->second : MaxLevel;
+        return it != levels.end() ? it->second : FullLevel;
     }
 
     std::size_t framesOfBlock(std::uint64_t index) const {

@@ -9,26 +9,9 @@
 #include <vector>
 
 #include "audio/AudioCapture.h"
+#include "audio/SignalGenerator.h"
 
 namespace vantrel::audio {
-
-// What an input of the simulated card produces, before its level is applied.
-struct SignalSpec {
-    enum class Kind {
-        Silence,
-        Sine,     // frequency and amplitude per channel
-        Noise,    // white noise at the amplitude
-        Counter,  // each 16-bit sample value is the previous one + 1 (wraps): shows gaps and
-                  // repeats
-        WavFile,  // 16-bit PCM WAV file, looped
-    };
-    Kind kind = Kind::Sine;
-    double frequencyLeft = 440.0;
-    double frequencyRight = 440.0;
-    double amplitudeLeft = 0.5;  // fraction of full scale, 0..1
-    double amplitudeRight = 0.5;
-    std::string wavPath;
-};
 
 struct SimulatedInput {
     std::string name;
