@@ -20,7 +20,6 @@
 #include "app/FileIo.h"
 #include "app/LeftoverRecordings.h"
 #include "app/StaleFiles.h"
-#include "audio/SimulatedSoundCard.h"
 #include "recording/PresetTable.h"
 #include "support/CaptureProbe.h"
 #include "support/CaptureTap.h"
@@ -29,6 +28,7 @@
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 #include "support/RecordingEventLog.h"
+#include "support/TestSoundCard.h"
 
 namespace fs = std::filesystem;
 using namespace vantrel;
@@ -104,7 +104,7 @@ protected:
             std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
 
-    audio::SimulatedSoundCard card_;
+    test::TestSoundCard card_;
     test::CaptureTap tap_;
     RecordingEventLog events_;
     RecordingControl control_;

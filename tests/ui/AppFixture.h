@@ -28,7 +28,7 @@
 
 #include "app/AppFolder.h"
 #include "app/Settings.h"
-#include "audio/SimulatedSoundCard.h"
+#include "support/TestSoundCard.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 #include "ui/Program.h"

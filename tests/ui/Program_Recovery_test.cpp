@@ -105,7 +105,7 @@ private slots:
             },
             [](ui::SaveWindow& d) { d.savePanel->clickCancel(); },
         });
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
 
         QCOMPARE(dialogs.seen(), 2);
@@ -153,7 +153,7 @@ private slots:
             std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
                 test::saveAs(d, QString::fromStdString(test::testAppDir() + "ours"));
             }});
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QCOMPARE(dialogs.seen(), 0);
         QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
@@ -183,7 +183,7 @@ private slots:
         const std::string kept = test::testAppDir() + "kept";
         test::SaveDialogWatch dialogs(std::vector<test::SaveDialogWatch::Act>{
             [&](ui::SaveWindow& d) { test::saveAs(d, QString::fromStdString(kept)); }});
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QCOMPARE(dialogs.seen(), 1);
         QVERIFY(test::fs::file_size(kept + ".mp3") > 0);

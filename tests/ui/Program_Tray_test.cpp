@@ -64,7 +64,7 @@ private slots:
     void menuItemsAndCaptions() {
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::manualToneCard());
+            test::TestSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             const QList<QAction*> items = form.menu->actions();
@@ -105,7 +105,7 @@ private slots:
         };
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::manualToneCard());
+            test::TestSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             QStringList seen;
@@ -146,7 +146,7 @@ private slots:
     void accessKeysDoWhatTheCaptionsSay() {
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::manualToneCard());
+            test::TestSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             QStringList opened;
@@ -205,7 +205,7 @@ private slots:
     // Clicks from a host's copy of the menu while the tray is disabled (the
     // level optimizer holds the device, or the program is closing) do nothing.
     void menuIgnoredWhileTrayDisabled() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setEnabled(false);
         form.menuRecord->trigger();
@@ -219,7 +219,7 @@ private slots:
     }
 
     void menuByState() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         compare(openMenu(form), {false, QStringLiteral("&Pause"), false, true}, "idle");
 
@@ -249,7 +249,7 @@ private slots:
     }
 
     void savingIgnoresTheMouse() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setDoubleClickInterval(1);
         form.click();
@@ -300,7 +300,7 @@ private slots:
     }
 
     void doubleClickInIdleOpensWindowOnly() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setDoubleClickInterval(20);
         form.trayIcon().activate(QSystemTrayIcon::Trigger);
@@ -326,7 +326,7 @@ private slots:
     }
     void doubleClickWhileRecording() {
         QFETCH(bool, paused);
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.click();
         if (paused) form.tray().togglePause();
@@ -348,7 +348,7 @@ private slots:
     }
     void exitGoesThroughSaveDialog() {
         QFETCH(int, state);
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         if (state > 0) {
@@ -386,7 +386,7 @@ private slots:
         test::ScopedEnv dataDirs("XDG_DATA_DIRS", desktop + "/share");
         test::ScopedEnv dataHome("XDG_DATA_HOME", desktop + "/home");
         test::ScopedEnv configDirs("XDG_CONFIG_DIRS", desktop + "/etc");
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         const QString folder = QString::fromStdString(app::appFolder());
@@ -417,7 +417,7 @@ private slots:
     }
 
     void linkUnderlinedUnderPointer() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QEvent enter(QEvent::Enter), leave(QEvent::Leave);
