@@ -34,6 +34,9 @@ struct Input {
     bool operator==(const Input&) const = default;
 };
 
+// The level at which an input gives its sound unchanged (see setInput).
+inline constexpr int FullLevel = 100;
+
 enum class Activity { Stopped, Recording, Paused };
 
 // Peaks of one block, 0..128 per channel (mono gives both the same).

@@ -73,7 +73,7 @@ int InputTable::selected() const {
     return selected_;
 }
 
-int clampLevel(int level) { return std::clamp(level, 0, 100); }
+int clampLevel(int level) { return std::clamp(level, 0, FullLevel); }
 
 void useOnlyInput(AudioCapture& capture, int index, int level) {
     for (const Input& input : capture.inputs()) capture.setInput(input.index, false);

@@ -1,27 +1,15 @@
 #include "audio/SimulatedSoundCard.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstring>
-#include <fstream>
-#include <map>
-#include <numbers>
-#include <optional>
-#include <random>
 #include <utility>
 
-#include "Product.h"
 #include "audio/InputTable.h"
+#include "audio/SimulatedCardState.h"
 
 namespace vantrel::audio {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int MaxLevel = LevelMax;
 // Sound lost in one go comes as silence in sink calls of at most this much,
 // as the server backend fills a hole: no one call carries a long gap, and a
 // stop can come between them.
@@ -29,151 +17,12 @@ constexpr std::uint32_t SilenceSliceMs = 250;
 
 // Gain in 16.16 fixed point, applied as the sound server applies a software
 // volume to 16-bit samples: (s * gain) >> 16, rounded down, clamped.
-std::int32_t gainFromLevel(int level) { return level * 0x10000 / MaxLevel; }
+std::int32_t gainFromLevel(int level) { return level * 0x10000 / FullLevel; }
 
 std::int16_t applyGain(std::int16_t s, std::int32_t gain) {
     const std::int64_t v = (std::int64_t{s} * gain) >> 16;
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
 }
-
-std::int16_t toSample(double fractionOfFullScale) {
-    const long v = std::lround(fractionOfFullScale * 32768.0);
-    return static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L));
-}
-
-struct WavData {
-    int channels = 0;
-    std::vector<std::int16_t> samples;  // interleaved
-};
-
-std::uint32_t le32(const char* p) {
-    return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8 |
-           std::uint32_t(std::uint8_t(p[2])) << 16 | std::uint32_t(std::uint8_t(p[3])) << 24;
-}
-std::uint16_t le16(const char* p) {
-    return std::uint16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8);
-}
-
-// A 16-bit PCM WAV file; nothing when the file is anything else.
-std::optional<WavData> readWav16(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char riff[12];
-    if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-    WavData wav;
-    bool haveFormat = false;
-    char head[8];
-    while (in.read(head, 8)) {
-        const std::uint32_t size = le32(head + 4);
-        if (std::memcmp(head, "fmt ", 4) == 0) {
-            std::vector<char> fmt(size);
-            if (size < 16 || !in.read(fmt.data(), size)) return std::nullopt;
-            const std::uint16_t format = le16(fmt.data());
-            wav.channels = le16(fmt.data() + 2);
-            const std::uint16_t bits = le16(fmt.data() + 14);
-            if ((format != 1 && format != 0xFFFE) || bits != 16 || wav.channels < 1)
-                return std::nullopt;
-            haveFormat = true;
-        } else if (std::memcmp(head, "data", 4) == 0) {
-            if (!haveFormat) return std::nullopt;
-            std::vector<char> bytes(size);
-            in.read(bytes.data(), size);
-            const std::size_t frames = std::size_t(in.gcount()) / (2u * wav.channels);
-            wav.samples.resize(frames * wav.channels);
-            for (std::size_t i = 0; i < wav.samples.size(); ++i)
-                wav.samples[i] = static_cast<std::int16_t>(le16(bytes.data() + 2 * i));
-            if (wav.samples.empty()) return std::nullopt;
-            return wav;
-        } else {
-            in.seekg(size + (size & 1), std::ios::cur);
-        }
-    }
-    return std::nullopt;
-}
-
-// One input's signal source, before its level.
-class Generator {
-public:
-    bool prepare(const SignalSpec& spec, std::uint32_t rate, int channels) {
-        spec_ = spec;
-        rate_ = rate;
-        channels_ = channels;
-        phaseLeft_ = phaseRight_ = 0.0;
-        counter_ = 0;
-        rng_.seed(20040201u);
-        wavFrame_ = 0;
-        if (spec.kind == SignalSpec::Kind::WavFile) {
-            auto wav = readWav16(spec.wavPath);
-            if (!wav) return false;
-            wav_ = std::move(*wav);
-        }
-        return true;
-    }
-
-    void render(std::int16_t* out, std::size_t frames) {
-        if (spec_.kind == SignalSpec::Kind::Counter) {
-            // The stream of samples counts, whatever the channel count.
-            for (std::size_t i = 0; i < frames * std::size_t(channels_); ++i)
-                out[i] = static_cast<std::int16_t>(counter_++);
-            return;
-        }
-        for (std::size_t f = 0; f < frames; ++f) {
-            std::int16_t left = 0, right = 0;
-            nextFrame(left, right);
-            if (channels_ == 1) {
-                out[f] = static_cast<std::int16_t>((int{left} + int{right}) >> 1);
-            } else {
-                out[2 * f] = left;
-                out[2 * f + 1] = right;
-            }
-        }
-    }
-
-private:
-    void nextFrame(std::int16_t& left, std::int16_t& right) {
-        switch (spec_.kind) {
-            case SignalSpec::Kind::Silence:
-            case SignalSpec::Kind::Counter:
-                break;
-            case SignalSpec::Kind::Sine:
-                left = toSample(spec_.amplitudeLeft * std::sin(2 * std::numbers::pi * phaseLeft_));
-                right =
-                    toSample(spec_.amplitudeRight * std::sin(2 * std::numbers::pi * phaseRight_));
-                phaseLeft_ = advance(phaseLeft_, spec_.frequencyLeft);
-                phaseRight_ = advance(phaseRight_, spec_.frequencyRight);
-                break;
-            case SignalSpec::Kind::Noise: {
-                std::uniform_real_distribution<double> unit(-1.0, 1.0);
-                left = toSample(spec_.amplitudeLeft * unit(rng_));
-                right = toSample(spec_.amplitudeRight * unit(rng_));
-                break;
-            }
-            case SignalSpec::Kind::WavFile: {
-                const std::int16_t* frame = wav_.samples.data() + wavFrame_ * wav_.channels;
-                left = frame[0];
-                right = wav_.channels > 1 ? frame[1] : frame[0];
-                wavFrame_ = (wavFrame_ + 1) % (wav_.samples.size() / wav_.channels);
-                break;
-            }
-        }
-    }
-
-    double advance(double phase, double frequency) const {
-        phase += frequency / rate_;
-        return phase - std::floor(phase);
-    }
-
-    SignalSpec spec_;
-    std::uint32_t rate_ = 44100;
-    int channels_ = 2;
-    double phaseLeft_ = 0.0;
-    double phaseRight_ = 0.0;
-    std::uint16_t counter_ = 0;
-    std::minstd_rand rng_;
-    WavData wav_;
-    std::size_t wavFrame_ = 0;
-};
 
 }  // namespace
 
@@ -187,163 +36,127 @@ std::vector<SimulatedInput> SimulatedOptions::defaultInputs() {
     };
 }
 
-struct SimulatedSoundCard::Impl {
-    mutable std::mutex m;
-    std::condition_variable cv;
-    std::thread thread;
-    std::thread::id threadId;
+bool SimulatedSoundCard::Impl::onCardThread() const {
+    return std::this_thread::get_id() == threadId;
+}
 
-    bool open = false;
-    InputTable table;
-    std::map<std::string, int> levels;  // by input id; 100 until set
-    EndedHandler handler;
-    DroppedHandler droppedHandler;
-    std::uint32_t loseMilliseconds = 0;
+int SimulatedSoundCard::Impl::levelOf(const std::string& id) const {
+    const auto it = levels.find(id);
+    return it != levels.end() ? it->second : FullLevel;
+}
 
-    // The running capture. The options it runs with are copied at its start.
-    std::atomic<Activity> state{Activity::Stopped};
-    std::atomic<Peaks> peaks{Peaks{}};
-    std::atomic<int> callbacks{0};
-    bool stopRequested = false;
-    bool endRequested = false;
-    bool inCallback = false;
-    BlockSink sink;
-    std::uint32_t rate = 0;
-    int channels = 2;
-    std::optional<std::string> captured;  // id of the input captured, none for silence
-    Generator generator;
-    SimulatedOptions::Pace pace = SimulatedOptions::Pace::RealTime;
-    std::vector<std::uint32_t> blockBytes;
-    std::uint64_t endAfterBytes = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t blocks = 0;
-    std::uint64_t pumpAllowance = 0;
-    Clock::time_point paceStart;
-    std::uint64_t framesSincePaceStart = 0;
+std::size_t SimulatedSoundCard::Impl::framesOfBlock(std::uint64_t index) const {
+    const std::size_t frameBytes = 2u * std::size_t(channels);
+    if (blockBytes.empty()) return std::max<std::size_t>(1, rate / 50);
+    const std::size_t b = blockBytes[index % blockBytes.size()];
+    return std::max<std::size_t>(1, b / frameBytes);
+}
 
-    bool onCardThread() const { return std::this_thread::get_id() == threadId; }
-
-    int levelOf(const std::string& id) const {
-        const auto it = levels.find(id);
-        return it != levels.end() ? it->second : MaxLevel;
+bool SimulatedSoundCard::Impl::mayDeliver(Clock::time_point due) const {
+    if (state.load() == Activity::Paused) return false;
+    switch (pace) {
+        case SimulatedOptions::Pace::Fast:
+            return true;
+        case SimulatedOptions::Pace::Manual:
+            return pumpAllowance > 0;
+        case SimulatedOptions::Pace::RealTime:
+            return Clock::now() >= due;
     }
+    return false;
+}
 
-    std::size_t framesOfBlock(std::uint64_t index) const {
-        const std::size_t frameBytes = 2u * std::size_t(channels);
-        if (blockBytes.empty()) return std::max<std::size_t>(1, rate / 50);
-        const std::size_t b = blockBytes[index % blockBytes.size()];
-        return std::max<std::size_t>(1, b / frameBytes);
-    }
+void SimulatedSoundCard::Impl::stopCapture(std::unique_lock<std::mutex>& lk) {
+    if (thread.joinable()) stopRequested = true;
+    state = Activity::Stopped;
+    cv.notify_all();
+    if (!thread.joinable() || onCardThread()) return;
+    std::thread t = std::move(thread);
+    lk.unlock();
+    t.join();
+    lk.lock();
+}
 
-    bool mayDeliver(Clock::time_point due) const {
-        if (state.load() == Activity::Paused) return false;
-        switch (pace) {
-            case SimulatedOptions::Pace::Fast:
-                return true;
-            case SimulatedOptions::Pace::Manual:
-                return pumpAllowance > 0;
-            case SimulatedOptions::Pace::RealTime:
-                return Clock::now() >= due;
+void SimulatedSoundCard::Impl::run() {
+    std::vector<std::int16_t> buffer;
+    std::uint64_t blockIndex = 0;
+    std::unique_lock lk(m);
+    for (;;) {
+        std::size_t frames = framesOfBlock(blockIndex);
+        if (endAfterBytes) {
+            const std::uint64_t left =
+                endAfterBytes > bytes ? (endAfterBytes - bytes) / (2u * std::uint64_t(channels))
+                                      : 0;
+            frames = std::size_t(std::min<std::uint64_t>(frames, left));
+            if (frames == 0) endRequested = true;
         }
-        return false;
-    }
-
-    // Stops a capture and waits for its thread; from the card's own thread
-    // only marks it, and the thread ends when the sink returns.
-    void stopCapture(std::unique_lock<std::mutex>& lk) {
-        if (thread.joinable()) stopRequested = true;
-        state = Activity::Stopped;
-        cv.notify_all();
-        if (!thread.joinable() || onCardThread()) return;
-        std::thread t = std::move(thread);
-        lk.unlock();
-        t.join();
-        lk.lock();
-    }
-
-    void run() {
-        std::vector<std::int16_t> buffer;
-        std::uint64_t blockIndex = 0;
-        std::unique_lock lk(m);
         for (;;) {
-            std::size_t frames = framesOfBlock(blockIndex);
-            if (endAfterBytes) {
-                const std::uint64_t left =
-                    endAfterBytes > bytes ? (endAfterBytes - bytes) / (2u * std::uint64_t(channels))
-                                          : 0;
-                frames = std::size_t(std::min<std::uint64_t>(frames, left));
-                if (frames == 0) endRequested = true;
-            }
-            for (;;) {
-                if (stopRequested || endRequested) break;
-                const auto due =
-                    paceStart + std::chrono::nanoseconds((framesSincePaceStart + frames) *
-                                                         1'000'000'000ull / rate);
-                if (mayDeliver(due)) break;
-                if (pace == SimulatedOptions::Pace::RealTime && state.load() != Activity::Paused)
-                    cv.wait_until(lk, due);
-                else
-                    cv.wait(lk);
-            }
-            if (stopRequested) return;
-            if (endRequested) return endByItself(lk);
+            if (stopRequested || endRequested) break;
+            const auto due = paceStart + std::chrono::nanoseconds((framesSincePaceStart + frames) *
+                                                                  1'000'000'000ull / rate);
+            if (mayDeliver(due)) break;
+            if (pace == SimulatedOptions::Pace::RealTime && state.load() != Activity::Paused)
+                cv.wait_until(lk, due);
+            else
+                cv.wait(lk);
+        }
+        if (stopRequested) return;
+        if (endRequested) return endByItself(lk);
 
-            const std::uint32_t lost = std::exchange(loseMilliseconds, 0);
-            if (lost) frames = std::size_t(std::uint64_t(rate) * lost / 1000);
-            buffer.resize(frames * std::size_t(channels));
-            generator.render(buffer.data(), frames);
-            const std::int32_t gain = captured && !lost ? gainFromLevel(levelOf(*captured)) : 0;
-            for (auto& s : buffer) s = applyGain(s, gain);
-            if (lost && droppedHandler) {
-                const DroppedHandler told = droppedHandler;
-                lk.unlock();
-                told(lost);
-                lk.lock();
-                if (stopRequested) return;
-            }
-            const std::size_t slice =
-                lost ? std::max<std::size_t>(1, std::size_t{rate} * SilenceSliceMs / 1000) : frames;
-            bool goOn = true;
-            for (std::size_t done = 0; done < frames && goOn;) {
-                // A pause between slices holds the rest until the resume.
-                cv.wait(lk, [&] { return stopRequested || state.load() != Activity::Paused; });
-                if (stopRequested) break;
-                const std::size_t n = std::min(slice, frames - done);
-                const auto block = asBlock(buffer.data() + done * std::size_t(channels),
-                                           n * std::size_t(channels) * 2);
-                peaks = peaksOfBlock(block, channels);
-                inCallback = true;
-                ++callbacks;
-                lk.unlock();
-                goOn = sink(block);
-                lk.lock();
-                inCallback = false;
-                cv.notify_all();
-                bytes += block.size();
-                done += n;
-            }
-            ++blocks;
-            ++blockIndex;
-            framesSincePaceStart += frames;
-            if (pumpAllowance > 0) --pumpAllowance;
-            cv.notify_all();
+        const std::uint32_t lost = std::exchange(loseMilliseconds, 0);
+        if (lost) frames = std::size_t(std::uint64_t(rate) * lost / 1000);
+        buffer.resize(frames * std::size_t(channels));
+        generator.render(buffer.data(), frames);
+        const std::int32_t gain = captured && !lost ? gainFromLevel(levelOf(*captured)) : 0;
+        for (auto& s : buffer) s = applyGain(s, gain);
+        if (lost && droppedHandler) {
+            const DroppedHandler told = droppedHandler;
+            lk.unlock();
+            told(lost);
+            lk.lock();
             if (stopRequested) return;
-            if (!goOn) {
-                state = Activity::Stopped;
-                cv.notify_all();
-                return;
-            }
+        }
+        const std::size_t slice =
+            lost ? std::max<std::size_t>(1, std::size_t{rate} * SilenceSliceMs / 1000) : frames;
+        bool goOn = true;
+        for (std::size_t done = 0; done < frames && goOn;) {
+            // A pause between slices holds the rest until the resume.
+            cv.wait(lk, [&] { return stopRequested || state.load() != Activity::Paused; });
+            if (stopRequested) break;
+            const std::size_t n = std::min(slice, frames - done);
+            const auto block = asBlock(buffer.data() + done * std::size_t(channels),
+                                       n * std::size_t(channels) * 2);
+            peaks = peaksOfBlock(block, channels);
+            inCallback = true;
+            ++callbacks;
+            lk.unlock();
+            goOn = sink(block);
+            lk.lock();
+            inCallback = false;
+            cv.notify_all();
+            bytes += block.size();
+            done += n;
+        }
+        ++blocks;
+        ++blockIndex;
+        framesSincePaceStart += frames;
+        if (pumpAllowance > 0) --pumpAllowance;
+        cv.notify_all();
+        if (stopRequested) return;
+        if (!goOn) {
+            state = Activity::Stopped;
+            cv.notify_all();
+            return;
         }
     }
+}
 
-    void endByItself(std::unique_lock<std::mutex>& lk) {
-        state = Activity::Stopped;
-        cv.notify_all();
-        EndedHandler told = handler;
-        lk.unlock();
-        if (told) told();
-    }
-};
+void SimulatedSoundCard::Impl::endByItself(std::unique_lock<std::mutex>& lk) {
+    state = Activity::Stopped;
+    cv.notify_all();
+    EndedHandler told = handler;
+    lk.unlock();
+    if (told) told();
+}
 
 SimulatedSoundCard::SimulatedSoundCard(SimulatedOptions options)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
@@ -423,7 +236,7 @@ bool SimulatedSoundCard::start(std::uint32_t sampleRate, int channels, BlockSink
     d.bytes = d.blocks = d.pumpAllowance = 0;
     d.stopRequested = d.endRequested = d.inCallback = false;
     d.peaks = Peaks{};
-    d.paceStart = Clock::now();
+    d.paceStart = Impl::Clock::now();
     d.framesSincePaceStart = 0;
     d.state = Activity::Recording;
     d.thread = std::thread([&d] { d.run(); });
@@ -455,7 +268,7 @@ bool SimulatedSoundCard::resume() {
     if (d.state.load() == Activity::Stopped) return false;
     if (d.state.load() == Activity::Paused) {
         d.state = Activity::Recording;
-        d.paceStart = Clock::now();
+        d.paceStart = Impl::Clock::now();
         d.framesSincePaceStart = 0;
         d.cv.notify_all();
     }
@@ -476,66 +289,5 @@ void SimulatedSoundCard::setDroppedHandler(DroppedHandler handler) {
     std::lock_guard lk(impl_->m);
     impl_->droppedHandler = std::move(handler);
 }
-
-void SimulatedSoundCard::loseSound(std::uint32_t milliseconds) {
-    std::lock_guard lk(impl_->m);
-    impl_->loseMilliseconds = milliseconds;
-}
-
-void SimulatedSoundCard::pump(int blocks) {
-    Impl& d = *impl_;
-    std::unique_lock lk(d.m);
-    if (blocks <= 0 || d.onCardThread() || d.state.load() == Activity::Stopped) return;
-    const std::uint64_t target = d.blocks + std::uint64_t(blocks);
-    d.pumpAllowance += std::uint64_t(blocks);
-    d.cv.notify_all();
-    d.cv.wait(lk, [&] { return d.blocks >= target || d.state.load() != Activity::Recording; });
-}
-
-void SimulatedSoundCard::endCapture() {
-    Impl& d = *impl_;
-    std::unique_lock lk(d.m);
-    if (!d.thread.joinable() || d.state.load() == Activity::Stopped) return;
-    d.endRequested = true;
-    d.cv.notify_all();
-    if (!d.onCardThread()) d.cv.wait(lk, [&d] { return d.state.load() == Activity::Stopped; });
-}
-
-bool SimulatedSoundCard::isOpen() const {
-    std::lock_guard lk(impl_->m);
-    return impl_->open;
-}
-
-bool SimulatedSoundCard::isInputOn(int index) const { return impl_->table.isOn(index); }
-
-int SimulatedSoundCard::inputLevel(int index) const {
-    std::lock_guard lk(impl_->m);
-    const std::optional<Input> input = impl_->table.at(index);
-    return input ? impl_->levelOf(input->id) : 0;
-}
-
-int SimulatedSoundCard::selectedInput() const { return impl_->table.selected(); }
-
-std::uint32_t SimulatedSoundCard::sampleRate() const {
-    std::lock_guard lk(impl_->m);
-    return impl_->rate;
-}
-
-int SimulatedSoundCard::channels() const {
-    std::lock_guard lk(impl_->m);
-    return impl_->channels;
-}
-
-std::uint64_t SimulatedSoundCard::bytesDelivered() const {
-    std::lock_guard lk(impl_->m);
-    return impl_->bytes;
-}
-
-std::uint64_t SimulatedSoundCard::blocksDelivered() const {
-    std::lock_guard lk(impl_->m);
-    return impl_->blocks;
-}
-
-int SimulatedSoundCard::sinkCalls() const { return impl_->callbacks.load(); }
 
 }  // namespace vantrel::audio

@@ -1,34 +1,14 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/AudioCapture.h"
+#include "audio/SignalGenerator.h"
 
 namespace vantrel::audio {
-
-// What an input of the simulated card produces, before its level is applied.
-struct SignalSpec {
-    enum class Kind {
-        Silence,
-        Sine,     // frequency and amplitude per channel
-        Noise,    // white noise at the amplitude
-        Counter,  // each 16-bit sample value is the previous one + 1 (wraps): shows gaps and
-                  // repeats
-        WavFile,  // 16-bit PCM WAV file, looped
-    };
-    Kind kind = Kind::Sine;
-    double frequencyLeft = 440.0;
-    double frequencyRight = 440.0;
-    double amplitudeLeft = 0.5;  // fraction of full scale, 0..1
-    double amplitudeRight = 0.5;
-    std::string wavPath;
-};
 
 struct SimulatedInput {
     std::string name;
@@ -43,7 +23,7 @@ struct SimulatedOptions {
     enum class Pace {
         RealTime,  // blocks at the pace of the sample rate
         Fast,      // as fast as the sink takes them
-        Manual,    // only when the test calls pump()
+        Manual,    // only when a test card lets it (pump())
     };
     Pace pace = Pace::RealTime;
     // Sizes of successive blocks in bytes, cycled; each is cut down to whole frames.
@@ -78,10 +58,6 @@ public:
     explicit SimulatedSoundCard(SimulatedOptions options = {});
     ~SimulatedSoundCard() override;
 
-    // Options may be changed between calls (not while capture runs); the
-    // inputs are read by open().
-    SimulatedOptions& options() { return options_; }
-
     bool open() override;
     bool close() override;
     std::vector<Input> inputs() const override;
@@ -95,30 +71,15 @@ public:
     void setEndedHandler(EndedHandler handler) override;
     void setDroppedHandler(DroppedHandler handler) override;
 
-    // Manual pace: delivers n blocks on the card's thread and returns once
-    // they were handed to the sink (or capture ended).
-    void pump(int blocks = 1);
-    // Capture ends by itself now, as if the device went away; returns once the
-    // card is stopped (the handler may still be running).
-    void endCapture();
-    // The next block is lost as a server drops sound nobody took: the
-    // dropped handler is told, the block is silence of that length and the
-    // generator moves on past it.
-    void loseSound(std::uint32_t milliseconds);
-
-    // What the test can look at.
-    bool isOpen() const;
-    bool isInputOn(int index) const;
-    int inputLevel(int index) const;        // 0..100, 100 at start
-    int selectedInput() const;              // the one input switched on last, -1 when none
-    std::uint32_t sampleRate() const;       // of the running or last capture
-    int channels() const;                   // 1 or 2
-    std::uint64_t bytesDelivered() const;   // by the running or last capture
-    std::uint64_t blocksDelivered() const;  // by the running or last capture
-    int sinkCalls() const;                  // sink calls started since construction
+protected:
+    // What a card that tests drive (a subclass) reaches: the options, which
+    // may be changed between calls (not while capture runs; the inputs are
+    // read by open()), and the card's state (SimulatedCardState.h).
+    struct Impl;
+    SimulatedOptions& options() { return options_; }
+    Impl& state() const { return *impl_; }
 
 private:
-    struct Impl;
     SimulatedOptions options_;
     std::unique_ptr<Impl> impl_;
 };

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <vector>
 
-#include "audio/SimulatedSoundCard.h"
+#include "support/TestSoundCard.h"
 
 using namespace vantrel::audio;
+using vantrel::test::TestSoundCard;
 
 namespace {
 
@@ -44,7 +45,7 @@ int chooseInput(const std::vector<Input>& inputs) {
 TEST(CapturePipelineExample, OpenSelectStartReadPeaksStopClose) {
     SimulatedOptions options;  // four inputs; the mix of what is playing is a half-scale tone
     options.pace = SimulatedOptions::Pace::Manual;
-    SimulatedSoundCard card(options);
+    TestSoundCard card(options);
     AudioCapture& capture = card;  // the program sees only the interface
 
     // Start-up: the device and the input list.

@@ -10,7 +10,6 @@
 #include <random>
 #include <thread>
 
-#include "audio/SimulatedSoundCard.h"
 #include "files/LeftoverRecordings.h"
 #include "recording/Mp3Tail.h"
 #include "recording/RecordingControl.h"
@@ -19,6 +18,7 @@
 #include "support/Mp3Decode.h"
 #include "support/Mp3Frames.h"
 #include "support/RecordingEventLog.h"
+#include "support/TestSoundCard.h"
 
 using namespace vantrel;
 using test::DecodedMp3;
@@ -31,7 +31,7 @@ constexpr int ToneInput = 0;  // the simulated microphone: 440 Hz on both sides
 [[noreturn]] void RecordUntilKilled(const std::string& folder, bool vbr) {
     audio::SimulatedOptions options;
     options.pace = audio::SimulatedOptions::Pace::Fast;
-    audio::SimulatedSoundCard card(options);
+    test::TestSoundCard card(options);
     if (!card.open()) ::_exit(3);
     test::RecordingEventLog events;
     recording::RecordingControl control(card, events);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "audio/DefaultInput.h"
-#include "audio/SimulatedSoundCard.h"
 #include "support/ForwardingCapture.h"
 #include "support/GtestQtMain.h"
+#include "support/TestSoundCard.h"
 #include "support/ToneCard.h"
 
 namespace vantrel::recording {
@@ -63,7 +63,7 @@ protected:
     std::string inputId(int input) { return audio::inputIdAt(card.inputs(), input); }
     bool listening() const { return card.activity() != audio::Activity::Stopped; }
 
-    audio::SimulatedSoundCard card{test::toneCard()};
+    test::TestSoundCard card{test::toneCard()};
     SettingsLog log{card};
     LevelProbe probe{log};
     std::vector<audio::Peaks> heard;

@@ -27,7 +27,6 @@
 #include <utility>
 #include <vector>
 
-#include "audio/SimulatedSoundCard.h"
 #include "files/AppFolder.h"
 #include "recording/LevelIcon.h"
 #include "support/Ffprobe.h"
@@ -36,6 +35,7 @@
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 #include "support/Mp3Frames.h"
+#include "support/TestSoundCard.h"
 #include "support/WavFile.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
@@ -58,7 +58,7 @@ audio::SimulatedOptions ToneCard() {
     return options;
 }
 
-void SetSignal(audio::SimulatedSoundCard& card, const audio::SignalSpec& signal) {
+void SetSignal(test::TestSoundCard& card, const audio::SignalSpec& signal) {
     for (audio::SimulatedInput& input : card.options().inputs) input.signal = signal;
 }
 
@@ -164,7 +164,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    audio::SimulatedSoundCard card{ToneCard()};
+    test::TestSoundCard card{ToneCard()};
     Recorder recorder{card};
     std::vector<RecorderState> states;
     std::vector<QString> offers;
@@ -560,7 +560,7 @@ TEST_F(RecorderTest, AStopWhileTheDiskStallsLeavesThisThreadFree) {
 // recorder's end waits for them, nothing it posted arrives afterwards, and
 // the file in the temporary folder is whole, to be recovered at the next start.
 TEST_F(RecorderTest, EndingDuringAStalledStopWaitsForTheWrites) {
-    audio::SimulatedSoundCard other{ToneCard()};
+    test::TestSoundCard other{ToneCard()};
     auto ending = std::make_unique<Recorder>(other);
     ASSERT_TRUE(ending->open());
     ending->setSetup(recorder.setup());

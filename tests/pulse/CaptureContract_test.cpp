@@ -10,14 +10,15 @@
 #include <optional>
 #include <thread>
 
-#include "audio/SimulatedSoundCard.h"
 #include "audio/pulse/PulseCapture.h"
 #include "support/CaptureProbe.h"
 #include "support/PulseServer.h"
+#include "support/TestSoundCard.h"
 
 using namespace vantrel::audio;
 using vantrel::test::CaptureProbe;
 using vantrel::test::findInput;
+using vantrel::test::TestSoundCard;
 using vantrel::test::waitUntil;
 
 namespace {
@@ -48,11 +49,11 @@ public:
             {"Steady", InputType::Line, {Kind::Sine, SteadyToneHz, SteadyToneHz, 0.66, 0.66, {}}},
             {"Half", InputType::WhatYouHear, {Kind::Sine, 1000, 1000, 0.5, 0.5, {}}},
         };
-        return std::make_unique<SimulatedSoundCard>(o);
+        return std::make_unique<TestSoundCard>(o);
     }
     int steadyToneInput(AudioCapture& c) override { return findInput(c, "Steady"); }
     int halfScaleToneInput(AudioCapture& c) override { return findInput(c, "Half"); }
-    void loseDevice(AudioCapture& c) override { static_cast<SimulatedSoundCard&>(c).endCapture(); }
+    void loseDevice(AudioCapture& c) override { static_cast<TestSoundCard&>(c).endCapture(); }
 };
 
 class PulseRig : public Rig {

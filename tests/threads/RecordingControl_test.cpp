@@ -17,7 +17,6 @@
 #include <mutex>
 #include <thread>
 
-#include "audio/SimulatedSoundCard.h"
 #include "files/FileIo.h"
 #include "files/LeftoverRecordings.h"
 #include "files/StaleFiles.h"
@@ -29,6 +28,7 @@
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 #include "support/RecordingEventLog.h"
+#include "support/TestSoundCard.h"
 
 namespace fs = std::filesystem;
 using namespace vantrel;
@@ -104,7 +104,7 @@ protected:
             std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
 
-    audio::SimulatedSoundCard card_;
+    test::TestSoundCard card_;
     test::CaptureTap tap_;
     RecordingEventLog events_;
     RecordingControl control_;

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "audio/SimulatedSoundCard.h"
 #include "recording/RecordingControl.h"
 #include "support/FileFixtures.h"
 #include "support/Mp3Decode.h"
 #include "support/Mp3Frames.h"
 #include "support/RecordingEventLog.h"
+#include "support/TestSoundCard.h"
 
 using namespace vantrel;
 using Kind = test::RecordingEventLog::Kind;
@@ -55,7 +55,7 @@ protected:
         return true;
     }
 
-    audio::SimulatedSoundCard card_;
+    test::TestSoundCard card_;
     test::RecordingEventLog events_;
     recording::RecordingControl control_;
     test::TempFolder folder_;

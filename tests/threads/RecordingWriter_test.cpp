@@ -12,7 +12,6 @@
 #include <thread>
 #include <utility>
 
-#include "audio/SimulatedSoundCard.h"
 #include "recording/LevelIcon.h"
 #include "recording/PresetTable.h"
 #include "recording/RecordingControl.h"
@@ -23,6 +22,7 @@
 #include "support/Mp3Decode.h"
 #include "support/Mp3Encode.h"
 #include "support/RecordingEventLog.h"
+#include "support/TestSoundCard.h"
 #include "support/WavFile.h"
 
 using namespace vantrel;
@@ -195,7 +195,7 @@ protected:
     }
 
     test::TempFolder folder_;
-    audio::SimulatedSoundCard card_;
+    test::TestSoundCard card_;
     test::CaptureTap tap_;
     test::RecordingEventLog events_;
     recording::RecordingControl control_;

@@ -1,15 +1,15 @@
-#include "audio/SimulatedSoundCard.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "support/CaptureProbe.h"
+#include "support/TestSoundCard.h"
 #include "support/WavFile.h"
 
 using namespace vantrel::audio;
 using vantrel::test::CaptureProbe;
+using vantrel::test::TestSoundCard;
 using vantrel::test::waitUntil;
 
 namespace {
@@ -47,7 +47,7 @@ class CounterBlocks : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(CounterBlocks, CountingPatternRunsOnAcrossBlocksCutToWholeFrames) {
     const BlockCase& c = GetParam();
-    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Fast, c.blockBytes));
+    TestSoundCard card(counterCard(SimulatedOptions::Pace::Fast, c.blockBytes));
     CaptureProbe probe(card, c.channels);
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(11025, c.channels, probe.sink()));
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedSoundCard, PumpDeliversExactlyTheAskedBlocksOnTheCardsThread) {
-    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
+    TestSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
     CaptureProbe probe(card);
     std::atomic<std::thread::id> callbackThread;
     probe.onBlock = [&](CaptureProbe&) {
@@ -117,7 +117,7 @@ TEST(SimulatedSoundCard, FailureSwitches) {
         SCOPED_TRACE(c.name);
         SimulatedOptions o = counterCard(SimulatedOptions::Pace::Manual);
         c.set(o);
-        SimulatedSoundCard card(o);
+        TestSoundCard card(o);
         CaptureProbe probe(card);
         EXPECT_EQ(card.open(), c.open);
         EXPECT_EQ(card.start(44100, 2, probe.sink()), c.start);
@@ -126,7 +126,7 @@ TEST(SimulatedSoundCard, FailureSwitches) {
 }
 
 TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
-    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
+    TestSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
     CaptureProbe probe(card);
     std::atomic<int> told{0};
     std::atomic<std::thread::id> toldOn;
@@ -159,7 +159,7 @@ TEST(SimulatedSoundCard, EndCaptureTellsTheOwnerOnceOnTheCardsThread) {
 // Lost sound: told on the card's thread, delivered as silence of its length,
 // and the signal goes on where it would have been.
 TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
-    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
+    TestSoundCard card(counterCard(SimulatedOptions::Pace::Manual, {400}));
     CaptureProbe probe(card, 2);
     std::atomic<std::uint32_t> told{0};
     std::atomic<std::thread::id> toldOn;
@@ -193,7 +193,7 @@ TEST(SimulatedSoundCard, LostSoundIsToldAndDeliveredAsSilence) {
 TEST(SimulatedSoundCard, ALongLossComesInSlicesAndAStopCanComeBetween) {
     for (const bool pauseFirst : {false, true}) {
         SCOPED_TRACE(pauseFirst ? "paused, then stopped" : "stopped");
-        SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual));  // 20 ms blocks
+        TestSoundCard card(counterCard(SimulatedOptions::Pace::Manual));  // 20 ms blocks
         CaptureProbe probe(card, 2);
         std::atomic<bool> held{false};
         probe.onBlock = [&](CaptureProbe& p) {
@@ -230,7 +230,7 @@ TEST(SimulatedSoundCard, ALongLossComesInSlicesAndAStopCanComeBetween) {
         EXPECT_EQ(probe.violations, 0);
     }
     // Left alone, all of it comes, counted as the one block pumped.
-    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::Manual));
+    TestSoundCard card(counterCard(SimulatedOptions::Pace::Manual));
     CaptureProbe probe(card, 2);
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(44100, 2, probe.sink()));
@@ -247,7 +247,7 @@ TEST(SimulatedSoundCard, ALongLossComesInSlicesAndAStopCanComeBetween) {
 TEST(SimulatedSoundCard, EndAfterBytesCutsTheLastBlockAndTellsOnce) {
     SimulatedOptions o = counterCard(SimulatedOptions::Pace::Fast, {1000});
     o.endAfterBytes = 2502;  // cut down to whole stereo frames: 2500
-    SimulatedSoundCard card(o);
+    TestSoundCard card(o);
     CaptureProbe probe(card);
     std::atomic<int> told{0};
     card.setEndedHandler([&] { ++told; });
@@ -266,7 +266,7 @@ TEST(SimulatedSoundCard, InputSwitchesAndWhichInputIsCaptured) {
     o.pace = SimulatedOptions::Pace::Manual;
     o.inputs = {counterInput(),
                 {"Quiet", InputType::Microphone, {SignalSpec::Kind::Silence, 0, 0, 0, 0, {}}}};
-    SimulatedSoundCard card(o);
+    TestSoundCard card(o);
     EXPECT_FALSE(card.setInput(0, true));  // before open()
     EXPECT_TRUE(card.inputs().empty());
     ASSERT_TRUE(card.open());
@@ -308,7 +308,7 @@ TEST(SimulatedSoundCard, ListedAgainInputsKeepTheirPlaces) {
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
     o.inputs = {named("A"), named("B"), named("C")};
-    SimulatedSoundCard card(o);
+    TestSoundCard card(o);
     const auto names = [&card] {
         std::vector<std::string> listed;
         for (const Input& input : card.inputs()) listed.push_back(input.name);
@@ -340,7 +340,7 @@ TEST(SimulatedSoundCard, SineLevelsPerChannelAndGain) {
     SimulatedOptions o;
     o.pace = SimulatedOptions::Pace::Manual;
     o.inputs = {{"Tone", InputType::Line, {SignalSpec::Kind::Sine, 1000, 500, 0.5, 0.25, {}}}};
-    SimulatedSoundCard card(o);
+    TestSoundCard card(o);
     ASSERT_TRUE(card.open());
     struct Case {
         int level;
@@ -370,7 +370,7 @@ TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
     o.inputs = {
         {"File", InputType::Line, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path}},
         {"Missing", InputType::Line, {SignalSpec::Kind::WavFile, 0, 0, 0, 0, path + ".none"}}};
-    SimulatedSoundCard card(o);
+    TestSoundCard card(o);
     ASSERT_TRUE(card.open());
     CaptureProbe probe(card);
     card.setInput(0, true);
@@ -386,7 +386,7 @@ TEST(SimulatedSoundCard, WavFileIsPlayedSampleBySampleAndLooped) {
 }
 
 TEST(SimulatedSoundCard, RealTimePaceDeliversTwentyMillisecondBlocks) {
-    SimulatedSoundCard card(counterCard(SimulatedOptions::Pace::RealTime));
+    TestSoundCard card(counterCard(SimulatedOptions::Pace::RealTime));
     CaptureProbe probe(card);
     ASSERT_TRUE(card.open());
     ASSERT_TRUE(card.start(44100, 2, probe.sink()));

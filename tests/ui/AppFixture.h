@@ -26,10 +26,10 @@
 #include <sstream>
 #include <string>
 
-#include "audio/SimulatedSoundCard.h"
 #include "files/AppFolder.h"
 #include "settings/Settings.h"
 #include "support/SaveWindowParts.h"
+#include "support/TestSoundCard.h"
 #include "ui/NoticePopup.h"
 #include "ui/NoticeWindow.h"
 #include "ui/Program.h"

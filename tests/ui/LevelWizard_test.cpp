@@ -17,17 +17,17 @@
 #include <stdexcept>
 
 #include "audio/DefaultInput.h"
-#include "audio/SimulatedSoundCard.h"
 #include "files/AppFolder.h"
 #include "recording/LevelProbe.h"
 #include "support/CaptureTap.h"
+#include "support/TestSoundCard.h"
 #include "support/ToneCard.h"
 #include "support/WizardParts.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Prompt.h"
 
 using namespace vantrel;
-using audio::SimulatedSoundCard;
+using test::TestSoundCard;
 using ui::LevelWizard;
 using ui::Prompt;
 
@@ -77,7 +77,7 @@ QByteArray readAll(const QString& path) {
 class LevelWizardTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SimulatedSoundCard> card_;
+    std::unique_ptr<TestSoundCard> card_;
     std::unique_ptr<recording::LevelProbe> probe_;
     std::unique_ptr<LevelWizard> wizard_;
 
@@ -115,7 +115,7 @@ private slots:
     void initTestCase() { Prompt::setScripted(true); }
 
     void init() {
-        card_ = std::make_unique<SimulatedSoundCard>(test::toneCard());
+        card_ = std::make_unique<TestSoundCard>(test::toneCard());
         Prompt::clearHistory();
         Prompt::setNextAnswers({});
     }

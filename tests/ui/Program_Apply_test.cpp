@@ -33,7 +33,7 @@ private slots:
     void applyWritesSixKeysAndShowsSummary() {
         test::writeTextFile(test::settingsPath(),
                             "; kept\n[Recorder]\nLastDir=/old/\n[Other]\nKey=Value\n");
-        audio::SimulatedSoundCard card(namedInputs());
+        test::TestSoundCard card(namedInputs());
         test::App form(card);
         form.window->present();
         QVERIFY(form.window->isVisible());
@@ -70,7 +70,7 @@ private slots:
     void applyWithNoInput() {
         audio::SimulatedOptions options;
         options.inputs.clear();
-        audio::SimulatedSoundCard card(options);
+        test::TestSoundCard card(options);
         test::App form(card);
         form.window->present();
         form.stereo->setChecked(false);
@@ -84,7 +84,7 @@ private slots:
 
     void cancelKeepsFileButNextRecordingUsesChange() {
         test::writeTextFile(test::settingsPath(), "[Recorder]\nQuality=12\n");
-        audio::SimulatedSoundCard card(namedInputs());
+        test::TestSoundCard card(namedInputs());
         {
             test::App form(card);
             form.window->present();
@@ -106,7 +106,7 @@ private slots:
     }
 
     void failedWriteKeepsWindowOpen() {
-        audio::SimulatedSoundCard card(namedInputs());
+        test::TestSoundCard card(namedInputs());
         test::App form(card);
         form.window->present();
         // A folder path through a regular file fails with ENOTDIR, even for root.

@@ -25,7 +25,7 @@ audio::SimulatedInput usbMicrophone() {
 }
 
 // The place of the input in the card's list as last read.
-int indexOf(const audio::SimulatedSoundCard& card, const std::string& name) {
+int indexOf(const test::TestSoundCard& card, const std::string& name) {
     for (const audio::Input& input : card.inputs())
         if (input.name == name) return input.index;
     return -1;
@@ -57,13 +57,13 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, selected);
         test::writeTextFile(test::settingsPath(), "[Recorder]\n" + file.toStdString());
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QCOMPARE(form.inputs->currentText(), selected);
     }
 
     void applyWritesPlaceAndName() {
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         form.window->present();
         form.inputs->setCurrentIndex(2);
@@ -77,7 +77,7 @@ private slots:
     // one goes, so the chosen one moves up the list.
     void listStaysAndTheRecordingKeepsItsInput() {
         test::writeTextFile(test::settingsPath(), "[Recorder]\nChannel=1\nChannelName=Line In\n");
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
         QCOMPARE(form.inputs->currentIndex(), 1);
@@ -125,7 +125,7 @@ private slots:
             "[Recorder]\nChannel=1\nChannelName=USB Microphone\nChannelTitle=USB Microphone\n";
         test::writeTextFile(test::settingsPath(), file);
         ui::NoticePopup::setTiming(600000, 1);  // notices stay for reading
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QCOMPARE(test::noticeTexts(*form.notices),
                  QStringList{
@@ -171,7 +171,7 @@ private slots:
         ui::NoticePopup::setTiming(600000, 1);
         audio::SimulatedOptions options = test::manualToneCard();
         options.inputs.clear();
-        audio::SimulatedSoundCard card(options);
+        test::TestSoundCard card(options);
         test::App form(card);
         QCOMPARE(test::noticeTexts(*form.notices),
                  QStringList{
@@ -186,7 +186,7 @@ private slots:
     void applyingAnotherInputReplacesIt() {
         test::writeTextFile(test::settingsPath(),
                             "[Recorder]\nChannel=1\nChannelName=USB Microphone\n");
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         form.inputs->setCurrentIndex(form.inputs->findText(QStringLiteral("Line In")));
@@ -205,7 +205,7 @@ private slots:
     // The wizard lists the inputs as they are when it opens, and the one picked
     // there comes back to the settings window by its identity.
     void wizardListsNewInputsAndHandsBackByIdentity() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         card.options().inputs.insert(card.options().inputs.begin() + 1, usbMicrophone());
@@ -233,7 +233,7 @@ private slots:
     // The input picked in the wizard goes away before it listens: the wizard
     // says so rather than listen to whatever took its place.
     void wizardRefusesAnInputThatWentAway() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QStringList texts;

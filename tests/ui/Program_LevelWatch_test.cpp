@@ -41,7 +41,7 @@ private slots:
     // The wrong-input notice's link opens the settings once the recording is
     // saved, not in the middle of it.
     void wrongInputLinkOpensSettingsAfterTheRecording() {
-        audio::SimulatedSoundCard card(cardOptions(audio::SignalSpec::Kind::Silence, 0));
+        test::TestSoundCard card(cardOptions(audio::SignalSpec::Kind::Silence, 0));
         test::App form(card);
         form.recorder().pipeline().waitForRoom = true;  // the test pumps faster than real time
         form.click();
@@ -85,7 +85,7 @@ private slots:
         test::writeTextFile(test::settingsPath(),
                             "[Recorder]\nQuality=0\nStereo=0\n"
                             "SilenceNotice=1\nSilenceStop=1\n");
-        audio::SimulatedSoundCard card(
+        test::TestSoundCard card(
             cardOptions(audio::SignalSpec::Kind::Sine, std::pow(10.0, -50.0 / 20)));
         test::App form(card);
         QCOMPARE(form.level->value(), 10);

@@ -22,7 +22,7 @@ namespace {
 
 // "Optimize..." in the shown settings window, finished at once, with the
 // device failing to open again afterwards.
-void optimizeAndFailReopening(test::App& form, audio::SimulatedSoundCard& card) {
+void optimizeAndFailReopening(test::App& form, test::TestSoundCard& card) {
     form.window->present();
     QTimer::singleShot(0, [&] {
         card.options().failOpen = true;
@@ -39,7 +39,7 @@ private slots:
     void init() { test::resetWorld(); }
 
     void resultsComeBackIntoControls() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QCOMPARE(form.inputs->currentIndex(), 3);
@@ -79,7 +79,7 @@ private slots:
 
     // The device cannot be opened again after the run: said, and the program ends.
     void deviceCannotBeReopened() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         optimizeAndFailReopening(form, card);
@@ -93,7 +93,7 @@ private slots:
     // The same with a real box: the program ends only once the user has
     // closed it, and nothing can be started from the tray meanwhile.
     void deviceCannotBeReopenedWaitsForTheUser() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         ui::Prompt::setScripted(false);

@@ -59,7 +59,7 @@ private slots:
     void init() { test::resetWorld(); }
 
     void recordAndSave() {
-        audio::SimulatedSoundCard card(toneCard(1000));
+        test::TestSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
 
@@ -103,7 +103,7 @@ private slots:
         QFETCH(int, trayIcon);
         test::writeTextFile(test::settingsPath(),
                             "[Recorder]\nVolume=100\nTrayMeter=" + key.toStdString() + "\n");
-        audio::SimulatedSoundCard card(toneCard(1000));
+        test::TestSoundCard card(toneCard(1000));
         test::App form(card);
         form.recorder().wantLiveMeter();
         form.click();
@@ -120,7 +120,7 @@ private slots:
     // start is refused is the recorder's own test); the input is the one the
     // settings window has chosen, none here.
     void refusedStartShowsAnError() {
-        audio::SimulatedSoundCard card(toneCard(1000));
+        test::TestSoundCard card(toneCard(1000));
         test::App form(card);
         form.window->present();
         form.inputs->setCurrentIndex(-1);
@@ -144,7 +144,7 @@ private slots:
     // already being saved: a click on the tray meanwhile starts nothing, and
     // the save window offers the stopped recording, whose Cancel deletes only it.
     void clickDuringFinalWriteErrorStartsNothing() {
-        audio::SimulatedSoundCard card(toneCard(1000));
+        test::TestSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         // The stop's own writes (once the writer wrote all the sound it had) fail.
@@ -199,7 +199,7 @@ private slots:
     // closes; a recording started while that error shows keeps its file, and
     // its stop offers it.
     void recordingStartedDuringSettingsErrorKeepsItsFile() {
-        audio::SimulatedSoundCard card(toneCard(1000));
+        test::TestSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         // A folder where the settings file belongs: every write of it fails.
@@ -250,7 +250,7 @@ private slots:
     // the saving icon, the tray takes no click meanwhile, and the save
     // window opens once the disk has taken the recording.
     void stopWhileTheDiskStallsLeavesTheTrayFree() {
-        audio::SimulatedSoundCard card(toneCard(1000));
+        test::TestSoundCard card(toneCard(1000));
         test::App form(card);
         form.level->setValue(100);
         std::mutex mutex;

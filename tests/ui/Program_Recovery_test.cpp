@@ -106,7 +106,7 @@ private slots:
             },
             [](ui::SaveWindow& d) { test::saveWindowParts(d).savePanel->clickCancel(); },
         });
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
 
         QCOMPARE(dialogs.seen(), 2);
@@ -154,7 +154,7 @@ private slots:
             std::vector<test::SaveDialogWatch::Act>{[&](ui::SaveWindow& d) {
                 test::saveAs(d, QString::fromStdString(test::testAppDir() + "ours"));
             }});
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QCOMPARE(dialogs.seen(), 0);
         QCOMPARE(test::readTextFile(tmp + "/tmpfile1.mp3"), live);
@@ -184,7 +184,7 @@ private slots:
         const std::string kept = test::testAppDir() + "kept";
         test::SaveDialogWatch dialogs(std::vector<test::SaveDialogWatch::Act>{
             [&](ui::SaveWindow& d) { test::saveAs(d, QString::fromStdString(kept)); }});
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QCOMPARE(dialogs.seen(), 1);
         QVERIFY(test::fs::file_size(kept + ".mp3") > 0);

@@ -66,7 +66,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QString, text);
         QFETCH(bool, stillOffered);
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.level->setValue(100);
         form.click();

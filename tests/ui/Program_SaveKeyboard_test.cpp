@@ -20,7 +20,7 @@ class ProgramSaveKeyboard : public QObject {
 
     // Starts a recording on a disk that is full once `full` is set, and waits
     // for some of its sound to be on the disk.
-    static void recordOnFillableDisk(test::App& form, audio::SimulatedSoundCard& card,
+    static void recordOnFillableDisk(test::App& form, test::TestSoundCard& card,
                                      std::atomic<bool>& full) {
         form.recorder().pipeline().disk.write = [&full, system = recording::DiskCalls::system()](
                                                     int fd, const void* data, std::size_t size,
@@ -55,7 +55,7 @@ private slots:
     void whoseStop() {
         QFETCH(QString, stop);
         QFETCH(bool, takesKeyboard);
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.level->setValue(100);
 
@@ -114,7 +114,7 @@ private slots:
     void stopErrorBox() {
         QFETCH(QString, stop);
         QFETCH(bool, modal);
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.level->setValue(100);
         std::atomic<bool> diskFull = false;
@@ -160,7 +160,7 @@ private slots:
             taken << window.takesKeyboard();
             test::saveWindowParts(window).savePanel->clickCancel();
         });
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QTRY_COMPARE(watch.seen(), 1);
         form.settle();

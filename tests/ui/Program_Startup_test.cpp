@@ -23,7 +23,7 @@ private slots:
     void init() { test::resetWorld(); }
 
     void defaultsWithoutFile() {
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QVERIFY(form.started());
         QVERIFY(test::promptTexts().isEmpty());
@@ -47,7 +47,7 @@ private slots:
         test::writeTextFile(test::settingsPath(),
                             "[Recorder]\nChannel=1\nQuality=5\nVolume=55\nStereo=0\nVBR=1\n"
                             "HideWiz1=1\nLastDir=/somewhere/music/\n");
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QCOMPARE(form.inputs->currentIndex(), 1);
         QCOMPARE(form.quality->value(), 5);
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(int, selected);
         test::writeTextFile(test::settingsPath(), ini.toStdString());
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QCOMPARE(form.inputs->currentIndex(), selected);
         QVERIFY(form.quality->value() >= 0 && form.quality->value() <= 19);
@@ -86,7 +86,7 @@ private slots:
     void noInputs() {
         audio::SimulatedOptions options;
         options.inputs.clear();
-        audio::SimulatedSoundCard card(options);
+        test::TestSoundCard card(options);
         test::App form(card);
         QVERIFY(form.started());
         QCOMPARE(form.inputs->count(), 0);
@@ -97,7 +97,7 @@ private slots:
         const QString message = QStringLiteral("Can not initiate defualt recording device.");
         audio::SimulatedOptions options;
         options.failOpen = true;
-        audio::SimulatedSoundCard card(options);
+        test::TestSoundCard card(options);
         test::App form(card);
 
         // Nothing is made when the device cannot be opened: main returns 1.
@@ -112,7 +112,7 @@ private slots:
     }
 
     void hiddenPlacedAndIdle() {
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QVERIFY(!form.window->isVisible());
         QCOMPARE(form.window->windowTitle(), QStringLiteral("Vantrel 2004"));
@@ -132,7 +132,7 @@ private slots:
         test::writeTextFile(tmp + "/other.mp3", "left over");
         test::writeTextFile(tmp + "/sub/.hidden", "x");
         test::fs::permissions(tmp + "/tmpfile1.mp3", test::fs::perms::owner_read);
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         QVERIFY(test::fs::is_directory(tmp));
         QVERIFY(test::fs::is_empty(tmp));

@@ -66,7 +66,7 @@ private slots:
     void menuItemsAndCaptions() {
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::manualToneCard());
+            test::TestSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             const QList<QAction*> items = form.menu->actions();
@@ -107,7 +107,7 @@ private slots:
         };
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::manualToneCard());
+            test::TestSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             QStringList seen;
@@ -148,7 +148,7 @@ private slots:
     void accessKeysDoWhatTheCaptionsSay() {
         for (const bool sni : {false, true}) {
             ui::TrayIcon::simulateStatusNotifierHost(sni);
-            audio::SimulatedSoundCard card(test::manualToneCard());
+            test::TestSoundCard card(test::manualToneCard());
             test::App form(card);
             ui::TrayIcon::simulateStatusNotifierHost(false);
             QStringList opened;
@@ -207,7 +207,7 @@ private slots:
     // Clicks from a host's copy of the menu while the tray is disabled (the
     // level optimizer holds the device, or the program is closing) do nothing.
     void menuIgnoredWhileTrayDisabled() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         std::unique_ptr<recording::LevelProbe> probe = form.recorder().lendDevice();
@@ -227,7 +227,7 @@ private slots:
     }
 
     void menuByState() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         compare(openMenu(form), {false, QStringLiteral("&Pause"), false, true}, "idle");
 
@@ -257,7 +257,7 @@ private slots:
     }
 
     void savingIgnoresTheMouse() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setDoubleClickInterval(1);
         form.click();
@@ -308,7 +308,7 @@ private slots:
     }
 
     void doubleClickInIdleOpensWindowOnly() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.trayIcon().setDoubleClickInterval(20);
         form.trayIcon().activate(QSystemTrayIcon::Trigger);
@@ -334,7 +334,7 @@ private slots:
     }
     void doubleClickWhileRecording() {
         QFETCH(bool, paused);
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.click();
         if (paused) form.tray().togglePause();
@@ -356,7 +356,7 @@ private slots:
     }
     void exitGoesThroughSaveDialog() {
         QFETCH(int, state);
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         if (state > 0) {
@@ -394,7 +394,7 @@ private slots:
         test::ScopedEnv dataDirs("XDG_DATA_DIRS", desktop + "/share");
         test::ScopedEnv dataHome("XDG_DATA_HOME", desktop + "/home");
         test::ScopedEnv configDirs("XDG_CONFIG_DIRS", desktop + "/etc");
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         const QString folder = QString::fromStdString(files::appFolder());
@@ -425,7 +425,7 @@ private slots:
     }
 
     void linkUnderlinedUnderPointer() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         form.window->present();
         QEvent enter(QEvent::Enter), leave(QEvent::Leave);

@@ -22,7 +22,7 @@ private slots:
     void init() { test::resetWorld(); }
 
     void controlsInPlace() {
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         struct Place {
             QWidget* widget;
@@ -61,7 +61,7 @@ private slots:
     }
 
     void tabOrderAndFocusOnShow() {
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         const QList<QWidget*> order = {form.inputs, form.quality, form.stereo, form.vbr,
                                        form.level};
@@ -76,7 +76,7 @@ private slots:
     }
 
     void tooltipsFollowChangesOnlyWhileVisible() {
-        audio::SimulatedSoundCard card;
+        test::TestSoundCard card;
         test::App form(card);
         const QString startQuality = form.quality->toolTip();
 
@@ -103,7 +103,7 @@ private slots:
     // Closing the window as a whole leaves the program, a running recording
     // through the save window first.
     void closingTheWindowLeavesTheProgram() {
-        audio::SimulatedSoundCard card(test::manualToneCard());
+        test::TestSoundCard card(test::manualToneCard());
         test::App form(card);
         QSignalSpy closed(&form.tray(), &ui::TrayController::closed);
         form.click();
