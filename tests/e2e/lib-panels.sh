@@ -15,8 +15,15 @@ cinnamon_eval() {
 }
 
 # The panel (the sessions have one): "X Y W H". Cinnamon draws its panels
-# itself; the others' panels are windows of the dock type.
+# itself; the others' panels are windows of the dock type. Found once the
+# session is up (panel_found), as it stays where it is.
+E2E_PANEL_BOX=""
+panel_found() { E2E_PANEL_BOX=$(panel_box) && [[ -n $E2E_PANEL_BOX ]]; }
 panel_box() {
+  if [[ -n $E2E_PANEL_BOX ]]; then
+    echo "$E2E_PANEL_BOX"
+    return 0
+  fi
   if [[ $E2E_HOST == cinnamon ]]; then
     cinnamon_eval 'const a = Main.panelManager.getPanelsInMonitor(0)[0].actor;
       const [x, y] = a.get_transformed_position(); const [w, h] = a.get_size();
@@ -48,6 +55,7 @@ still() {
 # panel_snapshot: the screen before the program shows anything.
 panel_snapshot() {
   still "$E2E_WORK/panel-empty.png" || fail "the desktop does not come to rest"
+  wait_until 10 panel_found || fail "no panel"
 }
 
 # changed_area X Y W H: the part of that area that differs from the snapshot
@@ -102,7 +110,7 @@ panel_icon_image() {
 # icon_differs FILE: the icon drawn now is not the one in FILE.
 icon_differs() {
   panel_icon_image "$E2E_WORK/icon-now.png"
-  [[ $(compare -metric AE "$1" "$E2E_WORK/icon-now.png" null: 2>&1) != 0 ]]
+  ! alike "$1" "$E2E_WORK/icon-now.png"
 }
 icon_is() { ! icon_differs "$1"; }
 sni_gone() { ! sni_registered; }
@@ -121,21 +129,36 @@ taskbar_shows() {
   read -r x y w h <<<"$(taskbar_area)"
   changed_area "$x" "$y" "$w" "$h" >/dev/null
 }
-# notice_off_taskbar: the taskbar stays as it was for as long as the notice
-# shows (looked at again and again: a taskbar may take a moment to add a
-# button).
+# The notice shows for a few seconds only: notice_on_taskbar_looked takes
+# the first look at once when it shows, notice_off_taskbar looks on for as
+# long as it shows (a taskbar may take a moment to add a button); the
+# taskbar stays as it was. A look counts when the notice still shows after
+# it.
+E2E_TASKBAR_LOOKS=0
+taskbar_as_before() {
+  local x y w h
+  read -r x y w h <<<"$E2E_TASKBAR"
+  ! changed_now "$x" "$y" "$w" "$h" >/dev/null || {
+    cp "$E2E_WORK/area-now.png" "$E2E_SHOTS/$E2E_NAME-taskbar.png"
+    fail "the panel's taskbar lists the notice (see $E2E_SHOTS/$E2E_NAME-taskbar.png)"
+  }
+  if notice_shown; then E2E_TASKBAR_LOOKS=$((E2E_TASKBAR_LOOKS + 1)); fi
+}
+notice_on_taskbar_looked() {
+  E2E_TASKBAR=$(taskbar_area)
+  E2E_TASKBAR_LOOKS=0
+  taskbar_as_before
+}
+# notice_found: the notice shows; its window in E2E_NOTICE (which the checks
+# of its place and kind can read after it went).
+notice_found() { E2E_NOTICE=$(notice_window); }
 notice_off_taskbar() {
-  local x y w h looks=0 deadline=$((SECONDS + 20))
-  read -r x y w h <<<"$(taskbar_area)"
+  local deadline=$((SECONDS + 20))
   while notice_shown; do
     ((SECONDS < deadline)) || fail "the notice stays"
-    ! changed_now "$x" "$y" "$w" "$h" >/dev/null || {
-      cp "$E2E_WORK/area-now.png" "$E2E_SHOTS/$E2E_NAME-taskbar.png"
-      fail "the panel's taskbar lists the notice (see $E2E_SHOTS/$E2E_NAME-taskbar.png)"
-    }
-    looks=$((looks + 1))
+    taskbar_as_before
   done
-  ((looks > 0)) || fail "the notice went before the taskbar was looked at"
+  ((E2E_TASKBAR_LOOKS > 0)) || fail "the notice went before the taskbar was looked at"
 }
 
 # skips_taskbar WINDOW: the window asks window lists and switchers to leave it
@@ -143,11 +166,11 @@ notice_off_taskbar() {
 skips_taskbar() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 
 notice_gone() { ! notice_window >/dev/null; }
-# notice_by_tray: the notice sits whole in the corner by the tray, above the
-# panel at the bottom and at the screen's right edge.
+# notice_by_tray WINDOW: the notice sits whole in the corner by the tray,
+# above the panel at the bottom and at the screen's right edge.
 notice_by_tray() {
   local x y w h px py pw
-  read -r x y w h <<<"$(geometry "$(notice_window)")" || return 1
+  read -r x y w h <<<"$(geometry "$1")" || return 1
   read -r px py pw _ <<<"$(panel_box)"
   ((y + h <= py && y + h >= py - 40 && x + w <= px + pw && x + w >= px + pw - 60))
 }

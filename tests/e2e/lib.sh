@@ -49,6 +49,31 @@ wait_until() {
   done
 }
 
+# alike A B: two images with the same pixels.
+alike() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
+
+# wait_steady SECONDS HOLD FILE LOOK...: true once what LOOK shows (LOOK FILE
+# writes an image) has stayed alike for HOLD seconds, looked at again and
+# again (HOLD 0: two looks in a row alike); FILE holds it then. False after
+# SECONDS.
+wait_steady() {
+  rm -f "$3"
+  E2E_STEADY_SINCE=""
+  wait_until "$1" looks_steady "${@:2}"
+}
+looks_steady() {
+  local hold=$1 file=$2 next=$2.next.png
+  shift 2
+  "$@" "$next" || return 1
+  if [[ -n $E2E_STEADY_SINCE && -f $file ]] && alike "$file" "$next"; then
+    awk -v a="$E2E_STEADY_SINCE" -v b="$(now)" -v h="$hold" 'BEGIN { exit !(b - a >= h) }'
+    return
+  fi
+  mv "$next" "$file"
+  E2E_STEADY_SINCE=$(now)
+  return 1
+}
+
 # e2e_session [--host HOST]: starts the display, tray host and sound server
 # (see desktop-session.sh); the host in E2E_HOST.
 e2e_session() {

@@ -54,9 +54,11 @@ sni_menu_is "while recording" "${recording[@]}"
 
 # A double-click while recording: the notice, by the tray, out of the taskbar.
 click_sni 1 2
-wait_until 10 notice_shown || fail "a double-click while recording gave no notice"
-wait_until 5 notice_by_tray || fail "the notice is not by the tray: $(geometry "$(notice_window)")"
-skips_taskbar "$(notice_window)" || fail "the notice does not ask to skip the taskbar"
+wait_until 10 notice_found || fail "a double-click while recording gave no notice"
+# It shows for a few seconds: the looks that need it shown come first.
+skips_taskbar "$E2E_NOTICE" || fail "the notice does not ask to skip the taskbar"
+notice_on_taskbar_looked
+wait_until 5 notice_by_tray "$E2E_NOTICE" || fail "the notice is not by the tray: $(geometry "$E2E_NOTICE")"
 screenshot "$host-notice"
 notice_off_taskbar
 window_gone '^Save as$' || fail "a double-click stopped the recording"
@@ -122,10 +124,16 @@ sni_open_menu
 menu_click 1
 wait_until 20 recording_grows || fail "a click on Record started no recording"
 wait_until 10 icon_differs "$E2E_WORK/icon-idle.png" || fail "the icon does not change while recording"
-panel_icon_image "$E2E_WORK/icon-tone.png"
+# The meter starts empty and rises with the first sound, which the panel may
+# draw a moment later: the tone's meter is the one that then stays.
+wait_steady 10 1 "$E2E_WORK/icon-tone.png" panel_icon_image || fail "the meter does not settle with the tone"
 pactl unload-module "$E2E_TONE"
 wait_until 10 icon_differs "$E2E_WORK/icon-tone.png" || fail "the meter stays up in silence"
-panel_icon_image "$E2E_WORK/icon-silence.png"
+# In silence the meter holds a second, then falls a band at a time: down
+# once it stays longer than it holds.
+wait_steady 15 1.5 "$E2E_WORK/icon-silence.png" panel_icon_image ||
+  fail "the meter does not settle in silence"
+! alike "$E2E_WORK/icon-tone.png" "$E2E_WORK/icon-silence.png" || fail "the meter shows the tone as silence"
 play_tone 440
 wait_until 10 icon_differs "$E2E_WORK/icon-silence.png" || fail "the meter stays down with the tone back"
 click_sni 1
