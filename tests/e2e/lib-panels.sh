@@ -1,12 +1,11 @@
 # shellcheck shell=bash
-# Sourced by lib.sh: the StatusNotifierItem hosts whose panels draw our icon
-# among their own widgets (Cinnamon, LXQt, MATE), where no window of its own
-# shows where it is. The icon is found as drawn: what the panel shows now and
+# Sourced after lib.sh by the panel tests: the StatusNotifierItem hosts whose
+# panels draw our icon among their own widgets (Cinnamon, LXQt, MATE), where
+# no window of its own shows where it is. The icon is found as drawn: what the panel shows now and
 # did not show before the program started. What the host's menu shows is
 # read from its pixels too: the rows of text in it.
-
-# The hosts found this way.
-panel_host() { [[ ${E2E_HOST:-} == @(cinnamon|lxqt|mate) ]]; }
+# shellcheck source=lib-sni.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib-sni.sh"
 
 # cinnamon_eval JS: what the JavaScript gives, a string without its quotes.
 cinnamon_eval() {
@@ -39,21 +38,18 @@ panel_box() {
 
 # still FILE [X Y W H]: the screen, or that area of it, in FILE once two
 # looks a moment apart agree (a panel may still be fading something in).
-still() {
-  local previous=$E2E_WORK/still-previous.png crop=()
-  (($# == 5)) && crop=(-crop "${4}x${5}+${2}+${3}" +repage)
-  import -window root "${crop[@]}" "$previous"
-  for _ in $(seq 20); do
-    sleep 0.2
-    import -window root "${crop[@]}" "$1"
-    [[ $(compare -metric AE "$previous" "$1" null: 2>&1) == 0 ]] && return 0
-    cp "$1" "$previous"
-  done
-  return 1
+still() { wait_steady 8 0 "$1" grab "${@:2}"; }
+# grab [X Y W H] FILE: the screen, or that area of it.
+grab() {
+  if (($# == 5)); then
+    import -window root -crop "${3}x${4}+${1}+${2}" +repage "$5"
+  else
+    import -window root "$1"
+  fi
 }
 
-# panel_snapshot: the screen before the program shows anything.
-panel_snapshot() {
+# The screen before the program shows anything, once the session is up.
+session_up() {
   still "$E2E_WORK/panel-empty.png" || fail "the desktop does not come to rest"
   wait_until 10 panel_found || fail "no panel"
 }
@@ -100,6 +96,20 @@ panel_icon_box() {
   [[ -n $E2E_ICON_BOX ]] || fail "the icon was not looked for yet (panel_icon_found)"
   echo "$E2E_ICON_BOX"
 }
+sni_icon_box() { panel_icon_box; }
+# sni_shot_area [MENU]: of a long panel, its end from a little before the
+# icon or the menu.
+sni_shot_area() {
+  local x y w h mx ix
+  read -r x y w h <<<"$(panel_box)"
+  read -r ix _ <<<"$(panel_icon_box)"
+  if [[ -n ${1:-} ]]; then
+    read -r mx _ <<<"$(geometry "$1")"
+    ((mx < ix)) && ix=$mx
+  fi
+  ((ix - 40 > x)) && w=$((w - (ix - 40 - x))) x=$((ix - 40))
+  echo "$x $y $((w - 4)) $h"
+}
 
 # panel_icon_image FILE: our icon as drawn now.
 panel_icon_image() {
@@ -113,7 +123,6 @@ icon_differs() {
   ! alike "$1" "$E2E_WORK/icon-now.png"
 }
 icon_is() { ! icon_differs "$1"; }
-sni_gone() { ! sni_registered; }
 
 # The panel's taskbar: all of the panel left of our icon (the window list
 # starts at its left end), unchanged since the snapshot while no window of
@@ -153,12 +162,13 @@ notice_on_taskbar_looked() {
 # of its place and kind can read after it went).
 notice_found() { E2E_NOTICE=$(notice_window); }
 notice_off_taskbar() {
-  local deadline=$((SECONDS + 20))
-  while notice_shown; do
-    ((SECONDS < deadline)) || fail "the notice stays"
-    taskbar_as_before
-  done
+  WAIT_POLL_SECONDS=0 wait_until 20 notice_gone_taskbar_as_before || fail "the notice stays"
   ((E2E_TASKBAR_LOOKS > 0)) || fail "the notice went before the taskbar was looked at"
+}
+notice_gone_taskbar_as_before() {
+  notice_shown || return 0
+  taskbar_as_before
+  return 1
 }
 
 # skips_taskbar WINDOW: the window asks window lists and switchers to leave it
@@ -236,6 +246,5 @@ save_typed() {
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$1"
   xdotool key Return
-  wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-  wait_until 10 test -s "$MUSIC/$1.mp3" || fail "no $MUSIC/$1.mp3"
+  saved "$MUSIC/$1.mp3"
 }
