@@ -4,6 +4,7 @@
 # checked as the tray's is; Exit ends the program. With a tray host that
 # comes during the wait, the tray icon shows and no window does.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_session --no-tray
 MUSIC="$HOME/Music"
 ini_last_dir "$MUSIC"
@@ -38,8 +39,7 @@ xdotool key space
 t1=$(now)
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after Stop"
 save_as "window"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/window.mp3" || fail "no $MUSIC/window.mp3"
+saved "$MUSIC/window.mp3"
 check_mp3 "$MUSIC/window.mp3" 44100 2 440 "$(elapsed "$t0" "$t1")"
 
 # Exit: the bottom row, below the meter.

@@ -7,6 +7,7 @@
 # after a failure) leaves the user's files.
 # Every step is bounded so that the purge runs within the test's time limit.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 build=$(dirname "$VANTREL_EXE")
 SUDO=()
 [[ $(id -u) -ne 0 ]] && SUDO=(sudo -n)
@@ -79,8 +80,7 @@ secs=$(record_seconds 4) || exit 1
 [[ $(mode "$STATE") == 700 && $(mode "$STATE/tmp") == 700 ]] ||
   fail "the state folders are not private: $(mode "$STATE") $(mode "$STATE/tmp")"
 save_as tone
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$HOME/tone.mp3" || fail "no $HOME/tone.mp3"
+saved "$HOME/tone.mp3"
 [[ -z $(temp_recording) ]] || fail "the temporary recording is left"
 check_mp3 "$HOME/tone.mp3" 44100 2 440 "$secs"
 wait_until 10 grep -qxF "LastDir=$HOME/" "$CONFIG/vantrel.ini" || fail "no LastDir in the settings"

@@ -4,6 +4,7 @@
 # the recording reaches the limit, tells the user and offers what was written,
 # cut back to whole frames: a full disk, not a killed process.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 LIMIT_BLOCKS=100  # of 1024 bytes: about 6 s at 128 kbps

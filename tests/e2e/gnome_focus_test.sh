@@ -8,6 +8,7 @@
 # window mapped), and without a token from the host the program has no way
 # to ask for it again.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-gnome.sh"
 e2e_gnome_session
 
 start_vantrel

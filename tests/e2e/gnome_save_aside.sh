@@ -6,6 +6,7 @@
 # With Xwayland only (GNOME_XWAYLAND=1): on Wayland the toolkit's window
 # buffers are files as well, and the limit would end the program instead.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-gnome.sh"
 E2E_NAME=gnome_save_aside
 [[ ${GNOME_XWAYLAND:-} == 1 ]] || fail "runs with GNOME_XWAYLAND=1"
 e2e_gnome_session
@@ -50,11 +51,7 @@ read -r x y w h <<<"$(other_window typist)"
 "$E2E_TOOLS/gnome-session.sh" click "$E2E_GNOME" $((x + w / 2)) $((y + h / 2))
 typist_focused() { [[ $(gnome_focus) == typist ]]; }
 wait_until 5 typist_focused || fail "the typist has not the keyboard: '$(gnome_focus)'"
-deadline=$((SECONDS + 60))
-until gnome_window_shown '^Save as$'; do
-  ((SECONDS < deadline)) || fail "no Save as window at the limit"
-  gnome_type "abc "
-done
+typing_until 60 gnome_window_shown gnome_type || fail "no Save as window at the limit"
 mark=$(wc -l <"$TYPIST_LOG")
 gnome_type "hello"
 gnome_key Escape Return

@@ -10,6 +10,7 @@
 # up after the program. The program chooses Xwayland by itself where the
 # session has it.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-gnome.sh"
 e2e_gnome_session
 # The file is played through the desktop's launcher: a stand-in notes what
 # it was given.
@@ -63,9 +64,7 @@ t0=$(now)
 wait_until 20 recording_grows || fail "the double-click started no recording"
 wait_until 10 gnome_window_gone '^Vantrel 2004$' || fail "the settings window stays while recording"
 gnome_menu_closed || fail "the double-click opened the menu"
-recording=("Rec_ord off" "_Pause on" "_Stop  [Tray Click] on"
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
-sni_menu_is "while recording" "${recording[@]}"
+sni_menu_is "while recording" "${SNI_RECORDING[@]}"
 sleep 1  # the meter shows sound in the screenshot
 read -r x y w h <<<"$(gnome_icon)"
 gnome_screenshot "$GNOME_SHOT"-tray-recording $((x - 40)) 0 $((w + 80)) "$h"
@@ -81,23 +80,21 @@ gnome_open_menu
 gnome_choose "Resume"
 tp1=$(now)
 wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
-sni_menu_is "resumed" "${recording[@]}"
+sni_menu_is "resumed" "${SNI_RECORDING[@]}"
 sleep 2  # recording time after the resume
 
 # The next double-click stops: "Save as", which takes the keyboard.
 gnome_click_icon 1 2
 t1=$(now)
 wait_until 30 gnome_window_shown '^Save as$' || fail "no Save as window after the stop"
-sni_menu_is "while saving" "Rec_ord off" "_Pause off" "_Stop  [Tray Click] off" \
-  "_Config...  [Tray Doulble-Click] off" "_Help... off" "E_xit off"
+sni_menu_is "while saving" "${SNI_SAVING[@]}"
 focused() { [[ $(gnome_focus) == "Save as" ]]; }
 wait_until 10 focused || fail "the Save as window has not the keyboard (focus: '$(gnome_focus)')"
 gnome_screenshot "$GNOME_SHOT"-save-dialog
 gnome_key Control_L+a
 gnome_type "gnome"
 gnome_key Return
-wait_until 30 gnome_window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/gnome.mp3" || fail "no $MUSIC/gnome.mp3 (found: $(find "$HOME" -name '*.mp3'))"
+saved "$MUSIC/gnome.mp3" gnome_window_gone
 # "File's been saved.": a click on it plays the file.
 played() { grep -qxE "(file://)?$MUSIC/gnome.mp3" "$E2E_WORK/opened" 2>/dev/null; }
 if [[ $GNOME_CLIENT == X11 ]]; then
@@ -126,16 +123,12 @@ else
 fi
 wait_until 10 played || fail "a click on the notice did not play the file (opened: $(cat "$E2E_WORK/opened" 2>/dev/null))"
 
-secs=$(awk -v all="$(elapsed "$t0" "$t1")" -v paused="$(elapsed "$tp0" "$tp1")" \
-  'BEGIN { printf "%.2f", all - paused }')
+secs=$(elapsed_unpaused "$t0" "$t1" "$tp0" "$tp1")
 check_mp3 "$MUSIC/gnome.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume
 
 # Exit in the host's menu ends the program and its icon.
 gnome_open_menu
 gnome_choose "Exit"
 wait_until 15 exited "$VANTREL_PID" || fail "Exit did not end the program"
-wait_until 10 sh -c "! gdbus call --session --dest org.kde.StatusNotifierWatcher \
-  --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-  org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q ':'" ||
-  fail "the item stays registered after Exit"
+wait_until 10 sni_gone || fail "the item stays registered after Exit"
 echo "gnome tray: ok"

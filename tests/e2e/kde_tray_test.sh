@@ -28,11 +28,7 @@ kde_screenshot "$KDE_SHOT"-startup-notification 880 560 400 240
 [[ $(sni_prop Status) == Active ]] || fail "the icon needs attention: $(sni_prop Status)"
 [[ -z $(visible_windows) ]] || fail "windows at the start: $(visible_windows)"
 
-idle=("Rec_ord on" "_Pause off" "_Stop  [Tray Click] off" "_Config...  [Tray Doulble-Click] on"
-  "_Help... on" "E_xit on")
-recording=("Rec_ord off" "_Pause on" "_Stop  [Tray Click] on"
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
-sni_menu_is "in Idle" "${idle[@]}"
+sni_menu_is "in Idle" "${SNI_IDLE[@]}"
 
 # Idle: the right button opens the host's menu; a disabled item's key keeps
 # it open; Config's key opens the settings window, which takes the keyboard.
@@ -51,7 +47,7 @@ kde_click_icon 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
 wait_until 10 settings_gone || fail "the settings window stays while recording"
-sni_menu_is "while recording" "${recording[@]}"
+sni_menu_is "while recording" "${SNI_RECORDING[@]}"
 kde_move 640 300  # off the icon: its hover frame is not the meter
 # The tone is steady: the meter rises to its level and holds there.
 meter_shown() {
@@ -88,28 +84,24 @@ kde_screenshot "$KDE_SHOT"-tray-menu-paused 0 560 420 240
 kde_menu_choose r
 tp1=$(now)
 wait_until 10 recording_beyond "$size" || fail "R in the paused menu did not resume"
-sni_menu_is "resumed" "${recording[@]}"
+sni_menu_is "resumed" "${SNI_RECORDING[@]}"
 sleep 1  # recording time after the resume
 
 # The user's click stops: "Save as" takes the keyboard; a name and Enter save.
 kde_click_icon 1
 t1=$(now)
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
-saving=("Rec_ord off" "_Pause off" "_Stop  [Tray Click] off" "_Config...  [Tray Doulble-Click] off"
-  "_Help... off" "E_xit off")
-sni_menu_is "while saving" "${saving[@]}"
+sni_menu_is "while saving" "${SNI_SAVING[@]}"
 wait_until 10 has_keyboard "$(window_id '^Save as$')" ||
   fail "Save as has not the keyboard (focus: $(xdotool getwindowfocus getwindowname 2>&1))"
 kde_screenshot "$KDE_SHOT"-save-dialog
 kde_key ctrl+a
 kde_type "kde"
 kde_key Return
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/kde.mp3" || fail "no $MUSIC/kde.mp3 (found: $(find "$HOME" -name '*.mp3'))"
-secs=$(awk -v all="$(elapsed "$t0" "$t1")" -v paused="$(elapsed "$tp0" "$tp1")" \
-  'BEGIN { printf "%.2f", all - paused }')
+saved "$MUSIC/kde.mp3"
+secs=$(elapsed_unpaused "$t0" "$t1" "$tp0" "$tp1")
 check_mp3 "$MUSIC/kde.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume
-sni_menu_is "in Idle after the recording" "${idle[@]}"
+sni_menu_is "in Idle after the recording" "${SNI_IDLE[@]}"
 
 # Record with the mouse, Pause by its key, Resume with the mouse, Stop by its
 # key; while "Save as" is open the menu refuses the mouse and the keys; then
@@ -119,11 +111,10 @@ kde_menu_click Record
 wait_until 20 recording_grows || fail "Record in the host's menu started no recording"
 kde_open_menu
 kde_menu_choose p
-sni_menu_is "paused by its key" "Rec_ord off" "_Resume on" "_Stop  [Tray Click] on" \
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on"
+sni_menu_is "paused by its key" "${SNI_PAUSED[@]}"
 kde_open_menu
 kde_menu_click Resume
-sni_menu_is "resumed with the mouse" "${recording[@]}"
+sni_menu_is "resumed with the mouse" "${SNI_RECORDING[@]}"
 kde_open_menu
 kde_menu_choose s
 wait_until 30 window_shown '^Save as$' || fail "Stop in the host's menu showed no Save as window"
@@ -141,8 +132,7 @@ wait_until 10 has_keyboard "$save" || fail "Save as does not take the keyboard b
 kde_key ctrl+a
 kde_type "from-menu"
 kde_key Return
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/from-menu.mp3" || fail "no $MUSIC/from-menu.mp3"
+saved "$MUSIC/from-menu.mp3"
 
 # Idle: a double-click opens the settings window, which takes the keyboard,
 # and records nothing.
@@ -156,10 +146,7 @@ sleep 1  # room for a recording that must not start
 kde_open_menu
 kde_menu_click Exit
 wait_until 15 exited "$VANTREL_PID" || fail "Exit in the host's menu did not end the program"
-wait_until 10 sh -c "! gdbus call --session --dest org.kde.StatusNotifierWatcher \
-  --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-  org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q ':'" ||
-  fail "the item stays registered after Exit"
+wait_until 10 sni_gone || fail "the item stays registered after Exit"
 
 # A stop the program makes on its own (a full disk: a file-size limit here)
 # while the user types in another program: "Save as" opens without the
@@ -178,11 +165,7 @@ wait_until 20 recording_grows || fail "the click started no recording"
 kde_move 350 250  # the user clicks into the typist and types on
 kde_click 1
 wait_until 5 has_keyboard "$typist" || fail "the typist has not the keyboard"
-deadline=$((SECONDS + 40))
-until window_shown '^Save as$'; do
-  ((SECONDS < deadline)) || fail "no Save as window at the limit"
-  kde_type "abc "
-done
+typing_until 40 window_shown kde_type || fail "no Save as window at the limit"
 mark=$(wc -l <"$TYPIST_LOG")
 kde_type "hello"
 kde_key Escape Return

@@ -12,25 +12,18 @@ E2E_KDE=$E2E_WORK/kde
 KDE_SHOT=kde-$KDE_SESSION
 [[ $KDE_SESSION == x11 ]] || E2E_NAME+=_$KDE_SESSION
 KWIN_FAKE_INPUT=$(dirname "$VANTREL_EXE")/kwin-fake-input
+# shellcheck source=lib-sni.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib-sni.sh"
 
 # A failure shows the screen as KWin draws it (Xwayland's root shows nothing).
-eval "lib_$(declare -f fail)"
-fail() {
-  [[ -f $E2E_KDE/env ]] && kde_screenshot "failed-$E2E_NAME" >&2
-  DISPLAY="" lib_fail "$@"
-}
-
-e2e_kde_cleanup() {
-  local pid
-  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  "$E2E_TOOLS/kde-session.sh" stop "$E2E_KDE" || true
-}
+failure_screenshot() { [[ -f $E2E_KDE/env ]] && kde_screenshot "failed-$E2E_NAME"; }
 
 # e2e_kde_session: the session, a 440 Hz tone playing, a settings file that
 # makes the save dialog open in $MUSIC, and a record of the session bus's
 # menu traffic (kde_bus_log).
 e2e_kde_session() {
-  trap e2e_kde_cleanup EXIT
+  E2E_SESSION=(kde-session.sh "$E2E_KDE")
+  trap e2e_cleanup EXIT
   if [[ $KDE_SESSION == wayland ]]; then
     [[ -x $KWIN_FAKE_INPUT ]] || fail "no $KWIN_FAKE_INPUT (wayland-client, wayland-scanner, plasma-wayland-protocols)"
     export KWIN_FAKE_INPUT
@@ -46,9 +39,7 @@ e2e_kde_session() {
   dbus-monitor --session "interface='com.canonical.dbusmenu'" \
     "interface='org.freedesktop.Notifications',member='Notify'" >"$E2E_WORK/bus.log" 2>&1 &
   E2E_PIDS+=($!)
-  MUSIC="$HOME/Music"
-  ini_last_dir "$MUSIC"
-  play_tone 440
+  ready_to_record
 }
 
 # Pointer and keyboard, as a user's.
@@ -101,15 +92,11 @@ changed_box() {
 # kde_panel_before: the panel as drawn before the program starts, once it
 # has settled (two shots alike).
 kde_panel_before() {
-  local shot=$E2E_WORK/panel-before.png next=$E2E_WORK/panel-next.png
-  kde_panel_shot "$shot" || fail "no screenshot from KWin"
-  for _ in $(seq 20); do
-    kde_panel_shot "$next" || fail "no screenshot from KWin"
-    changed_box "$shot" "$next" >/dev/null || return 0
-    mv "$next" "$shot"
-  done
-  fail "the panel keeps changing"
+  E2E_ALIKE=unchanged wait_steady 20 0 "$E2E_WORK/panel-before.png" kde_panel_look ||
+    fail "the panel keeps changing"
 }
+kde_panel_look() { kde_panel_shot "$1" || fail "no screenshot from KWin"; }
+unchanged() { ! changed_box "$1" "$2" >/dev/null; }
 
 # kde_find_icon: our icon as the tray draws it, the only change in the
 # panel since kde_panel_before (the tray holds applications' icons alone);

@@ -1,12 +1,11 @@
 # shellcheck shell=bash
-# Sourced by lib.sh: the StatusNotifierItem hosts whose panels draw our icon
-# among their own widgets (Cinnamon, LXQt, MATE), where no window of its own
-# shows where it is. The icon is found as drawn: what the panel shows now and
+# Sourced after lib.sh by the panel tests: the StatusNotifierItem hosts whose
+# panels draw our icon among their own widgets (Cinnamon, LXQt, MATE), where
+# no window of its own shows where it is. The icon is found as drawn: what the panel shows now and
 # did not show before the program started. What the host's menu shows is
 # read from its pixels too: the rows of text in it.
-
-# The hosts found this way.
-panel_host() { [[ ${E2E_HOST:-} == @(cinnamon|lxqt|mate) ]]; }
+# shellcheck source=lib-sni.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib-sni.sh"
 
 # cinnamon_eval JS: what the JavaScript gives, a string without its quotes.
 cinnamon_eval() {
@@ -15,8 +14,15 @@ cinnamon_eval() {
 }
 
 # The panel (the sessions have one): "X Y W H". Cinnamon draws its panels
-# itself; the others' panels are windows of the dock type.
+# itself; the others' panels are windows of the dock type. Found once the
+# session is up (panel_found), as it stays where it is.
+E2E_PANEL_BOX=""
+panel_found() { E2E_PANEL_BOX=$(panel_box) && [[ -n $E2E_PANEL_BOX ]]; }
 panel_box() {
+  if [[ -n $E2E_PANEL_BOX ]]; then
+    echo "$E2E_PANEL_BOX"
+    return 0
+  fi
   if [[ $E2E_HOST == cinnamon ]]; then
     cinnamon_eval 'const a = Main.panelManager.getPanelsInMonitor(0)[0].actor;
       const [x, y] = a.get_transformed_position(); const [w, h] = a.get_size();
@@ -32,22 +38,20 @@ panel_box() {
 
 # still FILE [X Y W H]: the screen, or that area of it, in FILE once two
 # looks a moment apart agree (a panel may still be fading something in).
-still() {
-  local previous=$E2E_WORK/still-previous.png crop=()
-  (($# == 5)) && crop=(-crop "${4}x${5}+${2}+${3}" +repage)
-  import -window root "${crop[@]}" "$previous"
-  for _ in $(seq 20); do
-    sleep 0.2
-    import -window root "${crop[@]}" "$1"
-    [[ $(compare -metric AE "$previous" "$1" null: 2>&1) == 0 ]] && return 0
-    cp "$1" "$previous"
-  done
-  return 1
+still() { wait_steady 8 0 "$1" grab "${@:2}"; }
+# grab [X Y W H] FILE: the screen, or that area of it.
+grab() {
+  if (($# == 5)); then
+    import -window root -crop "${3}x${4}+${1}+${2}" +repage "$5"
+  else
+    import -window root "$1"
+  fi
 }
 
-# panel_snapshot: the screen before the program shows anything.
-panel_snapshot() {
+# The screen before the program shows anything, once the session is up.
+session_up() {
   still "$E2E_WORK/panel-empty.png" || fail "the desktop does not come to rest"
+  wait_until 10 panel_found || fail "no panel"
 }
 
 # changed_area X Y W H: the part of that area that differs from the snapshot
@@ -92,6 +96,20 @@ panel_icon_box() {
   [[ -n $E2E_ICON_BOX ]] || fail "the icon was not looked for yet (panel_icon_found)"
   echo "$E2E_ICON_BOX"
 }
+sni_icon_box() { panel_icon_box; }
+# sni_shot_area [MENU]: of a long panel, its end from a little before the
+# icon or the menu.
+sni_shot_area() {
+  local x y w h mx ix
+  read -r x y w h <<<"$(panel_box)"
+  read -r ix _ <<<"$(panel_icon_box)"
+  if [[ -n ${1:-} ]]; then
+    read -r mx _ <<<"$(geometry "$1")"
+    ((mx < ix)) && ix=$mx
+  fi
+  ((ix - 40 > x)) && w=$((w - (ix - 40 - x))) x=$((ix - 40))
+  echo "$x $y $((w - 4)) $h"
+}
 
 # panel_icon_image FILE: our icon as drawn now.
 panel_icon_image() {
@@ -102,10 +120,9 @@ panel_icon_image() {
 # icon_differs FILE: the icon drawn now is not the one in FILE.
 icon_differs() {
   panel_icon_image "$E2E_WORK/icon-now.png"
-  [[ $(compare -metric AE "$1" "$E2E_WORK/icon-now.png" null: 2>&1) != 0 ]]
+  ! alike "$1" "$E2E_WORK/icon-now.png"
 }
 icon_is() { ! icon_differs "$1"; }
-sni_gone() { ! sni_registered; }
 
 # The panel's taskbar: all of the panel left of our icon (the window list
 # starts at its left end), unchanged since the snapshot while no window of
@@ -121,21 +138,37 @@ taskbar_shows() {
   read -r x y w h <<<"$(taskbar_area)"
   changed_area "$x" "$y" "$w" "$h" >/dev/null
 }
-# notice_off_taskbar: the taskbar stays as it was for as long as the notice
-# shows (looked at again and again: a taskbar may take a moment to add a
-# button).
+# The notice shows for a few seconds only: notice_on_taskbar_looked takes
+# the first look at once when it shows, notice_off_taskbar looks on for as
+# long as it shows (a taskbar may take a moment to add a button); the
+# taskbar stays as it was. A look counts when the notice still shows after
+# it.
+E2E_TASKBAR_LOOKS=0
+taskbar_as_before() {
+  local x y w h
+  read -r x y w h <<<"$E2E_TASKBAR"
+  ! changed_now "$x" "$y" "$w" "$h" >/dev/null || {
+    cp "$E2E_WORK/area-now.png" "$E2E_SHOTS/$E2E_NAME-taskbar.png"
+    fail "the panel's taskbar lists the notice (see $E2E_SHOTS/$E2E_NAME-taskbar.png)"
+  }
+  if notice_shown; then E2E_TASKBAR_LOOKS=$((E2E_TASKBAR_LOOKS + 1)); fi
+}
+notice_on_taskbar_looked() {
+  E2E_TASKBAR=$(taskbar_area)
+  E2E_TASKBAR_LOOKS=0
+  taskbar_as_before
+}
+# notice_found: the notice shows; its window in E2E_NOTICE (which the checks
+# of its place and kind can read after it went).
+notice_found() { E2E_NOTICE=$(notice_window); }
 notice_off_taskbar() {
-  local x y w h looks=0 deadline=$((SECONDS + 20))
-  read -r x y w h <<<"$(taskbar_area)"
-  while notice_shown; do
-    ((SECONDS < deadline)) || fail "the notice stays"
-    ! changed_now "$x" "$y" "$w" "$h" >/dev/null || {
-      cp "$E2E_WORK/area-now.png" "$E2E_SHOTS/$E2E_NAME-taskbar.png"
-      fail "the panel's taskbar lists the notice (see $E2E_SHOTS/$E2E_NAME-taskbar.png)"
-    }
-    looks=$((looks + 1))
-  done
-  ((looks > 0)) || fail "the notice went before the taskbar was looked at"
+  WAIT_POLL_SECONDS=0 wait_until 20 notice_gone_taskbar_as_before || fail "the notice stays"
+  ((E2E_TASKBAR_LOOKS > 0)) || fail "the notice went before the taskbar was looked at"
+}
+notice_gone_taskbar_as_before() {
+  notice_shown || return 0
+  taskbar_as_before
+  return 1
 }
 
 # skips_taskbar WINDOW: the window asks window lists and switchers to leave it
@@ -143,11 +176,11 @@ notice_off_taskbar() {
 skips_taskbar() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 
 notice_gone() { ! notice_window >/dev/null; }
-# notice_by_tray: the notice sits whole in the corner by the tray, above the
-# panel at the bottom and at the screen's right edge.
+# notice_by_tray WINDOW: the notice sits whole in the corner by the tray,
+# above the panel at the bottom and at the screen's right edge.
 notice_by_tray() {
   local x y w h px py pw
-  read -r x y w h <<<"$(geometry "$(notice_window)")" || return 1
+  read -r x y w h <<<"$(geometry "$1")" || return 1
   read -r px py pw _ <<<"$(panel_box)"
   ((y + h <= py && y + h >= py - 40 && x + w <= px + pw && x + w >= px + pw - 60))
 }
@@ -213,6 +246,5 @@ save_typed() {
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$1"
   xdotool key Return
-  wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-  wait_until 10 test -s "$MUSIC/$1.mp3" || fail "no $MUSIC/$1.mp3"
+  saved "$MUSIC/$1.mp3"
 }

@@ -4,6 +4,7 @@
 # that skips the taskbar and the pager, as taskbars and task switchers read
 # it, and it never takes the keyboard from the window the user works in.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 # wm_running NAME: the manager that names itself so holds the screen (a

@@ -4,6 +4,7 @@
 # the server dropped, and the saved file holds silence in its place: as long
 # as the time it was recording, the tone on both sides of one hole.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 start_ready
@@ -22,8 +23,7 @@ click_tray 1
 t1=$(now)
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
 save_as "stopped"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/stopped.mp3" || fail "no $MUSIC/stopped.mp3"
+saved "$MUSIC/stopped.mp3"
 # The server keeps 8 s for us: some 8 s are silence.
 check_mp3 "$MUSIC/stopped.mp3" 44100 2 440 "$(elapsed "$t0" "$t1")" 2.5 2 5
 echo "overflow: ok"

@@ -8,6 +8,7 @@
 # user's stop; the program's notice shows by the tray and stays out of the
 # panel's taskbar; Exit ends the program.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-panels.sh"
 host=${E2E_PANEL:?which panel: cinnamon, lxqt or mate}
 E2E_NAME+=_$host
 t_session=$(now)
@@ -23,11 +24,7 @@ screenshot "$host-startup-notification"
 wait_until 20 panel_icon_found || fail "the panel shows no icon of ours"
 e2e_log "icon drawn at $(sni_icon_box)"
 panel_icon_image "$E2E_WORK/icon-idle.png"
-idle=("Rec_ord on" "_Pause off" "_Stop  [Tray Click] off" "_Config...  [Tray Doulble-Click] on"
-  "_Help... on" "E_xit on")
-recording=("Rec_ord off" "_Pause on" "_Stop  [Tray Click] on"
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
-sni_menu_is "in Idle" "${idle[@]}"
+sni_menu_is "in Idle" "${SNI_IDLE[@]}"
 
 # Idle: the disabled Stop does nothing by its key or the mouse; Config opens
 # the settings window, which the panel's taskbar lists (so it can show ours).
@@ -50,13 +47,15 @@ wait_until 20 recording_grows || fail "the click started no recording"
 wait_until 10 settings_gone || fail "the settings window stays while recording"
 wait_until 10 icon_differs "$E2E_WORK/icon-idle.png" || fail "the icon does not change while recording"
 screenshot_sni "$host-tray-recording"
-sni_menu_is "while recording" "${recording[@]}"
+sni_menu_is "while recording" "${SNI_RECORDING[@]}"
 
 # A double-click while recording: the notice, by the tray, out of the taskbar.
 click_sni 1 2
-wait_until 10 notice_shown || fail "a double-click while recording gave no notice"
-wait_until 5 notice_by_tray || fail "the notice is not by the tray: $(geometry "$(notice_window)")"
-skips_taskbar "$(notice_window)" || fail "the notice does not ask to skip the taskbar"
+wait_until 10 notice_found || fail "a double-click while recording gave no notice"
+# It shows for a few seconds: the looks that need it shown come first.
+skips_taskbar "$E2E_NOTICE" || fail "the notice does not ask to skip the taskbar"
+notice_on_taskbar_looked
+wait_until 5 notice_by_tray "$E2E_NOTICE" || fail "the notice is not by the tray: $(geometry "$E2E_NOTICE")"
 screenshot "$host-notice"
 notice_off_taskbar
 window_gone '^Save as$' || fail "a double-click stopped the recording"
@@ -72,7 +71,7 @@ screenshot_sni "$host-tray-menu-paused" "$MENU_ID"
 xdotool key r
 wait_until 5 menu_closed || fail "R in the paused menu did nothing"
 wait_until 10 recording_beyond "$size" || fail "R did not resume"
-sni_menu_is "resumed by key" "${recording[@]}"
+sni_menu_is "resumed by key" "${SNI_RECORDING[@]}"
 
 # Pause and Resume with the mouse.
 sni_open_menu
@@ -84,7 +83,7 @@ sni_open_menu
 menu_click 2
 wait_until 5 menu_closed || fail "a click on Resume did nothing"
 wait_until 10 recording_beyond "$size" || fail "the click on Resume did not resume"
-sni_menu_is "resumed by the mouse" "${recording[@]}"
+sni_menu_is "resumed by the mouse" "${SNI_RECORDING[@]}"
 
 # Stop with its key: "Save as" has the keyboard; meanwhile every item is off
 # and the host's menu refuses them by key and by the mouse.
@@ -92,8 +91,7 @@ sni_open_menu
 menu_choose s
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
 wait_until 5 save_has_keyboard || fail "Save as does not have the keyboard after the stop"
-sni_menu_is "while saving" "Rec_ord off" "_Pause off" "_Stop  [Tray Click] off" \
-  "_Config...  [Tray Doulble-Click] off" "_Help... off" "E_xit off"
+sni_menu_is "while saving" "${SNI_SAVING[@]}"
 sni_open_menu
 screenshot_sni "$host-tray-menu-saving" "$MENU_ID"
 menu_refuses x
@@ -104,10 +102,10 @@ running "$VANTREL_PID" || fail "the disabled Exit ended the program"
 xdotool key Escape
 wait_until 5 menu_closed || fail "Escape left the host's menu open"
 save_typed "$host" "after the host's menu closed"
-secs=$(awk -v b="$(stat -c %s "$MUSIC/$host.mp3")" 'BEGIN { printf "%.2f", b * 8 / 128000 }')
+secs=$(mp3_seconds "$MUSIC/$host.mp3")
 check_mp3 "$MUSIC/$host.mp3" 44100 2 440 "$secs" 0.5 2  # two joins: the resumes
 e2e_log "recorded $secs s of $(elapsed "$t0" "$(now)") s"
-sni_menu_is "in Idle after the recording" "${idle[@]}"
+sni_menu_is "in Idle after the recording" "${SNI_IDLE[@]}"
 wait_until 10 icon_is "$E2E_WORK/icon-idle.png" || fail "the icon stays a recording's"
 
 # Idle: a double-click opens the settings window and records nothing.
@@ -122,10 +120,16 @@ sni_open_menu
 menu_click 1
 wait_until 20 recording_grows || fail "a click on Record started no recording"
 wait_until 10 icon_differs "$E2E_WORK/icon-idle.png" || fail "the icon does not change while recording"
-panel_icon_image "$E2E_WORK/icon-tone.png"
+# The meter starts empty and rises with the first sound, which the panel may
+# draw a moment later: the tone's meter is the one that then stays.
+wait_steady 10 1 "$E2E_WORK/icon-tone.png" panel_icon_image || fail "the meter does not settle with the tone"
 pactl unload-module "$E2E_TONE"
 wait_until 10 icon_differs "$E2E_WORK/icon-tone.png" || fail "the meter stays up in silence"
-panel_icon_image "$E2E_WORK/icon-silence.png"
+# In silence the meter holds a second, then falls a band at a time: down
+# once it stays longer than it holds.
+wait_steady 15 1.5 "$E2E_WORK/icon-silence.png" panel_icon_image ||
+  fail "the meter does not settle in silence"
+! alike "$E2E_WORK/icon-tone.png" "$E2E_WORK/icon-silence.png" || fail "the meter shows the tone as silence"
 play_tone 440
 wait_until 10 icon_differs "$E2E_WORK/icon-silence.png" || fail "the meter stays down with the tone back"
 click_sni 1

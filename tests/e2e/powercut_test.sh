@@ -4,6 +4,7 @@
 # records, as the disk stands at that moment. The copy, repaired as a boot
 # would, must hold all but the last few seconds of the recording.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 DISK=$VANTREL_TEST_DIR/disk
 IMAGE=$VANTREL_TEST_DIR/disk.ext4
 CUT=$VANTREL_TEST_DIR/cut.ext4
@@ -47,7 +48,7 @@ mount -o loop,ro "$CUT" "$VANTREL_TEST_DIR/cutdisk" || fail "the cut file system
 left=$(compgen -G "$VANTREL_TEST_DIR/cutdisk/app/tmp/tmpfile*.mp3" | head -1)
 [[ -n $left ]] || fail "no recording on the disk after the cut"
 # The default preset is 128 kbps: bytes say how much sound reached the disk.
-kept=$(awk -v b="$(stat -c %s "$left")" 'BEGIN { printf "%.2f", b * 8 / 128000 }')
+kept=$(mp3_seconds "$left")
 e2e_log "recorded $recorded s until the cut, $kept s of it on the disk"
 awk -v r="$recorded" -v k="$kept" 'BEGIN { exit !(k >= r - 5) }' ||
   fail "the cut lost more than 5 s: $kept s of $recorded s on the disk"

@@ -4,14 +4,14 @@
 # it under a typed name; then once more with the tag fields filled and
 # "S&ave" pressed.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 start_ready
 secs=$(record_seconds 6 tray-recording) || exit 1
 screenshot save-dialog "$(window_id '^Save as$')"
 save_as "tone"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/tone.mp3" || fail "no $MUSIC/tone.mp3 (found: $(find "$HOME" -name '*.mp3'))"
+saved "$MUSIC/tone.mp3"
 [[ -z $(temp_recording) ]] || fail "the temporary recording is left"
 check_mp3 "$MUSIC/tone.mp3" 44100 2 440 "$secs"
 [[ $(tail -c 128 "$MUSIC/tone.mp3" | head -c 3) != TAG ]] || fail "an untagged save has a tag"
@@ -19,8 +19,7 @@ check_mp3 "$MUSIC/tone.mp3" 44100 2 440 "$secs"
 # Once more, with a tag.
 secs=$(record_seconds 3) || exit 1
 fill_tag_and_save "tagged" "Tone Title" "Tone Album" "Tone Artist" "A comment" "Jazz" "2004"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after S&ave"
-wait_until 10 test -s "$MUSIC/tagged.mp3" || fail "no $MUSIC/tagged.mp3"
+saved "$MUSIC/tagged.mp3"
 check_mp3 "$MUSIC/tagged.mp3" 44100 2 440 "$secs"
 /usr/bin/python3 - "$MUSIC/tagged.mp3" <<'PY' || fail "the tag is not as typed"
 import sys

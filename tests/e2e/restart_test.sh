@@ -3,6 +3,7 @@
 # next click records again without restarting the program. While the server
 # is gone, a click says so and the tray icon is the idle icon again.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 pulse_dir=$E2E_WORK/session/sound

@@ -6,6 +6,7 @@
 # as" it saves as usual. Once without a window manager (the tray host alone),
 # once with Openbox managing the windows.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 E2E_FILE_LIMIT=100  # blocks of 1024 bytes: about 6 s at 128 kbps
@@ -41,6 +42,8 @@ give_focus() {
   fi
 }
 
+type_slowly() { xdotool type --delay 30 "$1"; }
+
 # One round: record until the limit ends it while typing elsewhere, then save.
 round() {  # NAME
   start_ready
@@ -52,11 +55,7 @@ round() {  # NAME
   give_focus "$typist"
   wait_until 5 typist_focused || fail "the typist has not the keyboard: '$(focus_name)'"
   # Typing on while the recording runs; it ends by itself at the limit.
-  local deadline=$((SECONDS + 60))
-  until window_shown '^Save as$'; do
-    ((SECONDS < deadline)) || fail "no Save as window at the limit"
-    xdotool type --delay 30 "abc "
-  done
+  typing_until 60 window_shown type_slowly || fail "no Save as window at the limit"
   local mark
   mark=$(wc -l <"$TYPIST_LOG")
   # What would have cancelled and deleted the recording: Escape asks, Enter answers.

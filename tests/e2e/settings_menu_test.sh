@@ -7,6 +7,7 @@
 # ends. After a restart a double-click in Idle opens the settings window and
 # records nothing.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 start_ready
 
@@ -49,8 +50,7 @@ sleep 1  # recording time after the resume
 open_menu
 menu_choose x
 wait_until 30 window_shown '^Save as$' || fail "Exit while recording showed no Save as window"
-secs=$(awk -v all="$(elapsed "$t0" "$(now)")" -v paused="$(elapsed "$tp0" "$tp1")" \
-  'BEGIN { printf "%.2f", all - paused }')
+secs=$(elapsed_unpaused "$t0" "$(now)" "$tp0" "$tp1")
 running "$VANTREL_PID" || fail "Exit ended before the recording was saved"
 # While "Save as" is open the right button opens nothing.
 before=$(visible_windows | tr '\n' ' ')

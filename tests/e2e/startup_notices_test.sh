@@ -5,6 +5,7 @@
 # they slide out; the recovered recording's "Save as" leaves the keyboard
 # alone and saves once the user clicks into it.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 tmp=${VANTREL_APP_DIR}tmp
@@ -18,27 +19,23 @@ start_vantrel
 wait_until 30 tray_icon_shown || fail "no tray icon"
 # Until the notices are gone: at no time does the balloon show with them.
 seen_notice=0 both=0
-deadline=$((SECONDS + 20))
-while ((SECONDS < deadline)); do
+notices_over() {
   if notice_shown; then
     seen_notice=1
-    if balloon_shown; then
-      both=1
-      screenshot startup-notices-covered
-      break
-    fi
-  elif ((seen_notice)); then
-    break
+    balloon_shown || return 1
+    both=1
+    screenshot startup-notices-covered
+    return 0
   fi
-  sleep 0.1
-done
+  ((seen_notice))
+}
+WAIT_POLL_SECONDS=0.1 wait_until 20 notices_over || true
 ((seen_notice)) || fail "no notice of the recovery"
 ((both == 0)) || fail "the start-up balloon shows over the notices"
 window_shown '^Save as$' || fail "the recovered recording is not offered"
 [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) != "Save as" ]] ||
   fail "the recovered recording's Save as took the keyboard"
 save_as recovered
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays"
-wait_until 10 test -s "$MUSIC/recovered.mp3" || fail "no $MUSIC/recovered.mp3"
+saved "$MUSIC/recovered.mp3"
 check_mp3 "$MUSIC/recovered.mp3" 44100 2 440 3 0.5
 echo "startup notices: ok"

@@ -3,6 +3,7 @@
 # at the icon and goes by itself, and a second start ends at once without a
 # window.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_session
 
 start_vantrel

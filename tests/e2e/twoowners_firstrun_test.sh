@@ -6,6 +6,7 @@
 # recording, and records into a folder of its own. Both save whole
 # recordings, and everything recorded is the user's alone.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 # <prefix>/bin beside <prefix>/share/vantrel: settings and recordings go to

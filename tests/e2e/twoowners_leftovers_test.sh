@@ -5,6 +5,7 @@
 # found at its start: the second instance's recording, begun meanwhile, is
 # neither offered nor removed, and is saved whole.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 # A run killed while recording leaves its recording behind.

@@ -4,6 +4,7 @@
 # once and records into a folder of its own, neither offers the other's live
 # recording, and both save whole recordings.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 mkdir -p "${VANTREL_APP_DIR}tmp.lock"
 umask 022

@@ -5,6 +5,7 @@
 # the first one's live recording as recovered nor empties the folder, and the
 # first saves its recording whole.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 start_ready

@@ -3,6 +3,7 @@
 # program waits for it and shows its icon there, with its menu, rather than a
 # no-tray message or an XEmbed icon in the same panel.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xfce.sh"
 e2e_session --host xfce --panel-later
 
 start_vantrel

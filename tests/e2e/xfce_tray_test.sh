@@ -7,6 +7,7 @@
 # and Exit work from the host's menu; the start-up hint is a banner of the
 # desktop's notification service and the icon stays ours meanwhile.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xfce.sh"
 e2e_recording_session --host xfce
 # Help opens through the desktop's launcher: a stand-in notes what it was given.
 mkdir -p "$E2E_WORK/bin"
@@ -25,9 +26,7 @@ screenshot xfce-startup-banner "$(notification_window)"
 # Qt's own balloon would turn the icon into an attention icon meanwhile.
 [[ $(sni_prop Status) == Active ]] || fail "the icon needs attention: $(sni_prop Status)"
 [[ -z $(sni_prop AttentionIconName) ]] || fail "an attention icon: $(sni_prop AttentionIconName)"
-idle=("Rec_ord on" "_Pause off" "_Stop  [Tray Click] off" "_Config...  [Tray Doulble-Click] on"
-  "_Help... on" "E_xit on")
-sni_menu_is "in Idle" "${idle[@]}"
+sni_menu_is "in Idle" "${SNI_IDLE[@]}"
 
 # The right button opens our menu as the host draws it; Config is in it.
 sni_open_menu
@@ -41,9 +40,7 @@ click_sni 1
 t0=$(now)
 wait_until 20 recording_grows || fail "the click started no recording"
 wait_until 10 settings_gone || fail "the settings window stays while recording"
-recording=("Rec_ord off" "_Pause on" "_Stop  [Tray Click] on"
-  "_Config...  [Tray Doulble-Click] off" "_Help... on" "E_xit on")
-sni_menu_is "while recording" "${recording[@]}"
+sni_menu_is "while recording" "${SNI_RECORDING[@]}"
 click_sni 1 2
 wait_until 10 notice_shown || fail "a double-click while recording gave no notice"
 window_gone '^Save as$' || fail "a double-click stopped the recording"
@@ -61,22 +58,19 @@ xdotool key r
 wait_until 5 menu_closed || fail "Resume did nothing"
 tp1=$(now)
 wait_until 10 recording_beyond "$size" || fail "Resume did not record on"
-sni_menu_is "resumed" "${recording[@]}"
+sni_menu_is "resumed" "${SNI_RECORDING[@]}"
 sleep 1  # recording time after the resume
 
 # A click stops: "Save as", and every item off while it is open.
 click_sni 1
 t1=$(now)
 wait_until 30 window_shown '^Save as$' || fail "no Save as window after the stop"
-sni_menu_is "while saving" "Rec_ord off" "_Pause off" "_Stop  [Tray Click] off" \
-  "_Config...  [Tray Doulble-Click] off" "_Help... off" "E_xit off"
-secs=$(awk -v all="$(elapsed "$t0" "$t1")" -v paused="$(elapsed "$tp0" "$tp1")" \
-  'BEGIN { printf "%.2f", all - paused }')
+sni_menu_is "while saving" "${SNI_SAVING[@]}"
+secs=$(elapsed_unpaused "$t0" "$t1" "$tp0" "$tp1")
 save_as "xfce"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/xfce.mp3" || fail "no $MUSIC/xfce.mp3"
+saved "$MUSIC/xfce.mp3"
 check_mp3 "$MUSIC/xfce.mp3" 44100 2 440 "$secs" 2.5 1  # one join: the resume
-sni_menu_is "in Idle after the recording" "${idle[@]}"
+sni_menu_is "in Idle after the recording" "${SNI_IDLE[@]}"
 
 # Idle: a double-click opens the settings window and records nothing.
 click_sni 1 2
@@ -92,8 +86,7 @@ sni_open_menu
 menu_choose s
 wait_until 30 window_shown '^Save as$' || fail "Stop in the host's menu showed no Save as window"
 save_as "from-menu"
-wait_until 30 window_gone '^Save as$' || fail "the Save as window stays after Enter"
-wait_until 10 test -s "$MUSIC/from-menu.mp3" || fail "no $MUSIC/from-menu.mp3"
+saved "$MUSIC/from-menu.mp3"
 
 # Help, then Exit.
 sni_open_menu
@@ -102,8 +95,5 @@ wait_until 10 grep -qE 'vantrel.chm|help/index.html' "$E2E_WORK/opened" || fail 
 sni_open_menu
 menu_choose x
 wait_until 15 exited "$VANTREL_PID" || fail "Exit in the host's menu did not end the program"
-wait_until 10 sh -c "! gdbus call --session --dest org.kde.StatusNotifierWatcher \
-  --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-  org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q ':'" ||
-  fail "the item stays registered after Exit"
+wait_until 10 sni_gone || fail "the item stays registered after Exit"
 echo "xfce tray: ok"

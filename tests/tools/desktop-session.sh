@@ -32,6 +32,13 @@ tools=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=stop-pid.sh
 source "$tools/stop-pid.sh"
+# shellcheck source=wait.sh
+source "$tools/wait.sh"
+# shellcheck source=xvfb.sh
+source "$tools/xvfb.sh"
+
+# The tray host's window is up (it owns the tray selection by then).
+trayer_up() { xdotool search --classname trayer >/dev/null 2>&1; }
 
 start_tray() {
   # shellcheck disable=SC1091
@@ -43,12 +50,7 @@ start_tray() {
       --SetDockType true --transparent false --tint 0x404080 \
       </dev/null >>"$dir/trayer.log" 2>&1 &
     echo $! >"$dir/trayer.pid"
-    # Ready when its window is up (it owns the tray selection by then).
-    for _ in $(seq 100); do
-      xdotool search --classname trayer >/dev/null 2>&1 && return 0
-      kill -0 "$(cat "$dir/trayer.pid")" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_alive "$(cat "$dir/trayer.pid")" 10 trayer_up && return 0
     stop_pid "$dir/trayer.pid"
     echo "desktop-session.sh: the tray host ended (attempt $attempt):" >&2
     tail -n 5 "$dir/trayer.log" >&2
@@ -130,13 +132,8 @@ run_host() {
 # wait_host NAME SECONDS CONDITION...: true once CONDITION holds, false when
 # the program NAME ended or SECONDS passed first.
 wait_host() {
-  local name=$1 tries=$(($2 * 10))
-  shift 2
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    kill -0 "$(cat "$dir/host-$name.pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  local name=$1
+  wait_alive "$(cat "$dir/host-$name.pid")" "$2" "${@:3}" && return 0
   echo "desktop-session.sh: $name did not start (see $dir/$name.log):" >&2
   tail -n 5 "$dir/$name.log" >&2
   return 1
@@ -275,13 +272,7 @@ start_xfce_panel() {
   xfce_panel_config
   xfce4-panel --disable-wm-check </dev/null >>"$dir/xfce4-panel.log" 2>&1 &
   echo $! >"$dir/xfce4-panel.pid"
-  for _ in $(seq 150); do
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-      --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher 2>/dev/null |
-      grep -q true && return 0
-    kill -0 "$(cat "$dir/xfce4-panel.pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_alive "$(cat "$dir/xfce4-panel.pid")" 15 bus_name_owned org.kde.StatusNotifierWatcher && return 0
   echo "desktop-session.sh: the Xfce panel did not start (see $dir/xfce4-panel.log)" >&2
   return 1
 }
@@ -302,31 +293,13 @@ stop_xfce() {
   "$tools/session-bus.sh" stop "$dir/bus"
 }
 
-start_display() {
-  # Xvfb picks a free display number itself and writes it once it is ready.
-  rm -f "$dir/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$dir/display" \
-    </dev/null >>"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  local n=""
-  for _ in $(seq 100); do
-    [[ -s $dir/display ]] && n=$(tr -dc 0-9 <"$dir/display")
-    # Answering clients too: another display server may race for the number.
-    [[ -n $n ]] && xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo "$n"; return 0; }
-    kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
-    sleep 0.1
-  done
-  return 1
-}
-
 start() {
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   rm -f "$dir/env"
   local n=""
   for _ in 1 2 3; do
-    n=$(start_display) && break
-    stop_pid "$dir/xvfb.pid"
+    n=$(xvfb_start "$dir") && break
     n=""
   done
   if [[ -z $n ]]; then

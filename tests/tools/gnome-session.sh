@@ -32,6 +32,8 @@ EXTENSION=ubuntu-appindicators@ubuntu.com
 
 # shellcheck source=stop-pid.sh
 source "$tools/stop-pid.sh"
+# shellcheck source=wait.sh
+source "$tools/wait.sh"
 
 sound_tool() {
   case ${VANTREL_SOUND_SERVER:-pipewire} in
@@ -117,13 +119,7 @@ start() {
       --virtual-monitor 1024x768 --unsafe-mode
   ) </dev/null >>"$dir/shell.log" 2>&1 &
   echo $! >"$dir/shell.pid"
-  local up=0
-  for _ in $(seq 150); do
-    shell_ready && { up=1; break; }
-    alive "$(cat "$dir/shell.pid")" || break
-    sleep 0.2
-  done
-  if ((!up)); then
+  if ! WAIT_POLL_SECONDS=0.2 wait_alive "$(cat "$dir/shell.pid")" 30 shell_ready; then
     echo "gnome-session.sh: the shell did not start; the end of its log:" >&2
     tail -n 20 "$dir/shell.log" >&2
     wait "$sound_job"

@@ -27,6 +27,10 @@ tools=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=stop-pid.sh
 source "$tools/stop-pid.sh"
+# shellcheck source=wait.sh
+source "$tools/wait.sh"
+# shellcheck source=xvfb.sh
+source "$tools/xvfb.sh"
 
 # The processes the desktop started, which outlive it: every client of the
 # session's bus (kded5 leaves the bus's care) and the children of the shell
@@ -224,22 +228,6 @@ start_bus() {
 KDED_START="gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
 --method org.freedesktop.DBus.StartServiceByName org.kde.kded5 0"
 
-start_xvfb() {
-  local n=""
-  rm -f "$dir/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 +extension GLX 3>"$dir/display" \
-    </dev/null >>"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  for _ in $(seq 100); do
-    [[ -s $dir/display ]] && n=$(tr -dc 0-9 <"$dir/display")
-    [[ -n $n ]] && xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return 0; }
-    alive "$(cat "$dir/xvfb.pid")" || break
-    sleep 0.1
-  done
-  stop_pid "$dir/xvfb.pid"
-  return 1
-}
-
 # bus_has NAME: a name is owned on the session's bus.
 bus_has() {
   gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -256,8 +244,8 @@ desktop_ready() {
 }
 
 start_x11() {
-  local display
-  for _ in 1 2 3; do display=$(start_xvfb) && break; done
+  local display n
+  for _ in 1 2 3; do n=$(xvfb_start "$dir" +extension GLX) && display=:$n && break; done
   [[ -n ${display:-} ]] || { echo "kde-session.sh: Xvfb did not start" >&2; return 1; }
   echo "export DISPLAY=$display" >>"$dir/env"
   export DISPLAY=$display
@@ -268,11 +256,10 @@ start_x11() {
   env "${DESKTOP_ENV[@]}" kwin_x11 --replace </dev/null >>"$dir/kwin.log" 2>&1 &
   echo $! >"$dir/kwin.pid"
   # plasmashell asks the window manager for its panel's place: after KWin.
-  for _ in $(seq 100); do
-    bus_has org.kde.KWin && break
-    alive "$(cat "$dir/kwin.pid")" || { echo "kde-session.sh: kwin_x11 ended" >&2; return 1; }
-    sleep 0.1
-  done
+  if ! wait_alive "$(cat "$dir/kwin.pid")" 10 bus_has org.kde.KWin && ended "$(cat "$dir/kwin.pid")"; then
+    echo "kde-session.sh: kwin_x11 ended" >&2
+    return 1
+  fi
   env "${DESKTOP_ENV[@]}" QT_QPA_PLATFORM=xcb plasmashell --no-respawn </dev/null \
     >>"$dir/plasmashell.log" 2>&1 &
   echo $! >"$dir/plasmashell.pid"
@@ -305,11 +292,10 @@ SH
     echo "export WAYLAND_DISPLAY=wayland-kde XDG_RUNTIME_DIR=$dir/runtime"
   } >>"$dir/env"
   export WAYLAND_DISPLAY=wayland-kde XDG_RUNTIME_DIR=$dir/runtime
-  for _ in $(seq 150); do
-    [[ -s $dir/x11.env ]] && break
-    alive "$(cat "$dir/kwin.pid")" || { echo "kde-session.sh: kwin_wayland ended" >&2; return 1; }
-    sleep 0.1
-  done
+  if ! wait_alive "$(cat "$dir/kwin.pid")" 15 test -s "$dir/x11.env" && ended "$(cat "$dir/kwin.pid")"; then
+    echo "kde-session.sh: kwin_wayland ended" >&2
+    return 1
+  fi
   [[ -s $dir/x11.env ]] || { echo "kde-session.sh: KWin started no shell" >&2; return 1; }
   cat "$dir/x11.env" >>"$dir/env"
   # A pointer the seat keeps (see kwin-fake-input.c).
@@ -342,13 +328,7 @@ start() {
   "$tools/$(cat "$dir/sound.tool")" start "$dir/sound" >"$dir/sound.env" &
   sound_job=$!
   if [[ $session == x11 ]]; then start_x11; else start_wayland; fi || { wait "$sound_job"; stop; return 1; }
-  local up=0
-  for _ in $(seq 300); do
-    desktop_ready && { up=1; break; }
-    if ! alive "$(cat "$dir/kwin.pid")" || ! alive "$(cat "$dir/plasmashell.pid")"; then break; fi
-    sleep 0.1
-  done
-  if ((!up)); then
+  if ! wait_alive "$(cat "$dir/kwin.pid") $(cat "$dir/plasmashell.pid")" 30 desktop_ready; then
     echo "kde-session.sh: the desktop did not come up; the end of the logs:" >&2
     tail -n 15 "$dir/kwin.log" "$dir/plasmashell.log" >&2
     wait "$sound_job"

@@ -22,6 +22,8 @@ tools=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=stop-pid.sh
 source "$tools/stop-pid.sh"
+# shellcheck source=wait.sh
+source "$tools/wait.sh"
 stop() {
   local f
   for f in "$dir"/play-*.pid; do stop_pid "$f"; done
@@ -87,16 +89,6 @@ play() {
   echo $! >"$dir/play-$n-pacat.pid"
 }
 
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
-wait_for() {
-  local i
-  for ((i = 0; i < $1 * 10; i++)); do
-    "${@:2}" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 defaults_set() {
   [[ $(PULSE_SERVER="unix:$dir/native" pactl get-default-sink 2>/dev/null) == vantrel_out &&
     $(PULSE_SERVER="unix:$dir/native" pactl get-default-source 2>/dev/null) == vantrel_mic ]]
@@ -121,16 +113,16 @@ start() {
     export XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state"
     export "${bus?}"
     run pipewire pipewire
-    wait_for 10 test -S "$dir/runtime/pipewire-0" || exit 1
+    wait_until 10 test -S "$dir/runtime/pipewire-0" || exit 1
     run wireplumber wireplumber
     run pulse pipewire-pulse
   ) && mv "$dir/pulse.pid" "$dir/pid" &&
-    wait_for 10 pactl_ info &&
+    wait_until 10 pactl_ info &&
     (sine 997 >"$dir/tone.fifo" 2>>"$dir/tone.log" </dev/null &
       echo $! >"$dir/tone.pid") &&
     devices &&
     # The session manager makes the chosen devices the defaults.
-    wait_for 10 defaults_set && {
+    wait_until 10 defaults_set && {
     echo "PULSE_SERVER=unix:$dir/native"
     return 0
   }

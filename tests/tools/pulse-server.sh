@@ -16,7 +16,10 @@ fi
 
 # shellcheck source=stop-pid.sh
 source "$(dirname "$0")/stop-pid.sh"
+# shellcheck source=wait.sh
+source "$(dirname "$0")/wait.sh"
 stop() { stop_pid "$dir/pid"; }
+answers() { PULSE_SERVER="unix:$dir/native" pactl info >/dev/null 2>&1; }
 
 start() {
   mkdir -p "$dir/runtime" "$dir/state" "$dir/config"
@@ -39,14 +42,10 @@ PA
       --realtime=no --high-priority=no --disable-shm=yes --log-target=file:"$dir/server.log"
   ) </dev/null >/dev/null 2>&1 &
   echo $! >"$dir/pid"
-  for _ in $(seq 100); do
-    if PULSE_SERVER="unix:$dir/native" pactl info >/dev/null 2>&1; then
-      echo "PULSE_SERVER=unix:$dir/native"
-      return 0
-    fi
-    kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  if wait_alive "$(cat "$dir/pid")" 10 answers; then
+    echo "PULSE_SERVER=unix:$dir/native"
+    return 0
+  fi
   echo "pulse-server.sh: the server did not answer (see $dir/server.log)" >&2
   stop
   return 1

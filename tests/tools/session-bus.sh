@@ -17,6 +17,8 @@ fi
 shift 2
 # shellcheck source=stop-pid.sh
 source "$(dirname "$0")/stop-pid.sh"
+# shellcheck source=wait.sh
+source "$(dirname "$0")/wait.sh"
 
 # stop_tree PID: stops a process's descendants by id, the deepest first.
 stop_tree() {
@@ -59,11 +61,7 @@ bus_config() {
 run_bus() {
   dbus-daemon --config-file="$dir/$1.conf" --nofork --nopidfile </dev/null >>"$dir/$1.log" 2>&1 &
   echo $! >"$dir/$1.pid"
-  for _ in $(seq 100); do
-    [[ -S $dir/$1.socket ]] && return 0
-    kill -0 "$(cat "$dir/$1.pid")" 2>/dev/null || break
-    sleep 0.05
-  done
+  WAIT_POLL_SECONDS=0.05 wait_alive "$(cat "$dir/$1.pid")" 5 test -S "$dir/$1.socket" && return 0
   echo "session-bus.sh: the $1 bus did not start (see $dir/$1.log)" >&2
   return 1
 }
