@@ -227,6 +227,7 @@ TEST_F(PulseCaptureTest, OpenConnectsAfreshAfterTheServerRestarted) {
 // Listed again while running, an input keeps its place whatever became the
 // default; a new source comes last and a removed one leaves.
 TEST_F(PulseCaptureTest, ListedAgainInputsKeepTheirPlaces) {
+    VANTREL_SKIP_ON_PIPEWIRE("it loads module-virtual-source, which PipeWire lacks");
     const auto ids = [this] {
         std::vector<std::string> listed;
         for (const Input& input : capture_.inputs()) listed.push_back(input.id);
@@ -300,6 +301,7 @@ TEST_F(PulseCaptureTest, AfterTheServerIsGoneEverythingFailsCleanly) {
 }
 
 TEST(PulseCaptureWithoutServer, ConnectFailsWhenNobodyAnswers) {
+    VANTREL_SKIP_ON_PIPEWIRE("no server takes part");
     const char* base = std::getenv("VANTREL_TEST_DIR");
     const std::string dir = base ? base : "/tmp";
 
@@ -326,6 +328,7 @@ TEST(PulseCaptureWithoutServer, ConnectFailsWhenNobodyAnswers) {
 }
 
 TEST(AudioBackendChoice, EnvironmentPicksTheSimulatedCard) {
+    VANTREL_SKIP_ON_PIPEWIRE("no server takes part");
     setenv("VANTREL_AUDIO", "simulated", 1);
     auto simulated = createAudioBackend();
     EXPECT_NE(dynamic_cast<SimulatedSoundCard*>(simulated.get()), nullptr);

@@ -157,6 +157,8 @@ QuietRun longestQuiet(const test::DecodedMp3& mp3) {
 class ServerOverflow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The detector's arithmetic has a table test without a server.
+        VANTREL_SKIP_ON_PIPEWIRE("dropped-sound detection is checked on PulseAudio only");
         ASSERT_TRUE(server_.start());
         ASSERT_TRUE(pulse_.open());
         ASSERT_TRUE(server_.playTone("vantrel_out", 1000, 0.5));

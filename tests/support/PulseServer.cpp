@@ -16,17 +16,20 @@
 
 namespace vantrel::test {
 
+bool onPipeWire() {
+    const char* server = std::getenv("VANTREL_SOUND_SERVER");
+    return server && std::string_view(server) == "pipewire";
+}
+
 namespace {
 
-std::string Script() {
-    const char* server = std::getenv("VANTREL_SOUND_SERVER");
-    const bool pipewire = server && std::string_view(server) == "pipewire";
+std::string serverScript() {
     return std::string(VANTREL_TEST_TOOLS) +
-           (pipewire ? "/pipewire-server.sh" : "/pulse-server.sh");
+           (onPipeWire() ? "/pipewire-server.sh" : "/pulse-server.sh");
 }
 
 // Starts a program; its standard output goes to outFd (or stays ours).
-pid_t Spawn(const std::vector<std::string>& args, int outFd) {
+pid_t spawnProgram(const std::vector<std::string>& args, int outFd) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -52,7 +55,7 @@ bool runProgram(const std::vector<std::string>& args, std::string* out) {
     int fds[2] = {-1, -1};
     // Close-on-exec: a daemon the program leaves behind must not hold the pipe open.
     if (out && pipe2(fds, O_CLOEXEC) < 0) return false;
-    const pid_t pid = Spawn(args, out ? fds[1] : -1);
+    const pid_t pid = spawnProgram(args, out ? fds[1] : -1);
     if (out) {
         close(fds[1]);
         out->clear();
@@ -74,7 +77,7 @@ bool PulseServer::start() {
     if (!mkdtemp(pattern.data())) return false;
     dir_ = pattern;
     std::string said;
-    if (!runProgram({"bash", Script(), "start", dir_}, &said)) return false;
+    if (!runProgram({"bash", serverScript(), "start", dir_}, &said)) return false;
     setenv("PULSE_SERVER", address().c_str(), 1);
     return true;
 }
@@ -82,15 +85,15 @@ bool PulseServer::start() {
 void PulseServer::stop() {
     stopTones();
     if (dir_.empty()) return;
-    runProgram({"bash", Script(), "stop", dir_});
+    runProgram({"bash", serverScript(), "stop", dir_});
 }
 
 bool PulseServer::restart() {
     stopTones();
     if (dir_.empty()) return false;
-    runProgram({"bash", Script(), "stop", dir_});
+    runProgram({"bash", serverScript(), "stop", dir_});
     std::string said;
-    return runProgram({"bash", Script(), "start", dir_}, &said);
+    return runProgram({"bash", serverScript(), "start", dir_}, &said);
 }
 
 void PulseServer::signal(int number) {
@@ -135,9 +138,9 @@ bool PulseServer::playTone(const std::string& sink, double frequency, double amp
     if (!writeWav16(wav, MakeTone(frequency, amplitude, sampleRate, channels, frames), sampleRate,
                     channels))
         return false;
-    const pid_t pid = Spawn({"pacat", "--server=" + address(), "--latency-msec=20", "-d", sink,
-                             "--file-format=wav", wav},
-                            -1);
+    const pid_t pid = spawnProgram({"pacat", "--server=" + address(), "--latency-msec=20", "-d",
+                                    sink, "--file-format=wav", wav},
+                                   -1);
     if (pid <= 0) return false;
     players_.push_back(pid);
     return true;

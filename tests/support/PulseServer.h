@@ -53,8 +53,17 @@ private:
     std::vector<pid_t> players_;
 };
 
+// Whether this run is on PipeWire's PulseAudio service
+// (VANTREL_SOUND_SERVER=pipewire) rather than on PulseAudio.
+bool onPipeWire();
+
 // Runs a program to its end; its standard output goes to *out. True when it
 // exited with 0.
 bool runProgram(const std::vector<std::string>& args, std::string* out = nullptr);
 
 }  // namespace vantrel::test
+
+// Skips the test in the PipeWire run, saying why: the reason stays beside the
+// test it excludes.
+#define VANTREL_SKIP_ON_PIPEWIRE(why) \
+    if (::vantrel::test::onPipeWire()) GTEST_SKIP() << (why)
