@@ -103,12 +103,14 @@ public:
     RecordingControl(audio::AudioCapture& capture, RecordingEvents& events);
     ~RecordingControl();
 
-    // StartRecording steps 2 to 11 (the caller sets the icon and checks the input).
+    // Starts a recording: the input selected at its level, capture, the
+    // encoder and the temporary file (the caller sets the icon and checks the
+    // input).
     // Refused (CaptureFailed) while a recording exists, even one whose capture
     // has ended by itself: stop it first.
     StartResult start(const RecordingOptions& options);
-    // StopRecording steps 1 to 3, with the VBR header frame written back:
-    // everything captured until the stop is encoded and written, and the
+    // Stops capture and finishes the file, with the VBR header frame written
+    // back: everything captured until the stop is encoded and written, and the
     // file made durable before it is closed. The file is closed and kept even
     // when the final write fails. The PCM carried (less than one chunk) is
     // dropped.
