@@ -10,11 +10,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 #include "AppFixture.h"
 
@@ -62,6 +64,44 @@ public slots:
 private:
     std::vector<InhibitCall> calls_;
     std::vector<int> readEnds_;
+};
+
+// One inhibition the portal stand-in handed out, closed by its Close.
+class PortalRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    bool closed = false;
+public slots:
+    void Close() { closed = true; }
+};
+
+// org.freedesktop.portal.Inhibit's Inhibit, each answer a request object.
+class PortalStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+public:
+    explicit PortalStandIn(QDBusConnection bus) : bus_(std::move(bus)) {}
+    std::vector<uint> flags;
+    std::vector<QString> reasons;
+    int held() const {
+        return int(std::count_if(requests_.begin(), requests_.end(),
+                                 [](const auto& r) { return !r->closed; }));
+    }
+public slots:
+    QDBusObjectPath Inhibit(const QString&, uint flagsAsked, const QVariantMap& options) {
+        flags.push_back(flagsAsked);
+        reasons.push_back(options.value(QStringLiteral("reason")).toString());
+        const QString path =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1").arg(requests_.size());
+        requests_.push_back(std::make_unique<PortalRequest>());
+        bus_.registerObject(path, requests_.back().get(), QDBusConnection::ExportAllSlots);
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection bus_;
+    std::vector<std::unique_ptr<PortalRequest>> requests_;
 };
 
 }  // namespace
@@ -178,6 +218,41 @@ private slots:
         QTRY_COMPARE(standIn_->held(), 1);
         form.discard();
         QTRY_COMPARE(standIn_->held(), 0);
+    }
+
+    // No login manager, but the desktop portal: its inhibitor (suspend, not
+    // idle: the screen may lock) is held while recording and closed on a
+    // pause, a stop and when the program goes.
+    void portalWhereNoLoginManager() {
+        PortalStandIn portal(*standInBus_);
+        QVERIFY(standInBus_->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                            &portal, QDBusConnection::ExportAllSlots));
+        QVERIFY(standInBus_->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        test::TestSoundCard card(test::manualToneCard(1000));
+        test::App form(card);
+        // The private bus stands for the session's too.
+        auto inhibitor = std::make_unique<ui::SleepInhibitor>(
+            form.recorder(), QDBusConnection::systemBus(), QDBusConnection::systemBus());
+
+        form.click();
+        QTRY_COMPARE(portal.held(), 1);
+        QCOMPARE(portal.flags, std::vector<uint>{4});
+        QVERIFY(!portal.reasons.front().isEmpty());
+        form.menuPause->trigger();
+        QTRY_COMPARE(portal.held(), 0);
+        form.menuPause->trigger();
+        QTRY_COMPARE(portal.held(), 1);
+        form.discard();
+        QTRY_COMPARE(portal.held(), 0);
+
+        form.click();
+        QTRY_COMPARE(portal.held(), 1);
+        inhibitor.reset();
+        QTRY_COMPARE(portal.held(), 0);
+        QCOMPARE(portal.flags.size(), size_t(3));
+        QCOMPARE(standIn_->calls().size(), size_t(0));
+        form.discard();
+        standInBus_->unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     }
 
     // No login manager on the bus, or no bus at all: the recording runs and
