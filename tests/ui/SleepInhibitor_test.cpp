@@ -208,8 +208,11 @@ private slots:
         serveStandIn();
         test::TestSoundCard card(test::manualToneCard(1000));
         test::App form(card);
-        form.click();
-        form.menuPause->trigger();  // same turn of the event loop: no answer yet
+        // The stand-in answers on this thread: without events between the
+        // start and the pause, the answer comes after the pause.
+        form.tray().click();
+        QCOMPARE(form.recorder().state(), recording::RecorderState::Recording);
+        form.menuPause->trigger();
         QCOMPARE(form.recorder().state(), recording::RecorderState::Paused);
         QTRY_COMPARE(standIn_->calls().size(), size_t(1));
         QTRY_COMPARE(standIn_->held(), 0);
