@@ -21,6 +21,8 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     program->controller_ =
         std::make_unique<TrayController>(program->recorder_, *program->settings_);
     program->controller_->start();
+    program->sleepInhibitor_ = std::make_unique<SleepInhibitor>(
+        program->recorder_, QDBusConnection::systemBus(), QDBusConnection::sessionBus());
     return program;
 }
 

@@ -5,6 +5,7 @@
 #include "audio/AudioCapture.h"
 #include "recording/Recorder.h"
 #include "settings/SettingsStore.h"
+#include "ui/SleepInhibitor.h"
 #include "ui/TrayController.h"
 
 namespace vantrel::ui {
@@ -31,6 +32,8 @@ private:
     recording::Recorder recorder_;
     std::unique_ptr<settings::SettingsStore> settings_;
     std::unique_ptr<TrayController> controller_;
+    // Goes before the recorder: the program's end releases it.
+    std::unique_ptr<SleepInhibitor> sleepInhibitor_;
 };
 
 }  // namespace vantrel::ui
