@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
