@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ui/ControlWindow.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Program.h"
+#include "ui/RemoteControl.h"
 #include "ui/TrayAvailability.h"
 #include "ui/TrayController.h"
 #include "ui/TrayIcon.h"
@@ -23,14 +25,26 @@ namespace vantrel::ui {
 
 namespace {
 constexpr int TrayLookMs = 500;
-}
+// How long a second start waits for the first to take its name on the bus.
+constexpr int RemoteWaitMs = 10000;
+
+}  // namespace
 
 int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // A file-size limit is then a write that fails, reported as a full disk,
     // not a process killed mid-recording.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Held until the process ends; a second start leaves without a word.
-    if (files::acquireInstanceGuard() == files::GuardResult::AlreadyRunning) return 0;
+    // Held until the process ends; a second start leaves without a word, or
+    // hands its command to the first.
+    if (files::acquireInstanceGuard() == files::GuardResult::AlreadyRunning) {
+        const auto command =
+            app::remoteCommandFrom(std::vector<std::string>(argv + 1, argv + argc));
+        if (!command) return 0;
+        QCoreApplication sender(argc, argv);
+        if (sendToRunningInstance(*command, RemoteWaitMs)) return 0;
+        std::fprintf(stderr, "vantrel: the running instance did not take the command\n");
+        return 1;
+    }
 
     // The toolkit keeps argc and argv for its lifetime: all of it lives until return.
     std::string platform = app::chosenPlatform(app::currentDisplayEnvironment(),
@@ -55,6 +69,10 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // The installed desktop entry; Wayland compositors match windows by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setWindowIcon(present::appIcon());
+    // Early, so that a second start finds the name while this one is busy
+    // starting; what it sends is kept until the program is up.
+    RemoteControl remote;
+    remote.listen();
     // The toolkit has taken its own options out by now.
     const QStringList arguments = QCoreApplication::arguments();
     std::vector<std::string> args;
@@ -79,7 +97,12 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     program->offerLeftoversLater();
 
     std::unique_ptr<ControlWindow> controls;
-    if (noTray || app::controlWindowRequested(args)) {
+    const auto showControls = [&](bool takeKeyboard) {
+        if (controls) {
+            if (controls->isMinimized()) controls->showNormal();
+            controls->raise();
+            return;
+        }
         controls = std::make_unique<ControlWindow>(noTray ? noTrayNote() : QString());
         ControlWindow* w = controls.get();
         TrayController* c = &controller;
@@ -108,8 +131,19 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
         }
         w->setState(recorder.state());
         w->setIconIndex(recorder.meterIndex());
+        // Asked for from another process: the user is typing elsewhere.
+        w->setAttribute(Qt::WA_ShowWithoutActivating, !takeKeyboard);
         w->show();
-    }
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    };
+    if (noTray || app::controlWindowRequested(args)) showControls(true);
+    QObject::connect(&controller, &TrayController::controlWindowWanted, &controller,
+                     [&showControls] { showControls(false); });
+    remote.attach([&controller](app::RemoteCommand command) { controller.runFromAfar(command); });
+    // A first start with a command acts on it, once the event loop runs.
+    if (const auto command = app::remoteCommandFrom(args);
+        command && command != app::RemoteCommand::Window)
+        remote.deliver(*command);
     // The windows are hidden most of the time; only the controller ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&controller, &TrayController::closed, &application, &QCoreApplication::quit,

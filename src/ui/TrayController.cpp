@@ -153,6 +153,7 @@ void TrayController::perform(recording::Effect effect) {
 }
 
 void TrayController::noteUserStop() {
+    if (fromAfar_) return;
     const RecorderState state = recorder_.state();
     if (state == RecorderState::Recording || state == RecorderState::Paused) userStopAsked_ = true;
 }
@@ -168,6 +169,19 @@ void TrayController::configure() { run(recording::Command::Config); }
 void TrayController::help() { run(recording::Command::Help); }
 
 void TrayController::exit() { run(recording::Command::Exit); }
+
+void TrayController::runFromAfar(app::RemoteCommand command) {
+    using app::RemoteCommand;
+    if (command == RemoteCommand::Window) {
+        // Not while the optimizer holds the input, nor once the program ends.
+        if (recording::shownAs(recorder_.state()) == recorder_.state()) emit controlWindowWanted();
+        return;
+    }
+    const QScopedValueRollback afar(fromAfar_, true);
+    run(command == RemoteCommand::Toggle ? recording::Command::RecordOrStop
+        : command == RemoteCommand::Stop ? recording::Command::Stop
+                                         : recording::Command::Pause);
+}
 
 void TrayController::finish() {
     settings_->allowClose();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/RunMode.h"
 #include "present/TrayMenuState.h"
 #include "recording/Commands.h"
 #include "recording/Recorder.h"
@@ -52,10 +53,16 @@ public slots:
     void help();
     // Ends the program; a running recording goes through the save window first.
     void exit();
+    // A command sent from another process (a desktop's keyboard shortcut):
+    // as from the tray, but the user is typing elsewhere, so nothing it opens
+    // takes the keyboard. Window asks for controlWindowWanted.
+    void runFromAfar(app::RemoteCommand command);
 
 signals:
     // The program ends now.
     void closed();
+    // The control window is asked for; it shows without taking the keyboard.
+    void controlWindowWanted();
 
 private:
     void buildMenu();
@@ -98,6 +105,7 @@ private:
     bool userStopAsked_ = false;
     // A command of the user's is running: what it fails at is shown at once.
     bool inUserCommand_ = false;
+    bool fromAfar_ = false;
     bool settingsWhenIdle_ = false;
     bool exitWhenIdle_ = false;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/RunMode.h"
@@ -210,6 +211,44 @@ TEST(RunMode, FirstArgumentChoosesTheMode) {
         EXPECT_EQ(modeFromArguments(c.args), c.mode)
             << (c.args.empty() ? std::string("(none)") : c.args.front());
     }
+}
+
+TEST(RunMode, OptionsForTheRunningInstance) {
+    using vantrel::app::RemoteCommand;
+    using vantrel::app::remoteCommandFrom;
+    using vantrel::app::remoteCommandName;
+    using vantrel::app::remoteCommandNamed;
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<RemoteCommand> command;
+    };
+    const Case cases[] = {
+        {{"--toggle"}, RemoteCommand::Toggle},
+        {{"--stop"}, RemoteCommand::Stop},
+        {{"--pause"}, RemoteCommand::Pause},
+        {{"--window"}, RemoteCommand::Window},
+        // The first one counts; other arguments (the toolkit's) pass.
+        {{"-style", "fusion", "--stop", "--toggle"}, RemoteCommand::Stop},
+        {{"--window", "--toggle"}, RemoteCommand::Window},
+        {{"toggle"}, std::nullopt},
+        {{"-toggle"}, std::nullopt},
+        {{"--Toggle"}, std::nullopt},
+        {{"--toggles"}, std::nullopt},
+        {{"--"}, std::nullopt},
+        {{"w"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        EXPECT_EQ(remoteCommandFrom(c.args), c.command) << shown;
+    }
+    // What is sent is read back as the same command; nothing else is one.
+    for (const RemoteCommand command :
+         {RemoteCommand::Toggle, RemoteCommand::Stop, RemoteCommand::Pause, RemoteCommand::Window})
+        EXPECT_EQ(remoteCommandNamed(remoteCommandName(command)), command);
+    EXPECT_EQ(remoteCommandNamed(""), std::nullopt);
+    EXPECT_EQ(remoteCommandNamed("exit"), std::nullopt);
 }
 
 }  // namespace

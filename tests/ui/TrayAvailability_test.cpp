@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/RunTool.h"
+#include "PrivateSessionBus.h"
 
 using vantrel::ui::TrayHost;
 using vantrel::ui::waitForSystemTray;
@@ -24,13 +24,6 @@ using vantrel::ui::waitForSystemTray;
 namespace {
 
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-std::string busDir() { return std::string(std::getenv("VANTREL_TEST_DIR")) + "/bus"; }
-
-std::string sessionBus(const char* command) {
-    return vantrel::test::runTool({"bash", VANTREL_TEST_TOOLS "/session-bus.sh", command, busDir()})
-        .output;
-}
 
 }  // namespace
 
@@ -70,7 +63,7 @@ private slots:
     void cleanupTestCase() {
         hostThread_.quit();
         hostThread_.wait();
-        sessionBus("stop");
+        vantrel::test::privateSessionBus("stop");
     }
     void cleanup() { hostConnection().unregisterService(WatcherService); }
 
@@ -113,14 +106,7 @@ private slots:
 
 // The private bus is the session bus before Qt first looks for one.
 int main(int argc, char** argv) {
-    const std::string address = sessionBus("start");
-    const auto at = address.find('=');
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "no private session bus\n");
-        return 1;
-    }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS",
-             address.substr(at + 1, address.find('\n') - at - 1).c_str(), 1);
+    if (!vantrel::test::usePrivateSessionBus()) return 1;
     QApplication app(argc, argv);
     TrayAvailabilityTest test;
     return QTest::qExec(&test, argc, argv);

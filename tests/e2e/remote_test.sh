@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# `vantrel --toggle` from a second process, as a desktop's keyboard shortcut
+# runs it: it records and stops the running instance while the user types in
+# another window, which keeps the keyboard when "Save as" opens. Then a start
+# with --toggle and no instance running starts one that records.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib-xembed.sh"
+e2e_recording_session
+
+# The remote needs a session bus; the XEmbed tray none.
+bus_dir=$E2E_WORK/bus
+trap '"$E2E_TOOLS/session-bus.sh" stop "$bus_dir"; e2e_cleanup' EXIT
+bus=$("$E2E_TOOLS/session-bus.sh" start "$bus_dir") || fail "no session bus"
+export "${bus%%$'\n'*}"
+
+# The shortcut's process: hands the option over and ends.
+shortcut() {
+  timeout 30 "$VANTREL_EXE" "$@" >>"$E2E_WORK/vantrel.log" 2>&1 ||
+    fail "vantrel $* ended with status $?"
+}
+
+# The other program: xev prints every key its window gets.
+TYPIST_LOG=$E2E_WORK/typist.log
+stdbuf -oL xev -name typist -geometry 400x200+100+100 >"$TYPIST_LOG" 2>&1 &
+E2E_PIDS+=("$!")
+typist_window() { xdotool search --onlyvisible --name '^typist$' 2>/dev/null | head -1; }
+wait_until 10 typist_window >/dev/null || fail "the typist's window did not show"
+focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null || true; }
+typist_focused() { [[ $(focus_name) == typist ]]; }
+typed() { grep -q "($1)" "$TYPIST_LOG"; }
+
+start_ready
+xdotool windowfocus "$(typist_window)"
+wait_until 10 typist_focused || fail "the typist has no keyboard"
+
+e2e_log "a running instance records and stops"
+shortcut --toggle
+wait_until 20 recording_grows || fail "--toggle started no recording"
+# Long enough to check as the tone: about 2.5 s at 128 kbps.
+wait_until 20 recording_beyond 40000 || fail "the recording stopped growing"
+shortcut --toggle
+wait_until 30 window_shown '^Save as$' || fail "no Save as window after --toggle"
+typist_focused || fail "Save as took the keyboard from $(focus_name)"
+xdotool type --delay 30 "q"
+wait_until 10 typed "keysym 0x71, q" || fail "the typist's key went elsewhere"
+# Refused while "Save as" is open: it is the same window afterwards.
+save_id=$(window_id '^Save as$')
+shortcut --toggle
+recordings() { compgen -G "${VANTREL_APP_DIR}tmp/tmpfile*.mp3" | wc -l; }
+[[ $(visible_windows '^Save as$') == "$save_id" && $(recordings) == 1 ]] ||
+  fail "--toggle acted while Save as was open"
+save_tone_as remote-running
+
+e2e_log "no instance: a start with --toggle records"
+kill "$VANTREL_PID"
+wait_until 20 exited "$VANTREL_PID" || fail "the first instance did not end"
+start_vantrel --toggle
+wait_until 30 tray_icon_shown || fail "no tray icon"
+wait_until 30 recording_grows || fail "a start with --toggle did not record"
+wait_until 20 recording_beyond 40000 || fail "the recording stopped growing"
+shortcut --toggle
+wait_until 30 window_shown '^Save as$' || fail "no Save as window after --toggle"
+save_tone_as remote-started
+echo "remote: ok"
