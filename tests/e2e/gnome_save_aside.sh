@@ -71,14 +71,7 @@ gnome_screenshot "$GNOME_SHOT"-save-aside
 read -r x y w h <<<"$(gnome_window '^Save as$')"
 "$E2E_TOOLS/gnome-session.sh" click "$E2E_GNOME" $((x + w / 2)) $((y + 60))
 save_focused() { [[ $(gnome_focus) == "Save as" ]]; }
-# Twice in CI runs under load, the first click left no window with the
-# keyboard for 5 s (not reproduced on an idle machine); a second click is
-# what the user would do, and it is logged so that the count shows.
-if ! wait_until 10 save_focused; then
-  e2e_log "the first click left the keyboard with '$(gnome_focus)'; clicking again"
-  "$E2E_TOOLS/gnome-session.sh" click "$E2E_GNOME" $((x + w / 2)) $((y + 60))
-  wait_until 10 save_focused || fail "two clicks did not give Save as the keyboard: '$(gnome_focus)'"
-fi
+wait_until 10 save_focused || fail "the click did not give Save as the keyboard: '$(gnome_focus)'"
 kill "$VANTREL_PID"
 wait_until 15 exited "$VANTREL_PID" || fail "the program did not end"
 echo "gnome save aside: ok"

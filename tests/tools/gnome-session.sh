@@ -142,23 +142,27 @@ start() {
   return 0
 }
 
-# A virtual device of the shell's own seat, made once: POINTER or KEYBOARD.
+# A virtual device of the shell's own seat, made once: POINTER or KEYBOARD;
+# t starts SPAN microseconds back.
 device_js() {
+  # Events are stamped in the past, as a real one always is: the X server
+  # ignores a focus change stamped later than its own clock, so a click
+  # stamped ahead left Xwayland windows without the keyboard under load.
   echo "const {Clutter, GLib} = imports.gi;
 if (!global._vantrel$1)
     global._vantrel$1 = Clutter.get_default_backend().get_default_seat()
         .create_virtual_device(Clutter.InputDeviceType.$1_DEVICE);
 const device = global._vantrel$1;
-let t = GLib.get_monotonic_time();"
+let t = GLib.get_monotonic_time() - ${2:-0};"
 }
 
 # keys KEYVAL-EXPRESSION...: each pressed and released, 20 ms apart; one
 # written A+B holds A while B is pressed.
 keys() {
-  local js k part parts
-  js=$(device_js KEYBOARD)
+  local js= k part parts events=0
   for k in "$@"; do
     IFS=+ read -ra parts <<<"$k"
+    events=$((events + 2 * ${#parts[@]}))
     for part in "${parts[@]}"; do
       js+="
 t += 20000; device.notify_keyval(t, $part, Clutter.KeyState.PRESSED);"
@@ -168,7 +172,7 @@ t += 20000; device.notify_keyval(t, $part, Clutter.KeyState.PRESSED);"
 t += 20000; device.notify_keyval(t, ${parts[part]}, Clutter.KeyState.RELEASED);"
     done
   done
-  shell_eval "$js" >/dev/null
+  shell_eval "$(device_js KEYBOARD $((events * 20000)))$js" >/dev/null
 }
 
 # key NAME...: keys by Clutter's names; Control_L+a for a combination.
@@ -189,7 +193,7 @@ type_text() {
 # click X Y BUTTON COUNT: presses and releases, COUNT times 60 ms apart (a
 # double-click for the shell when COUNT is 2).
 click() {
-  shell_eval "$(device_js POINTER)
+  shell_eval "$(device_js POINTER $(($4 * 60000)))
 device.notify_absolute_motion(t, $1, $2);
 for (let i = 0; i < $4; i++) {
     t += 30000;
