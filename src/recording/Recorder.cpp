@@ -8,6 +8,7 @@
 #include "recording/Commands.h"
 #include "recording/LevelIcon.h"
 #include "recording/Mp3Tail.h"
+#include "recording/SpaceAhead.h"
 
 namespace vantrel::recording {
 
@@ -336,6 +337,12 @@ void Recorder::soundDropped(std::uint64_t recordingId, std::uint32_t millisecond
                                    "in\rits place.")
                         .arg(milliseconds / 1000.0, 0, 'f', 1),
                     QString());
+    });
+}
+
+void Recorder::diskRunningLow(std::uint64_t recordingId, int minutes) {
+    whenCurrent(recordingId, [this, minutes] {
+        emit notice(QString::fromStdString(spaceAheadText(minutes)), QString());
     });
 }
 

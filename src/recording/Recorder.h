@@ -120,6 +120,7 @@ private:
     void diskFellBehind(std::uint64_t recordingId) override;
     void soundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
     void levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) override;
+    void diskRunningLow(std::uint64_t recordingId, int minutes) override;
     // Runs fn on this object's thread if recordingId is still the current
     // recording then.
     template <class Fn>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "recording/Mp3Tail.h"
 #include "recording/PresetTable.h"
 #include "recording/SoundRing.h"
+#include "recording/SpaceAhead.h"
 
 namespace vantrel::recording {
 
@@ -32,6 +34,8 @@ constexpr std::size_t BufferBytes = 12 * 48000 * 2 * 2;
 constexpr std::uint32_t BatchesPerSecond = 2;
 // The file reaches the disk at least this often (in seconds of sound).
 constexpr std::uint32_t SyncSeconds = 2;
+// The free space is looked at this often (in seconds of sound).
+constexpr std::uint32_t SpaceCheckSeconds = 60;
 // Sound left below a batch (a pause, the end of a stall) is written after this.
 constexpr auto StragglerDelay = std::chrono::seconds(1);
 // How long a burst may wait for the writer before the disk counts as behind.
@@ -58,6 +62,12 @@ DiskCalls DiskCalls::system() {
                 return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
             },
             [](int fd) { return ::fdatasync(fd); }};
+}
+
+std::optional<std::uint64_t> freeBytesIn(const std::string& folder) {
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+    return std::uint64_t{fs.f_bavail} * fs.f_frsize;
 }
 
 namespace {
@@ -170,6 +180,7 @@ struct RecordingControl::State {
     // Writer thread, until the stop's final writes are done.
     void run() {
         files::syncFolder(folder, syncFolder);
+        checkSpace();
         std::unique_lock lock(mutex);
         for (;;) {
             const auto ready = [this] {
@@ -261,6 +272,11 @@ struct RecordingControl::State {
     // unsynced, or when forced and anything is.
     bool flush(bool force) {
         if (!batch.empty() && !writeAll(disk, fd, batch.data(), batch.size())) return false;
+        pcmSinceSpaceCheck += batchPcm;
+        if (pcmSinceSpaceCheck >= SpaceCheckSeconds * bytesPerSecond) {
+            pcmSinceSpaceCheck = 0;
+            checkSpace();
+        }
         unsyncedPcm += batchPcm;
         unsyncedMp3 += batch.size();
         batch.clear();
@@ -268,6 +284,12 @@ struct RecordingControl::State {
         if (unsyncedMp3 == 0 || (!force && unsyncedPcm < SyncSeconds * bytesPerSecond)) return true;
         unsyncedPcm = unsyncedMp3 = 0;
         return sync(disk, fd);
+    }
+
+    void checkSpace() {
+        if (!freeBytes || !spaceAhead || finalDrain) return;
+        if (const auto free = freeBytes(folder))
+            if (const auto minutes = spaceAhead->check(*free)) events.diskRunningLow(id, *minutes);
     }
 
     void fail() {
@@ -325,10 +347,13 @@ struct RecordingControl::State {
     std::unique_ptr<ChunkCutter> cutter;
     std::string folder;  // the file's, synced once the writer starts
     std::function<int(int fd)> syncFolder;
+    std::function<std::optional<std::uint64_t>(const std::string&)> freeBytes;
     std::vector<std::uint8_t> batch;  // MP3 bytes of the batch being encoded
     std::size_t batchPcm = 0;         // PCM bytes encoded into it
     std::uint64_t unsyncedPcm = 0;
     std::uint64_t unsyncedMp3 = 0;
+    std::optional<SpaceAhead> spaceAhead;
+    std::uint64_t pcmSinceSpaceCheck = 0;
 };
 
 RecordingControl::RecordingControl(audio::AudioCapture& capture, RecordingEvents& events)
@@ -388,8 +413,11 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     files::lockWhileWriting(state->fd);
     state->folder = options.tempFolder;
     state->syncFolder = syncFolder;
+    state->freeBytes = freeBytes;
 
-    state->encoder = openEncoder(encoderSettings(preset, options));
+    const encoder::Mp3Settings settings = encoderSettings(preset, options);
+    state->encoder = openEncoder(settings);
+    state->spaceAhead.emplace(static_cast<std::uint32_t>(settings.maxBitrate));
     if (!state->encoder) {
         ::close(state->fd);
         ::unlink(recordFileName_.c_str());  // still the empty file we created

@@ -58,6 +58,12 @@ public:
     }
     // The level watch has something to say, after seconds of sound.
     virtual void levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) = 0;
+    // The temporary folder's disk holds only this many more minutes of the
+    // recording (SpaceAhead decides when that is news).
+    virtual void diskRunningLow(std::uint64_t recordingId, int minutes) {
+        (void)recordingId;
+        (void)minutes;
+    }
 };
 
 // The file calls a recording makes; replaceable so that tests can stall the
@@ -69,6 +75,9 @@ struct DiskCalls {
     std::function<int(int fd)> sync;
     static DiskCalls system();
 };
+
+// As statvfs tells it: what an unprivileged writer may still use.
+std::optional<std::uint64_t> freeBytesIn(const std::string& folder);
 
 enum class StartResult {
     Started,
@@ -93,7 +102,8 @@ using StopDone = std::function<void(const StopResult&)>;
 // the level icon. A writer thread of the recording's own takes the sound out
 // in batches of half a second, cuts it into encoder chunks, encodes
 // and appends to the file, and makes the file durable every two seconds of
-// sound; a slow disk stalls that thread, never the capture, and the stop's
+// sound, and sets the free space against the bit rate at the start and every
+// minute of sound; a slow disk stalls that thread, never the capture, and the stop's
 // final writes run there too, so that a stalled disk never holds the caller.
 // The buffer holds 12 s of the largest preset, freed batch by batch as the
 // writer gets through it; when it is full the recording ends (diskFellBehind)
@@ -146,6 +156,9 @@ public:
     // As fsync, on the folder of a new recording: its name is made durable
     // by the writer before any sound.
     std::function<int(int fd)> syncFolder = [](int fd) { return ::fsync(fd); };
+    // Bytes free to us in the file system of folder; nothing when unknown.
+    // Asked on the writer thread.
+    std::function<std::optional<std::uint64_t>(const std::string& folder)> freeBytes = &freeBytesIn;
     // Tests and benchmarks whose capture runs faster than real time: the
     // callback waits while two batches wait for the writer, as they would at
     // most in real time, instead of filling the buffer and ending the recording.

@@ -20,12 +20,13 @@ public:
         diskFellBehind,
         soundDropped,
         Alert,
-        WindowLevel
+        WindowLevel,
+        diskRunningLow
     };
     struct Event {
         Kind kind;
         std::uint64_t id;
-        int icon;  // the level icon; milliseconds dropped; the alert
+        int icon;  // the level icon; milliseconds dropped; the alert; minutes left
         double seconds = 0;
     };
 
@@ -41,6 +42,10 @@ public:
     }
     void levelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
         add({Kind::Alert, id, static_cast<int>(alert), seconds});
+    }
+
+    void diskRunningLow(std::uint64_t id, int minutes) override {
+        add({Kind::diskRunningLow, id, minutes});
     }
 
     std::vector<Event> events() const;
