@@ -370,6 +370,9 @@ TEST_F(RecordingControlTest, WriteFailingMidRecordingEndsCaptureOnceAndKeepsWhat
     constexpr rlim_t Limit = 20000;
     std::string path;
     std::uint64_t id = 0;
+    // Capture at the writer's pace: pumped as fast as it goes, 10 s could all
+    // be buffered before a loaded writer reaches the limit.
+    control_.waitForRoom = true;
     {
         test::FileSizeLimit full(Limit);
         ASSERT_EQ(control_.start(recordingOptions()), StartResult::Started);
