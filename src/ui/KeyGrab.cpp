@@ -84,7 +84,8 @@ KeyGrab::Outcome KeyGrab::grab(const app::ShortcutKey& key) {
 
 void KeyGrab::release() {
     if (held_.empty()) return;
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
     // Only our own grabs go; another program's on the same key stays.
     if (xcb_connection_t* connection = x11Connection()) {
         for (const Held& h : held_) xcb_ungrab_key(connection, h.keycode, h.root, h.modifiers);
