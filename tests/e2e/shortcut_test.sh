@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Shortcut setting on an X11 desktop without a shortcuts portal: the key
 # is grabbed, so Ctrl+Alt+R pressed while the user types in another window
-# starts a recording and then stops it, the window keeping the keyboard and
-# never seeing the key. Then another program that holds the key first: the
-# user is told, and the key stays that program's.
+# starts a recording and then stops it, with Num Lock on or off and held
+# down a while, the window keeping the keyboard and never seeing the key.
+# Then another program that holds the key first: the user is told, and the
+# key stays that program's.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
@@ -23,9 +24,16 @@ start_ready
 xdotool windowfocus "$(typist_window)"
 wait_until 10 typist_focused || fail "the typist has no keyboard"
 
-e2e_log "the key starts and stops a recording"
-xdotool key ctrl+alt+r
+e2e_log "the key starts and stops a recording, Num Lock on"
+xdotool key Num_Lock
+# Held down a while, as a slow hand does: the server repeats the key, and
+# the repeats must not stop what the press started. The hold is the test.
+xdotool keydown ctrl+alt+r
+sleep 1.5
+xdotool keyup r alt ctrl
 wait_until 20 recording_grows || fail "Ctrl+Alt+R started no recording"
+window_shown '^Save as$' && fail "the key's repeats stopped the recording"
+xdotool key Num_Lock
 # Long enough to check as the tone: about 2.5 s at 128 kbps.
 wait_until 20 recording_beyond 40000 || fail "the recording stopped growing"
 xdotool key ctrl+alt+r
