@@ -12,7 +12,7 @@ build=(
   pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen
-  xvfb xauth xdotool trayer openbox x11-utils imagemagick desktop-file-utils
+  xvfb xauth xdotool trayer openbox x11-utils imagemagick desktop-file-utils python3-xlib
   libxcb1-dev qt6-wayland libwayland-dev libwayland-bin plasma-wayland-protocols dbus-daemon libglib2.0-bin
   pipewire pipewire-pulse wireplumber
   valgrind fonts-dejavu-core

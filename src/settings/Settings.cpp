@@ -229,6 +229,7 @@ RecorderSettings readSettings(const std::string& path, bool* exists) {
     settings.vbr = readBool(ini, "VBR", settings.vbr);
     settings.hideWizardWelcome = readBool(ini, "HideWiz1", settings.hideWizardWelcome);
     settings.lastDir = cutCharacters(ini.GetValue(kSection, "LastDir", ""), kLastDirMax);
+    settings.shortcut = ini.GetValue(kSection, "Shortcut", "");
     // Minutes in the file. A day at the most: beyond that the numbers mean
     // nothing to a recording.
     const auto minutes = [&ini](const char* key, double seconds, int least) {

@@ -12,6 +12,9 @@ namespace vantrel::settings {
 struct RecorderSettings : recording::RecordingSetup {
     bool hideWizardWelcome = false;  // HideWiz1
     std::string lastDir;
+    // A key that starts and stops recording from any window, as Qt writes
+    // it ("Ctrl+Alt+R"); empty: none. Only ever written by hand.
+    std::string shortcut;
 };
 
 // The settings file: in the application folder, or where files::Folders.h says.

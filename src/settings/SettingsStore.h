@@ -56,6 +56,9 @@ public:
     bool hidesWizardWelcome() const { return stored_.hideWizardWelcome; }
     void setHideWizardWelcome(bool hide) { stored_.hideWizardWelcome = hide; }
 
+    // The key that starts and stops recording from any window; empty: none.
+    QString shortcut() const { return QString::fromStdString(stored_.shortcut); }
+
     // The folder the save window opens in.
     const QString& lastSaveDir() const { return lastSaveDir_; }
     // The save window closed: remembers dir and writes it; false when the

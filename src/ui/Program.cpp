@@ -23,7 +23,21 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     program->controller_->start();
     program->sleepInhibitor_ = std::make_unique<SleepInhibitor>(
         program->recorder_, QDBusConnection::systemBus(), QDBusConnection::sessionBus());
+    program->startShortcut();
     return program;
+}
+
+void Program::startShortcut() {
+    shortcut_ =
+        std::make_unique<GlobalShortcut>(settings_->shortcut(), QDBusConnection::sessionBus());
+    TrayController* controller = controller_.get();
+    // As `vantrel --toggle`: the user is typing in another window.
+    QObject::connect(shortcut_.get(), &GlobalShortcut::activated, controller,
+                     [controller] { controller->runFromAfar(app::RemoteCommand::Toggle); });
+    QObject::connect(shortcut_.get(), &GlobalShortcut::refused, &recorder_,
+                     [this](const QString& text) { emit recorder_.notice(text, QString()); });
+    // Once the event loop runs: the tray is up to show what went wrong.
+    QTimer::singleShot(0, shortcut_.get(), &GlobalShortcut::start);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "audio/AudioCapture.h"
 #include "recording/Recorder.h"
 #include "settings/SettingsStore.h"
+#include "ui/GlobalShortcut.h"
 #include "ui/SleepInhibitor.h"
 #include "ui/TrayController.h"
 
@@ -27,6 +28,9 @@ public:
     void offerLeftoversLater();
 
 private:
+    // The Shortcut setting's key, driving the tray's click.
+    void startShortcut();
+
     explicit Program(audio::AudioCapture& capture) : recorder_(capture) {}
 
     recording::Recorder recorder_;
@@ -34,6 +38,8 @@ private:
     std::unique_ptr<TrayController> controller_;
     // Goes before the recorder: the program's end releases it.
     std::unique_ptr<SleepInhibitor> sleepInhibitor_;
+    // Goes before the controller it drives.
+    std::unique_ptr<GlobalShortcut> shortcut_;
 };
 
 }  // namespace vantrel::ui

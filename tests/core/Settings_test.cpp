@@ -47,6 +47,7 @@ void expectSame(const RecorderSettings& got, const RecorderSettings& want) {
     EXPECT_EQ(got.watch.longSilenceSeconds, want.watch.longSilenceSeconds);
     EXPECT_EQ(got.watch.silenceStopSeconds, want.watch.silenceStopSeconds);
     EXPECT_EQ(got.trayMeter, want.trayMeter);
+    EXPECT_EQ(got.shortcut, want.shortcut);
 }
 
 struct ReadCase {
@@ -97,6 +98,9 @@ TEST(Settings, ReadingRules) {
          with([](auto& s) { s.trayMeter = vantrel::recording::TrayMeter::Off; })},
         {"TrayMeter live", "[Recorder]\nTrayMeter=Live\n", {}},
         {"TrayMeter unknown is live", "[Recorder]\nTrayMeter=1\n", {}},
+        {"Shortcut as written", "[Recorder]\nShortcut = Ctrl+Alt+R\n",
+         with([](auto& s) { s.shortcut = "Ctrl+Alt+R"; })},
+        {"Shortcut empty is none", "[Recorder]\nShortcut=\n", {}},
     };
     TempFolder folder;
     for (const ReadCase& c : cases) {
@@ -123,6 +127,7 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
                   "Quality=5\n"
                   "Extra=keep me\n"
                   "TrayMeter=calm\n"
+                  "Shortcut=Meta+F9\n"
                   "LastDir=/old/\n"
                   "; closing note\n");
     ::chmod(path.c_str(), 0640);
@@ -144,16 +149,17 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     const std::string text = readFileText(path);
     for (const char* line :
          {"; written by hand\n", "[Other]\n", "# about foo\n", "foo=bar baz\n",
-          "; the old preset\n", "Extra=keep me\n", "TrayMeter=calm\n", "LastDir=/old/\n",
-          "; closing note\n", "Channel=3\n", "ChannelName=alsa_input.usb-mic.mono-fallback\n",
-          "ChannelTitle=USB Mic: Mono\n", "Quality=7\n", "Volume=55\n", "Stereo=0\n", "VBR=1\n",
-          "HideWiz1=1\n"})
+          "; the old preset\n", "Extra=keep me\n", "TrayMeter=calm\n", "Shortcut=Meta+F9\n",
+          "LastDir=/old/\n", "; closing note\n", "Channel=3\n",
+          "ChannelName=alsa_input.usb-mic.mono-fallback\n", "ChannelTitle=USB Mic: Mono\n",
+          "Quality=7\n", "Volume=55\n", "Stereo=0\n", "VBR=1\n", "HideWiz1=1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
     EXPECT_EQ(text.find("Quality=5"), std::string::npos);
     EXPECT_EQ(text.find(" = "), std::string::npos);
 
     s.lastDir = "/old/";
     s.trayMeter = vantrel::recording::TrayMeter::Calm;  // kept, never written
+    s.shortcut = "Meta+F9";                             // the same
     expectSame(readSettings(path), s);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
