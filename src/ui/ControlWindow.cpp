@@ -36,9 +36,9 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     config_ = new QPushButton(QStringLiteral("&Config..."), this);
     help_ = new QPushButton(QStringLiteral("&Help..."), this);
     exit_ = new QPushButton(QStringLiteral("E&xit"), this);
-    // Enter presses the button with the focus, and Record or Stop where
-    // none has it (keyPressEvent).
-    for (QPushButton* b : {record_, pause_, config_, help_, exit_}) b->setAutoDefault(true);
+    // Space or Enter records and stops; Enter on another button with the
+    // focus presses that one (keyPressEvent).
+    record_->setDefault(true);
     for (QPushButton* b : {pause_, config_, help_, exit_}) b->setFocusPolicy(Qt::TabFocus);
 
     auto* commands = new QVBoxLayout;
@@ -101,7 +101,11 @@ void ControlWindow::setState(recording::RecorderState state) {
 
 void ControlWindow::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && record_->isEnabled()) return record_->click();
+    if (enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* button = focused && focused->isEnabled() ? focused : record_;
+        if (button->isEnabled()) return button->click();
+    }
     QWidget::keyPressEvent(event);
 }
 
