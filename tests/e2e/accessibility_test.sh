@@ -47,6 +47,13 @@ shortcut() {
 }
 
 start_ready
+# What the program tells a screen reader unasked, heard as one would.
+EVENTS=$E2E_WORK/atspi-events.log
+/usr/bin/python3 "$E2E_TOOLS/atspi-probe.py" "$VANTREL_PID" listen "$EVENTS" \
+  2>>"$E2E_WORK/atspi.log" &
+E2E_PIDS+=("$!")
+told() { grep -qF "$1" "$EVENTS" 2>/dev/null; }
+wait_until 20 told listening || fail "no listener on the accessibility bus"
 shortcut --window
 wait_until 30 window_shown '^Vantrel$' || fail "--window showed no control window"
 control=$(window_id '^Vantrel$')
@@ -56,6 +63,7 @@ e2e_log "started by --toggle; stopped, tagged and saved with keys"
 shortcut --toggle
 wait_until 20 recording_grows || fail "--toggle started no recording"
 wait_until 10 probe text label Recording >/dev/null || fail "the state is not on the bus"
+wait_until 10 told "accessible-name|label|Recording" || fail "the start was not told"
 wait_until 20 recording_beyond 40000 || fail "the recording stopped growing"
 focus_window "$control"
 wait_until 10 focus_is Stop || fail "Stop has not the focus: $(probe focus 2>&1)"
@@ -75,6 +83,8 @@ saved "$MUSIC/keys.mp3"
 check_tag "$MUSIC/keys.mp3" "Key Title" "Key Album" "Key Artist" "Typed" 8 2004
 wait_until 10 probe notice "File's been saved." >/dev/null ||
   fail "the notice's text is not on the bus"
+wait_until 10 told "showing|notification|File's been saved. Click to play now." ||
+  fail "the notice was not told: $(cat "$EVENTS")"
 focus_window "$control"
 wait_until 10 focus_is Record || fail "Record has not the focus after the save"
 

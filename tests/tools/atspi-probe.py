@@ -11,6 +11,9 @@
       fails unless a showing notification holds TEXT
   atspi-probe.py PID text ROLE TEXT
       fails unless a showing object of ROLE (e.g. "label") is named TEXT
+  atspi-probe.py PID listen FILE
+      until stopped, writes to FILE what the program tells screen readers
+      unasked: "EVENT|ROLE|NAME" for objects that show and names that change
 """
 import re
 import sys
@@ -96,9 +99,32 @@ def find(app, role, text):
     sys.exit(f"no showing {role} holding {text!r}")
 
 
+def listen(pid, path):
+    out = open(path, "a", buffering=1)
+
+    def heard(event):
+        try:
+            source = event.source
+            if source.getApplication().get_process_id() != pid:
+                return
+            if event.type.startswith("object:state-changed:showing") and not event.detail1:
+                return
+            name = source.name.replace("\n", " ")
+            out.write(f"{event.type}|{source.getRoleName()}|{name}\n")
+        except Exception:  # the object went while the event was on its way
+            pass
+
+    pyatspi.Registry.registerEventListener(
+        heard, "object:state-changed:showing", "object:property-change:accessible-name")
+    out.write("listening\n")
+    pyatspi.Registry.start()
+
+
 def main():
-    app = application(int(sys.argv[1]))
     command = sys.argv[2]
+    if command == "listen":
+        return listen(int(sys.argv[1]), sys.argv[3])
+    app = application(int(sys.argv[1]))
     if command == "unnamed":
         unnamed(app, sys.argv[3])
     elif command == "focus":
