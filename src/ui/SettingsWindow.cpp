@@ -269,9 +269,9 @@ void SettingsWindow::buildControls() {
     setTabOrder(help_, apply_);
     setTabOrder(apply_, cancel_);
 
-    // Named by the headings above them; the help line says what the list is
-    // for, the sliders' descriptions what their value means.
-    // A list is named by its label (the name screen readers get is its value).
+    // Named by the headings above them (a list by the label tied to it: the
+    // name screen readers get is its value); the help line says what the list
+    // is for, the sliders' descriptions what their value means.
     headings[0]->setBuddy(inputs_);
     inputs_->setAccessibleName(QString::fromUtf8(Sections[0].heading));
     inputs_->setAccessibleDescription(QString::fromUtf8(Sections[0].help));
