@@ -28,7 +28,7 @@ desktops=(
   xfce4-panel xfce4-notifyd xfconf gnome-shell gnome-shell-extension-appindicator gjs xwayland
   kwin-x11 kwin-wayland plasma-workspace plasma-workspace-wayland plasma-desktop
   cinnamon xapp-sn-watcher lxqt-panel lxqt-notificationd mate-panel marco mate-notification-daemon
-  mate-settings-daemon-common xfwm4
+  mate-settings-daemon-common xfwm4 python3-pyatspi at-spi2-core dbus-bin
 )
 case ${1:-} in
   --build) packages=("${build[@]}") ;;

@@ -37,6 +37,11 @@ QString qualityChangeTip(int quality) {
         .arg(p.bitrate, 3);
 }
 
+QString qualityMeaning(int quality) {
+    const recording::Preset& p = presetAt(quality);
+    return QStringLiteral("Sample Rate: %1 hz, Bit Rate: %2 kbps").arg(p.sampleRate).arg(p.bitrate);
+}
+
 QString volumeTip(int level) { return QString::number(level) + QLatin1Char('%'); }
 
 }  // namespace vantrel::present

@@ -43,9 +43,11 @@ signals:
 protected:
     // Closing the only face of the program is leaving it.
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* meter_;
+    QLabel* status_;  // the state in words
     QLabel* note_ = nullptr;
     QPushButton* record_;
     QPushButton* pause_;

@@ -16,6 +16,8 @@
 
 #include "Product.h"
 #include "present/Look.h"
+#include "present/SettingsText.h"
+#include "ui/Accessible.h"
 #include "ui/DeviceOpening.h"
 #include "ui/InputList.h"
 #include "ui/Prompt.h"
@@ -74,36 +76,44 @@ QPixmap makeBackground() {
     return picture;
 }
 
-// A page's white face with the banner, and the header where the page has one.
+// A line of text whose baseline falls at `baseline`.
+QLabel* addLine(QWidget* page, const QString& text, const QFont& font, int left, int baseline) {
+    auto* label = new QLabel(page);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: black;"));
+    label->adjustSize();
+    label->move(left, baseline - QFontMetrics(font).ascent());
+    return label;
+}
+
+// A page's white face with the banner, and the header where the page has one:
+// its title a heading that screen readers find.
 class PageFace : public QWidget {
 public:
-    PageFace(QPixmap banner, QString title, QString subtitle, QWidget* parent)
-        : QWidget(parent),
-          banner_(banner),
-          title_(std::move(title)),
-          subtitle_(std::move(subtitle)) {}
+    PageFace(QPixmap banner, const QString& title, const QString& subtitle, QWidget* parent)
+        : QWidget(parent), banner_(banner), header_(!title.isEmpty()) {
+        if (!header_) return;
+        QFont bold = font();
+        bold.setBold(true);
+        markHeading(addLine(this, title, bold, BannerWidth + 12, 20));
+        addLine(this, subtitle, font(), BannerWidth + 24, 38);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         p.drawPixmap(0, 0, banner_);
-        if (title_.isEmpty()) return;
-        QFont bold = font();
-        bold.setBold(true);
-        p.setFont(bold);
-        p.setPen(Qt::black);
-        p.drawText(QPoint(BannerWidth + 12, 20), title_);
-        p.setFont(font());
-        p.drawText(QPoint(BannerWidth + 24, 38), subtitle_);
+        if (!header_) return;
         p.setPen(QColor(160, 160, 160));
         p.drawLine(BannerWidth, 50, width(), 50);
     }
 
 private:
     QPixmap banner_;
-    QString title_;
-    QString subtitle_;
+    bool header_;
 };
 
 QLabel* addText(QWidget* page, const QString& text, int left, int top) {
@@ -123,6 +133,7 @@ QLabel* addHeading(QWidget* page, const QString& text, int left, int top) {
     label->setFont(heading);
     label->setStyleSheet(QStringLiteral("color: rgb(40, 56, 120);"));
     label->adjustSize();
+    markHeading(label);
     return label;
 }
 
@@ -216,12 +227,14 @@ LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent,
     inputCombo_ = new QComboBox(groupBox1);
     inputCombo_->setEditable(false);
     inputCombo_->setGeometry(14, 22, 245, 21);
-    addText(groupBox1, QStringLiteral("Left"), 14, 50);
+    QLabel* left = addText(groupBox1, QStringLiteral("Left"), 14, 50);
     leftGauge_ =
         makeBar(groupBox1, QRect(44, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
-    addText(groupBox1, QStringLiteral("Right"), 140, 50);
+    labelField(left, leftGauge_);
+    QLabel* right = addText(groupBox1, QStringLiteral("Right"), 140, 50);
     rightGauge_ =
         makeBar(groupBox1, QRect(175, 52, 84, 10), 128, QStringLiteral("rgb(0, 160, 0)"), false);
+    labelField(right, rightGauge_);
     auto* groupQuality = new QGroupBox(QStringLiteral("Recording Volume"), optimizePage);
     groupQuality->setGeometry(156, 172, 273, 43);
     optimizerGauge_ = makeBar(groupQuality, QRect(15, 18, 243, 17), 100,
@@ -251,6 +264,8 @@ LevelWizard::LevelWizard(recording::LevelProbe& probe, QWidget* parent,
     levelSlider_->setTickPosition(QSlider::TicksBelow);
     levelSlider_->setTickInterval(5);
     levelSlider_->setValue(1);
+    // The group's title carries the value; the name stays put.
+    levelSlider_->setAccessibleName(QStringLiteral("Volume to Use"));
 
     // The form's own controls, above the pages_.
     backButton_ =
@@ -374,6 +389,7 @@ void LevelWizard::decidePageShown() {
 
 void LevelWizard::levelSliderChanged() {
     decideGroup_->setTitle(QStringLiteral("Volume to Use: %1%").arg(levelSlider_->value()));
+    levelSlider_->setAccessibleDescription(present::volumeTip(levelSlider_->value()));
 }
 
 void LevelWizard::keyPressEvent(QKeyEvent* event) {

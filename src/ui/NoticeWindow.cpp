@@ -8,6 +8,7 @@
 #include "Product.h"
 #include "present/LineBreaks.h"
 #include "present/Look.h"
+#include "ui/Accessible.h"
 #include "ui/LinkOpener.h"
 #include "ui/WindowHints.h"
 
@@ -76,6 +77,10 @@ NoticeWindow::NoticeWindow(const QString& text, const QString& link, const QRect
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setWindowTitle(QLatin1String(ProductTitle));
+    // Screen readers find a notification holding the text, and speak it as
+    // it comes out.
+    setAccessibleRole(this, QAccessible::Notification);
+    setAccessibleName(text_);
     hoverFont_.setUnderline(true);
     timer_.setInterval(stepMs);
     connect(&timer_, &QTimer::timeout, this, &NoticeWindow::step);
@@ -131,6 +136,7 @@ void NoticeWindow::start() {
     place();
     keepOffTaskbar(*this);
     show();
+    announce(this);
     timer_.start(stepMs);
 }
 

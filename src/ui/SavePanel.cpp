@@ -60,9 +60,12 @@ SavePanel::SavePanel(QWidget* parent) : QWidget(parent) {
     dialog_->setNameFilter(QStringLiteral("MP3 Files (*.MP3)"));
     dialog_->setLabelText(QFileDialog::FileName, QStringLiteral("File &name:"));
     dialog_->setLabelText(QFileDialog::FileType, QStringLiteral("Files of &type:"));
-    // The access key needs a buddy, or the label shows the ampersand.
-    if (auto* typeLabel = dialog_->findChild<QLabel*>(QStringLiteral("fileTypeLabel")))
-        typeLabel->setBuddy(dialog_->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")));
+    // The access key needs a buddy, or the label shows the ampersand; and
+    // screen readers name a list by the label tied to it.
+    for (const auto& [label, list] :
+         {std::pair{"fileTypeLabel", "fileTypeCombo"}, std::pair{"lookInLabel", "lookInCombo"}})
+        if (auto* caption = dialog_->findChild<QLabel*>(QLatin1String(label)))
+            caption->setBuddy(dialog_->findChild<QComboBox*>(QLatin1String(list)));
     dialog_->setSizeGripEnabled(false);
     dialog_->setDirectory(QDir::homePath());
     if (QWidget* sidebar = dialog_->findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();

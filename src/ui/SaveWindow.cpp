@@ -26,6 +26,7 @@
 #include "settings/Settings.h"
 #include "tag/GenreNames.h"
 #include "tag/Id3v1Tag.h"
+#include "ui/Accessible.h"
 #include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
 #include "ui/SavePanel.h"
@@ -157,11 +158,14 @@ SaveWindow::SaveWindow(const QString& recordFileName, const QString& initialDir,
     QFont headFont = sansFont(16, true);
     headFont.setUnderline(true);
     label1->setFont(headFont);
+    markHeading(label1);
 
-    auto label = [panelTag](const char* text, int x, int y) {
+    // Each caption names its field for screen readers.
+    auto label = [panelTag](const char* text, int x, int y, QWidget* field) {
         auto* l = new QLabel(QString::fromLatin1(text), panelTag);
         l->move(x, y);
         l->adjustSize();
+        labelField(l, field);
     };
     auto edit = [panelTag](const char* name, const QRect& geometry) {
         auto* e = new QLineEdit(panelTag);
@@ -169,28 +173,34 @@ SaveWindow::SaveWindow(const QString& recordFileName, const QString& initialDir,
         e->setGeometry(geometry);
         return e;
     };
-    label("Title:", 8, 38);
     titleEdit_ = edit("titleEdit", QRect(81, 35, 238, 21));
-    label("Album:", 8, 62);
+    label("Title:", 8, 38, titleEdit_);
     albumEdit_ = edit("albumEdit", QRect(81, 59, 238, 21));
-    label("Artist:", 8, 86);
+    label("Album:", 8, 62, albumEdit_);
     artistEdit_ = edit("artistEdit", QRect(81, 83, 238, 21));
-    label("Comment:", 8, 110);
+    label("Artist:", 8, 86, artistEdit_);
     commentEdit_ = edit("commentEdit", QRect(81, 107, 238, 21));
-    label("Genre:", 8, 134);
+    label("Comment:", 8, 110, commentEdit_);
     genreCombo_ = new QComboBox(panelTag);
     genreCombo_->setObjectName(QStringLiteral("genreCombo"));
     genreCombo_->setGeometry(81, 131, 128, 21);
     for (const std::string_view name : tag::GenreNames)
         genreCombo_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    label("Year:", 232, 134);
+    label("Genre:", 8, 134, genreCombo_);
     yearEdit_ = edit("yearEdit", QRect(264, 132, 55, 21));
+    label("Year:", 232, 134, yearEdit_);
     clearButton_ = new QPushButton(QStringLiteral("Cl&ear"), panelTag);
     clearButton_->setObjectName(QStringLiteral("clearButton"));
     clearButton_->setGeometry(340, 95, 73, 25);
     saveTagButton_ = new QPushButton(QStringLiteral("S&ave"), panelTag);
     saveTagButton_->setObjectName(QStringLiteral("saveTagButton"));
     saveTagButton_->setGeometry(340, 128, 73, 25);
+    // Two buttons read "Save": told apart by what they do.
+    saveTagButton_->setAccessibleName(QStringLiteral("Save with tag"));
+    saveTagButton_->setAccessibleDescription(
+        QStringLiteral("Writes the tag into the recording and saves it"));
+    savePanel_->saveButton()->setAccessibleDescription(
+        QStringLiteral("Saves the recording without a tag"));
     // Enter is the panel's Save in the fields (keyPressEvent), never the tag
     // button that last had the focus; on a button it presses that button.
     clearButton_->setAutoDefault(false);

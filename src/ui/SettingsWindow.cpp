@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include "files/Folders.h"
 #include "present/Look.h"
 #include "present/SettingsText.h"
+#include "ui/Accessible.h"
 #include "ui/InputList.h"
 #include "ui/LevelOptimizerRun.h"
 #include "ui/LinkOpener.h"
@@ -53,17 +55,26 @@ QString urlOrHelpPage(const char* url, const char* page) {
     return QString::fromStdString(files::currentFolders().data) + QString::fromUtf8(page);
 }
 
+bool isEnter(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
 // A picture control acting as a button: a face drawn in code with a word on it.
 class PictureButton : public QAbstractButton {
 public:
     PictureButton(const QString& word, QWidget* parent) : QAbstractButton(parent) {
         setText(word);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (isEnter(*event)) return click();
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -78,6 +89,11 @@ protected:
         p.setPen(isDown() ? Qt::white : AccentDark);
         p.setFont(sansFont(9, true));
         p.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            p.setPen(QPen(AccentDark, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(face.adjusted(3, 3, -3, -3), 4, 4);
+        }
     }
 };
 
@@ -118,7 +134,7 @@ struct Section {
     const char* heading;
     const char* help;
 };
-// Headings and help lines painted on the background, above their controls.
+// Headings and help lines above their controls.
 constexpr Section Sections[] = {
     {92, "Input Channels", "The sound card input that a recording listens to."},
     {168, "Sound Quality", "Higher rates sound better and take more disk."},
@@ -142,6 +158,24 @@ SettingsWindow::SettingsWindow(recording::Recorder& recorder, settings::Settings
 }
 
 void SettingsWindow::buildControls() {
+    std::vector<QLabel*> headings;
+    for (const Section& s : Sections) {
+        auto* heading = new QLabel(QString::fromUtf8(s.heading), this);
+        headings.push_back(heading);
+        heading->setGeometry(16, s.top, 300, 18);
+        heading->setFont(sansFont(10, true));
+        QPalette dark = heading->palette();
+        dark.setColor(QPalette::WindowText, AccentDark);
+        heading->setPalette(dark);
+        markHeading(heading);
+        if (*s.help == 0) continue;
+        auto* help = new QLabel(QString::fromUtf8(s.help), this);
+        help->setGeometry(18, s.top + 22, FormWidth - 34, 16);
+        QPalette ink = help->palette();
+        ink.setColor(QPalette::WindowText, Ink);
+        help->setPalette(ink);
+    }
+
     inputs_ = new QComboBox(this);
     inputs_->setGeometry(23, 131, 162, 21);
     QPalette grey = inputs_->palette();
@@ -189,9 +223,14 @@ void SettingsWindow::buildControls() {
     help_->setPixmap(helpPicture());
     for (QLabel* link : {support_, website_, help_}) {
         link->setCursor(Qt::PointingHandCursor);
+        link->setFocusPolicy(Qt::TabFocus);
         link->installEventFilter(this);
     }
+    setAccessibleRole(help_, QAccessible::Button);
+    help_->setAccessibleName(QStringLiteral("Help"));
     for (QLabel* link : {support_, website_}) {
+        setAccessibleRole(link, QAccessible::Link);
+        link->setAccessibleName(link->text());
         QPalette blue = link->palette();
         blue.setColor(QPalette::WindowText, Qt::blue);
         link->setPalette(blue);
@@ -224,6 +263,21 @@ void SettingsWindow::buildControls() {
     setTabOrder(stereo_, vbr_);
     setTabOrder(vbr_, level_);
     setTabOrder(level_, optimize_);
+    setTabOrder(optimize_, support_);
+    setTabOrder(support_, website_);
+    setTabOrder(website_, help_);
+    setTabOrder(help_, apply_);
+    setTabOrder(apply_, cancel_);
+
+    // Named by the headings above them (a list by the label tied to it: the
+    // name screen readers get is its value); the help line says what the list
+    // is for, the sliders' descriptions what their value means.
+    headings[0]->setBuddy(inputs_);
+    inputs_->setAccessibleName(QString::fromUtf8(Sections[0].heading));
+    inputs_->setAccessibleDescription(QString::fromUtf8(Sections[0].help));
+    quality_->setAccessibleName(QString::fromUtf8(Sections[1].heading));
+    level_->setAccessibleName(QString::fromUtf8(Sections[2].heading));
+    describeSliders();
 
     connect(inputs_, &QComboBox::currentIndexChanged, this, [this] { publishSetup(); });
     connect(stereo_, &QCheckBox::toggled, this, [this] { publishSetup(); });
@@ -247,6 +301,7 @@ void SettingsWindow::showSetup() {
     vbr_->setChecked(setup.vbr);
     quality_->setToolTip(present::withLineBreaks(present::startupQualityTip(quality_->value())));
     level_->setToolTip(present::volumeTip(level_->value()));
+    describeSliders();
     publishSetup();
 }
 
@@ -317,18 +372,10 @@ void SettingsWindow::paintEvent(QPaintEvent*) {
     p.drawText(QRect(22, 42, FormWidth - 40, 18), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Records what your sound card hears, straight to MP3."));
 
-    for (const Section& s : Sections) {
-        p.setPen(AccentDark);
-        p.setFont(sansFont(10, true));
-        p.drawText(QRect(16, s.top, 300, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromUtf8(s.heading));
-        p.setPen(QPen(Accent, 1));
+    // The rules under the headings.
+    p.setPen(QPen(Accent, 1));
+    for (const Section& s : Sections)
         p.drawLine(QPointF(16, s.top + 19.5), QPointF(FormWidth - 16, s.top + 19.5));
-        p.setPen(Ink);
-        p.setFont(sansFont(8));
-        p.drawText(QRect(18, s.top + 22, FormWidth - 34, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromUtf8(s.help));
-    }
 
     // Button strip and frame, since the window has no border of its own.
     p.fillRect(QRect(0, 448, FormWidth, FormHeight - 448), QColor(214, 218, 238));
@@ -342,25 +389,48 @@ void SettingsWindow::paintEvent(QPaintEvent*) {
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* label = qobject_cast<QLabel*>(watched);
     const bool link = label == support_ || label == website_;
+    // Underlined while under the mouse or holding the focus; the help
+    // picture is framed while it holds the focus.
     switch (event->type()) {
         case QEvent::Enter:
             if (link) setUnderline(label, true);
             break;
         case QEvent::Leave:
-            if (link) setUnderline(label, false);
+            if (link) setUnderline(label, label->hasFocus());
+            break;
+        case QEvent::FocusIn:
+            if (link) setUnderline(label, true);
+            if (label == help_) help_->setFrameShape(QFrame::Box);
+            break;
+        case QEvent::FocusOut:
+            if (link) setUnderline(label, label->underMouse());
+            if (label == help_) help_->setFrameShape(QFrame::NoFrame);
             break;
         case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
-            if (label == support_)
-                LinkOpener::open(urlOrHelpPage(VANTREL_SUPPORT_URL, "help/support.html"));
-            if (label == website_)
-                LinkOpener::open(urlOrHelpPage(VANTREL_WEBSITE_URL, "help/about.html"));
-            if (label == help_) emit helpRequested();
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) openLink(label);
             break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!isEnter(*key) && key->key() != Qt::Key_Space) break;
+            openLink(label);
+            return true;
+        }
         default:
             break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SettingsWindow::openLink(const QLabel* label) {
+    if (label == support_)
+        LinkOpener::open(urlOrHelpPage(VANTREL_SUPPORT_URL, "help/support.html"));
+    if (label == website_) LinkOpener::open(urlOrHelpPage(VANTREL_WEBSITE_URL, "help/about.html"));
+    if (label == help_) emit helpRequested();
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return cancel();
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::apply() {
@@ -379,8 +449,14 @@ void SettingsWindow::apply() {
 
 void SettingsWindow::cancel() { hide(); }
 
+void SettingsWindow::describeSliders() {
+    quality_->setAccessibleDescription(present::qualityMeaning(quality_->value()));
+    level_->setAccessibleDescription(present::volumeTip(level_->value()));
+}
+
 void SettingsWindow::qualityChanged() {
     publishSetup();
+    describeSliders();
     // Values set while hidden (start-up) leave the start-up tooltips alone.
     if (isVisible())
         showTip(quality_, present::withLineBreaks(present::qualityChangeTip(quality_->value())));
@@ -388,6 +464,7 @@ void SettingsWindow::qualityChanged() {
 
 void SettingsWindow::levelChanged() {
     publishSetup();
+    describeSliders();
     if (isVisible()) showTip(level_, present::volumeTip(level_->value()));
 }
 

@@ -59,6 +59,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape cancels, as the Cancel button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -68,6 +70,10 @@ private:
     std::string selectedInputId() const;
     // The controls into the recorder's setup.
     void publishSetup();
+    // The links and the help picture, clicked or pressed from the keyboard.
+    void openLink(const QLabel* label);
+    // What the sliders' values mean, for screen readers.
+    void describeSliders();
     void qualityChanged();
     void levelChanged();
 

@@ -345,6 +345,35 @@ shown_or_typed() {
   return 1
 }
 
+# private_session_bus: a session bus of the test's own, stopped at the end.
+private_session_bus() {
+  local bus
+  E2E_BUS_DIR=$E2E_WORK/bus
+  trap '"$E2E_TOOLS/session-bus.sh" stop "$E2E_BUS_DIR"; e2e_cleanup' EXIT
+  bus=$("$E2E_TOOLS/session-bus.sh" start "$E2E_BUS_DIR") || fail "no session bus"
+  export "${bus%%$'\n'*}"
+}
+
+# check_tag FILE TITLE ALBUM ARTIST COMMENT GENRE-NUMBER YEAR: the ID3v1 tag
+# as a tag reader sees it.
+check_tag() {
+  /usr/bin/python3 - "$@" <<'PY' || fail "the tag of $1 is not as typed"
+import sys
+from mutagen.id3 import ParseID3v1
+path, title, album, artist, comment, genre, year = sys.argv[1:]
+with open(path, "rb") as f:
+    f.seek(-128, 2)
+    frames = ParseID3v1(f.read())
+# Readers name a few genres their own way: the genre is compared by number.
+got = {k: str(v) for k, v in (frames or {}).items()}
+want = {"TIT2": title, "TALB": album, "TPE1": artist, "COMM": comment, "TDRC": year,
+        "TCON": genre}
+print("tag:", got)
+bad = {k: (got.get(k), v) for k, v in want.items() if got.get(k) != v}
+sys.exit(1 if bad else 0)
+PY
+}
+
 # check_mp3 FILE RATE CHANNELS HZ SECONDS: the file as a player sees it.
 check_mp3() {
   "$E2E_TOOLS/mp3-check.py" "$@" || fail "$1 is not the recording expected"

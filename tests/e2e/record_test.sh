@@ -21,18 +21,6 @@ secs=$(record_seconds 3) || exit 1
 fill_tag_and_save "tagged" "Tone Title" "Tone Album" "Tone Artist" "A comment" "Jazz" "2004"
 saved "$MUSIC/tagged.mp3"
 check_mp3 "$MUSIC/tagged.mp3" 44100 2 440 "$secs"
-/usr/bin/python3 - "$MUSIC/tagged.mp3" <<'PY' || fail "the tag is not as typed"
-import sys
-from mutagen.id3 import ParseID3v1
-with open(sys.argv[1], "rb") as f:
-    f.seek(-128, 2)
-    frames = ParseID3v1(f.read())
-# Readers name a few genres their own way: the genre is compared by number.
-got = {k: str(v) for k, v in (frames or {}).items()}
-want = {"TIT2": "Tone Title", "TALB": "Tone Album", "TPE1": "Tone Artist",
-        "COMM": "A comment", "TDRC": "2004", "TCON": "8"}  # genre 8: Jazz
-print("tag:", got)
-bad = {k: (got.get(k), v) for k, v in want.items() if got.get(k) != v}
-sys.exit(1 if bad else 0)
-PY
+# genre 8: Jazz
+check_tag "$MUSIC/tagged.mp3" "Tone Title" "Tone Album" "Tone Artist" "A comment" 8 2004
 echo "record: ok"

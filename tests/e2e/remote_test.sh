@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 # The remote needs a session bus; the XEmbed tray none.
-bus_dir=$E2E_WORK/bus
-trap '"$E2E_TOOLS/session-bus.sh" stop "$bus_dir"; e2e_cleanup' EXIT
-bus=$("$E2E_TOOLS/session-bus.sh" start "$bus_dir") || fail "no session bus"
-export "${bus%%$'\n'*}"
+private_session_bus
 
 # The shortcut's process: hands the option over and ends.
 shortcut() {

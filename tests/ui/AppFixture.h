@@ -113,6 +113,15 @@ inline audio::SimulatedOptions manualToneCard(double frequency = 1000.0) {
     return options;
 }
 
+// The tone card with its first inputs named as a sound card names them.
+inline audio::SimulatedOptions namedInputs() {
+    audio::SimulatedOptions options = manualToneCard();
+    const char* names[] = {"Microphone", "Line In", "Stereo Mix", "What U Hear"};
+    for (std::size_t i = 0; i < options.inputs.size() && i < 4; ++i)
+        options.inputs[i].name = names[i];
+    return options;
+}
+
 // Types a file name into the save dialog's panel and presses its Save.
 inline void saveAs(ui::SaveWindow& dialog, const QString& path) {
     test::saveWindowParts(dialog).savePanel->fileNameEdit()->setText(path);

@@ -13,18 +13,6 @@
 
 using namespace vantrel;
 
-namespace {
-
-audio::SimulatedOptions namedInputs() {
-    audio::SimulatedOptions options = test::manualToneCard();
-    const char* names[] = {"Microphone", "Line In", "Stereo Mix", "What U Hear"};
-    for (std::size_t i = 0; i < options.inputs.size() && i < 4; ++i)
-        options.inputs[i].name = names[i];
-    return options;
-}
-
-}  // namespace
-
 class ProgramApply : public QObject {
     Q_OBJECT
 private slots:
@@ -33,7 +21,7 @@ private slots:
     void applyWritesSixKeysAndShowsSummary() {
         test::writeTextFile(test::settingsPath(),
                             "; kept\n[Recorder]\nLastDir=/old/\n[Other]\nKey=Value\n");
-        test::TestSoundCard card(namedInputs());
+        test::TestSoundCard card(test::namedInputs());
         test::App form(card);
         form.window->present();
         QVERIFY(form.window->isVisible());
@@ -84,7 +72,7 @@ private slots:
 
     void cancelKeepsFileButNextRecordingUsesChange() {
         test::writeTextFile(test::settingsPath(), "[Recorder]\nQuality=12\n");
-        test::TestSoundCard card(namedInputs());
+        test::TestSoundCard card(test::namedInputs());
         {
             test::App form(card);
             form.window->present();
@@ -106,7 +94,7 @@ private slots:
     }
 
     void failedWriteKeepsWindowOpen() {
-        test::TestSoundCard card(namedInputs());
+        test::TestSoundCard card(test::namedInputs());
         test::App form(card);
         form.window->present();
         // A folder path through a regular file fails with ENOTDIR, even for root.
