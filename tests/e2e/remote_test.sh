@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
 
 # The remote needs a session bus; the XEmbed tray none.
-bus_dir=$E2E_WORK/bus
-trap '"$E2E_TOOLS/session-bus.sh" stop "$bus_dir"; e2e_cleanup' EXIT
-bus=$("$E2E_TOOLS/session-bus.sh" start "$bus_dir") || fail "no session bus"
-export "${bus%%$'\n'*}"
+private_session_bus
 
 # The shortcut's process: hands the option over and ends.
 shortcut() {
@@ -19,15 +16,7 @@ shortcut() {
     fail "vantrel $* ended with status $?"
 }
 
-# The other program: xev prints every key its window gets.
-TYPIST_LOG=$E2E_WORK/typist.log
-stdbuf -oL xev -name typist -geometry 400x200+100+100 >"$TYPIST_LOG" 2>&1 &
-E2E_PIDS+=("$!")
-typist_window() { xdotool search --onlyvisible --name '^typist$' 2>/dev/null | head -1; }
-wait_until 10 typist_window >/dev/null || fail "the typist's window did not show"
-focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null || true; }
-typist_focused() { [[ $(focus_name) == typist ]]; }
-typed() { grep -q "($1)" "$TYPIST_LOG"; }
+start_typist
 
 start_ready
 xdotool windowfocus "$(typist_window)"
