@@ -30,7 +30,10 @@ errors=$(timeout 30 "$VANTREL_EXE" --record-for 3 2>&1 >/dev/null) || status=$?
 e2e_log "--record-for 3s while the user types"
 timeout 30 "$VANTREL_EXE" --record-for 3s >>"$E2E_WORK/vantrel.log" 2>&1 ||
   fail "vantrel --record-for 3s ended with status $?"
-wait_until 20 recording_grows || fail "--record-for started no recording"
+# The file is made as the recording starts (its sound follows once the
+# server's stream runs, which under load takes a second or two).
+wait_until 20 temp_recording >/dev/null || fail "--record-for started no recording"
+t0=$(now)
 # The user types on until "Save as" shows, and a little after.
 sent=0
 deadline=$((SECONDS + 40))
@@ -39,6 +42,11 @@ until window_shown '^Save as$'; do
   xdotool type --delay 30 "a"
   sent=$((sent + 1))
 done
+t1=$(now)
+e2e_log "Save as $(elapsed "$t0" "$t1") s after the start, $sent keys typed meanwhile"
+# Not before its time: the start was seen late, if anything.
+awk -v s="$(elapsed "$t0" "$t1")" 'BEGIN { exit !(s >= 2.7) }' ||
+  fail "the timer stopped after $(elapsed "$t0" "$t1") s, not 3 s"
 for _ in 1 2 3 4 5; do
   xdotool type --delay 30 "a"
   sent=$((sent + 1))
@@ -50,7 +58,9 @@ wait_until 10 eval '(($(presses 0x61) == sent))' ||
 recording=$(temp_recording)
 [[ -n $recording ]] || fail "no recording in tmp/"
 e2e_log "the timer's recording: $(mp3_seconds "$recording") s"
-check_mp3 "$recording" 44100 2 440 3 1.0
+# The tone all through, as long as the stream ran (the usual allowance for
+# the null sink's bursts and the stream's start).
+check_mp3 "$recording" 44100 2 440 3
 # Nobody answers: it stays where it is, "Save as" waiting beside the typist.
 sleep 2 # a while unanswered; nothing is expected to happen
 [[ $(temp_recording) == "$recording" ]] || fail "the unanswered recording left tmp/"
