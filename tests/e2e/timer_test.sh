@@ -2,7 +2,8 @@
 # `vantrel --record-for 3s` from a second process while the user types into
 # another window: the running instance records about 3 s and stops by
 # itself, "Save as" opens without taking a single key from the typist, and
-# the recording waits in tmp/ as long as nobody answers.
+# the recording waits in tmp/ as long as nobody answers. Then a start with
+# the option and no instance running starts one that does the same.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib-xembed.sh"
 e2e_recording_session
@@ -65,4 +66,14 @@ check_mp3 "$recording" 44100 2 440 3
 sleep 2 # a while unanswered; nothing is expected to happen
 [[ $(temp_recording) == "$recording" ]] || fail "the unanswered recording left tmp/"
 window_shown '^Save as$' || fail "Save as closed unanswered"
+save_tone_as timer-running
+
+e2e_log "no instance: a start with --record-for records and stops"
+kill "$VANTREL_PID"
+wait_until 20 exited "$VANTREL_PID" || fail "the first instance did not end"
+start_vantrel --record-for 3s
+wait_until 30 tray_icon_shown || fail "no tray icon"
+wait_until 30 recording_grows || fail "a start with --record-for did not record"
+wait_until 30 window_shown '^Save as$' || fail "no Save as window after the timer's stop"
+save_tone_as timer-started
 echo "timer: ok"

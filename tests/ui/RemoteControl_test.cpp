@@ -244,6 +244,8 @@ private slots:
         QTRY_COMPARE(form.recorder().state(), RecorderState::Recording);
         card.pump(8);
         QVERIFY(form.program().timer().stopsAt().has_value());
+        QCOMPARE(QApplication::activeWindow(), &typing);
+        QCOMPARE(QApplication::focusWidget(), &typing);
         QTRY_COMPARE_WITH_TIMEOUT(form.recorder().state(), RecorderState::Saving, 20000);
         form.settle();
         QVERIFY(form.tray().saveWindow());
