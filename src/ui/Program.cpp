@@ -24,13 +24,13 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     program->controller_ =
         std::make_unique<TrayController>(program->recorder_, *program->settings_);
     program->controller_->start();
-    program->startTimer();
+    program->makeTimer();
     program->sleepInhibitor_ = std::make_unique<SleepInhibitor>(
         program->recorder_, QDBusConnection::systemBus(), QDBusConnection::sessionBus());
     return program;
 }
 
-void Program::startTimer() {
+void Program::makeTimer() {
     timer_ = std::make_unique<recording::RecordingTimer>(recorder_);
     TrayController* controller = controller_.get();
     // The user may be typing elsewhere when it comes: nothing it opens

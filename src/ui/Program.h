@@ -32,7 +32,7 @@ public:
 private:
     explicit Program(audio::AudioCapture& capture) : recorder_(capture) {}
     // Tells what it sets in the tray's hint.
-    void startTimer();
+    void makeTimer();
 
     recording::Recorder recorder_;
     std::unique_ptr<settings::SettingsStore> settings_;
