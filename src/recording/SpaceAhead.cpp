@@ -24,7 +24,8 @@ std::string spaceAheadText(int minutes) {
     const std::string left = minutes < 1    ? std::string("less than a minute")
                              : minutes == 1 ? std::string("about 1 minute")
                                             : "about " + std::to_string(minutes) + " minutes";
-    return "The disk has room for " + left + "\rmore of this recording.\rFree some space, "
+    return "The disk has room for " + left +
+           "\rmore of this recording.\rFree some space, "
            "or the\rrecording will end there.";
 }
 

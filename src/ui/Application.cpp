@@ -17,6 +17,7 @@
 #include "ui/LevelOptimizerRun.h"
 #include "ui/Program.h"
 #include "ui/RemoteControl.h"
+#include "ui/TimerPanel.h"
 #include "ui/TrayAvailability.h"
 #include "ui/TrayController.h"
 #include "ui/TrayIcon.h"
@@ -34,14 +35,24 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     // A file-size limit is then a write that fails, reported as a full disk,
     // not a process killed mid-recording.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A bad timer starts nothing, here or in the running instance.
+    const app::TimerOptions timerOptions =
+        app::timerOptionsFrom(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* bad = std::get_if<app::TimerOptionError>(&timerOptions)) {
+        std::fputs(bad->message.c_str(), stderr);
+        return 2;
+    }
+    const bool timerAsked = !std::holds_alternative<std::monostate>(timerOptions);
     // Held until the process ends; a second start leaves without a word, or
     // hands its command to the first.
     if (files::acquireInstanceGuard() == files::GuardResult::AlreadyRunning) {
         const auto command =
             app::remoteCommandFrom(std::vector<std::string>(argv + 1, argv + argc));
-        if (!command) return 0;
+        if (!command && !timerAsked) return 0;
         QCoreApplication sender(argc, argv);
-        if (sendToRunningInstance(*command, RemoteWaitMs)) return 0;
+        if ((!timerAsked || sendTimerToRunningInstance(timerOptions, RemoteWaitMs)) &&
+            (!command || sendToRunningInstance(*command, RemoteWaitMs)))
+            return 0;
         std::fprintf(stderr, "vantrel: the running instance did not take the command\n");
         return 1;
     }
@@ -117,6 +128,7 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
         QObject::connect(&recorder, &recording::Recorder::meterChanged, w,
                          &ControlWindow::setIconIndex);
         QObject::connect(c, &TrayController::closed, w, &ControlWindow::allowClose);
+        connectTimerPanel(w->timerPanel(), program->timer());
         if (noTray) {
             // A tray that comes later takes the icon in, and the note would be
             // wrong from then on. Qt says nothing when that happens: looked at.
@@ -140,6 +152,10 @@ int runVantrel(int argc, char** argv, const CaptureFactory& createCapture) {
     QObject::connect(&controller, &TrayController::controlWindowWanted, &controller,
                      [&showControls] { showControls(false); });
     remote.attach([&controller](app::RemoteCommand command) { controller.runFromAfar(command); });
+    remote.attachTimer([&program](const app::TimerOptions& options) {
+        applyTimerOptions(program->timer(), options);
+    });
+    if (timerAsked) remote.deliverTimer(timerOptions);
     // A first start with a command acts on it, once the event loop runs.
     if (const auto command = app::remoteCommandFrom(args);
         command && command != app::RemoteCommand::Window)

@@ -14,6 +14,7 @@
 #include "recording/LevelIcon.h"
 #include "ui/Accessible.h"
 #include "ui/StartupHint.h"
+#include "ui/TimerPanel.h"
 
 namespace vantrel::ui {
 
@@ -57,6 +58,8 @@ ControlWindow::ControlWindow(const QString& noTrayNote, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
+    timer_ = new TimerPanel(this);
+    layout->addWidget(timer_);
     if (!noTrayNote.isEmpty()) {
         note_ = new QLabel(noTrayNote, this);
         note_->setWordWrap(true);

@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace vantrel::ui {
 
+class TimerPanel;
+
 // The recorder's face where there is no tray (or when asked for): the level
 // meter drawn large and the tray menu's commands as buttons. It only shows
 // the state it is given (a button is enabled where its command does
@@ -24,6 +26,8 @@ public:
     // One of the tray's icons (level meter, idle, saving).
     void setIconIndex(int index);
     int iconIndex() const { return iconIndex_; }
+
+    TimerPanel& timerPanel() { return *timer_; }
 
     // A tray has taken the icon: the note that there is none goes.
     void dropNoTrayNote();
@@ -54,6 +58,7 @@ private:
     QPushButton* config_;
     QPushButton* help_;
     QPushButton* exit_;
+    TimerPanel* timer_;
     recording::RecorderState state_ = recording::RecorderState::Idle;
     int iconIndex_ = -1;
     bool closeAllowed_ = false;

@@ -5,7 +5,10 @@
 #include "files/AppFolder.h"
 #include "settings/Settings.h"
 #include "ui/DeviceOpening.h"
+#include "ui/NoticePopup.h"
 #include "ui/Prompt.h"
+#include "ui/StartupHint.h"
+#include "ui/TrayIcon.h"
 
 namespace vantrel::ui {
 
@@ -21,6 +24,7 @@ std::unique_ptr<Program> Program::start(audio::AudioCapture& capture) {
     program->controller_ =
         std::make_unique<TrayController>(program->recorder_, *program->settings_);
     program->controller_->start();
+    program->makeTimer();
     program->sleepInhibitor_ = std::make_unique<SleepInhibitor>(
         program->recorder_, QDBusConnection::systemBus(), QDBusConnection::sessionBus());
     program->startShortcut();
@@ -34,10 +38,29 @@ void Program::startShortcut() {
     // As `vantrel --toggle`: the user is typing in another window.
     QObject::connect(shortcut_.get(), &GlobalShortcut::activated, controller,
                      [controller] { controller->runFromAfar(app::RemoteCommand::Toggle); });
-    QObject::connect(shortcut_.get(), &GlobalShortcut::refused, &recorder_,
-                     [this](const QString& text) { emit recorder_.notice(text, QString()); });
+    QObject::connect(
+        shortcut_.get(), &GlobalShortcut::refused, &controller->notices(),
+        [controller](const QString& text) { controller->notices().showNotice(text, QString()); });
     // Once the event loop runs: the tray is up to show what went wrong.
     QTimer::singleShot(0, shortcut_.get(), &GlobalShortcut::start);
+}
+
+void Program::makeTimer() {
+    timer_ = std::make_unique<recording::RecordingTimer>(recorder_);
+    TrayController* controller = controller_.get();
+    // The user may be typing elsewhere when it comes: nothing it opens
+    // takes the keyboard.
+    QObject::connect(timer_.get(), &recording::RecordingTimer::startWanted, controller,
+                     [controller] { controller->runFromAfar(app::RemoteCommand::Toggle); });
+    QObject::connect(timer_.get(), &recording::RecordingTimer::stopWanted, controller,
+                     [controller] { controller->runFromAfar(app::RemoteCommand::Stop); });
+    QObject::connect(timer_.get(), &recording::RecordingTimer::notice, &controller->notices(),
+                     &NoticePopup::showNotice);
+    QObject::connect(timer_.get(), &recording::RecordingTimer::changed, controller, [this] {
+        const QString set = timer_->description();
+        controller_->trayIcon().setHint(set.isEmpty() ? ApplicationTitle
+                                                      : ApplicationTitle + QLatin1Char('\n') + set);
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "audio/AudioCapture.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingTimer.h"
 #include "settings/SettingsStore.h"
 #include "ui/GlobalShortcut.h"
 #include "ui/SleepInhibitor.h"
@@ -21,6 +22,8 @@ public:
     recording::Recorder& recorder() { return recorder_; }
     settings::SettingsStore& settings() { return *settings_; }
     TrayController& controller() { return *controller_; }
+    // Starts and stops as the tray's click would from another process.
+    recording::RecordingTimer& timer() { return *timer_; }
 
     // Claims a temporary folder for this instance (files::claimTempFolder),
     // and once the event loop runs says why it is not the usual one and
@@ -32,10 +35,13 @@ private:
     void startShortcut();
 
     explicit Program(audio::AudioCapture& capture) : recorder_(capture) {}
+    // Tells what it sets in the tray's hint.
+    void makeTimer();
 
     recording::Recorder recorder_;
     std::unique_ptr<settings::SettingsStore> settings_;
     std::unique_ptr<TrayController> controller_;
+    std::unique_ptr<recording::RecordingTimer> timer_;
     // Goes before the recorder: the program's end releases it.
     std::unique_ptr<SleepInhibitor> sleepInhibitor_;
     // Goes before the controller it drives.

@@ -53,6 +53,42 @@ void RemoteControl::deliver(app::RemoteCommand command) {
     });
 }
 
+void RemoteControl::attachTimer(std::function<void(app::TimerOptions)> run) {
+    runTimer_ = std::move(run);
+    for (app::TimerOptions& options : std::exchange(keptTimers_, {}))
+        deliverTimer(std::move(options));
+}
+
+void RemoteControl::deliverTimer(app::TimerOptions options) {
+    if (!runTimer_) {
+        keptTimers_.push_back(std::move(options));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, options = std::move(options)] {
+        if (runTimer_) runTimer_(options);
+    });
+}
+
+bool RemoteControl::SetTimer(int startMinute, int durationSeconds) {
+    constexpr int MinutesADay = 24 * 60;
+    app::TimerRequest request;
+    if (startMinute != -1) {
+        if (startMinute < 0 || startMinute >= MinutesADay) return false;
+        request.startMinute = startMinute;
+    }
+    if (durationSeconds != 0) {
+        const std::chrono::seconds duration(durationSeconds);
+        if (duration < std::chrono::seconds::zero() || duration > app::LongestTimedRecording)
+            return false;
+        request.duration = duration;
+    }
+    if (!request.startMinute && !request.duration) return false;
+    deliverTimer(request);
+    return true;
+}
+
+void RemoteControl::CancelTimer() { deliverTimer(app::TimerCancel{}); }
+
 bool RemoteControl::Command(const QString& name) {
     const auto command = app::remoteCommandNamed(name.toStdString());
     if (!command) return false;
@@ -60,23 +96,57 @@ bool RemoteControl::Command(const QString& name) {
     return true;
 }
 
-bool sendToRunningInstance(app::RemoteCommand command, int waitMs) {
+namespace {
+
+// Calls method with arguments on the instance that holds the name, waiting
+// up to waitMs for it to appear (it may be starting); its reply.
+QDBusMessage callRunningInstance(const QString& method, const QVariantList& arguments, int waitMs) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
+    if (!bus.isConnected()) return {};
     // The instance holds its lock from its first moment, its name only once
     // its toolkit is up.
     const QDeadlineTimer deadline(waitMs);
     while (!bus.interface()->isServiceRegistered(RemoteControl::ServiceName)) {
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired()) return {};
         QThread::msleep(NameLookMs);
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(RemoteControl::ServiceName, RemoteControl::ObjectPath,
-                                       RemoteControl::ServiceName, QStringLiteral("Command"));
-    call << QString::fromStdString(app::remoteCommandName(command));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        RemoteControl::ServiceName, RemoteControl::ObjectPath, RemoteControl::ServiceName, method);
+    call.setArguments(arguments);
+    return bus.call(call, QDBus::Block, CallTimeoutMs);
+}
+
+bool answeredTrue(const QDBusMessage& reply) {
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().front().toBool();
+}
+
+}  // namespace
+
+bool sendToRunningInstance(app::RemoteCommand command, int waitMs) {
+    return answeredTrue(
+        callRunningInstance(QStringLiteral("Command"),
+                            {QString::fromStdString(app::remoteCommandName(command))}, waitMs));
+}
+
+void applyTimerOptions(recording::RecordingTimer& timer, const app::TimerOptions& options) {
+    if (const auto* request = std::get_if<app::TimerRequest>(&options))
+        timer.set(request->startMinute, request->duration);
+    else if (std::holds_alternative<app::TimerCancel>(options))
+        timer.cancel();
+}
+
+bool sendTimerToRunningInstance(const app::TimerOptions& options, int waitMs) {
+    if (std::holds_alternative<app::TimerCancel>(options))
+        return callRunningInstance(QStringLiteral("CancelTimer"), {}, waitMs).type() ==
+               QDBusMessage::ReplyMessage;
+    const auto* request = std::get_if<app::TimerRequest>(&options);
+    if (!request) return false;
+    return answeredTrue(callRunningInstance(
+        QStringLiteral("SetTimer"),
+        {QVariant(request->startMinute.value_or(-1)),
+         QVariant(int(request->duration.value_or(std::chrono::seconds::zero()).count()))},
+        waitMs));
 }
 
 }  // namespace vantrel::ui

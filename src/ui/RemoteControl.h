@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/RunMode.h"
+#include "recording/RecordingTimer.h"
 
 namespace vantrel::ui {
 
@@ -30,19 +31,33 @@ public:
     void attach(std::function<void(app::RemoteCommand)> run);
     // Queues command as if it came over the bus.
     void deliver(app::RemoteCommand command);
+    // The same for the timer: a TimerRequest or a TimerCancel.
+    void attachTimer(std::function<void(app::TimerOptions)> run);
+    void deliverTimer(app::TimerOptions options);
 
 public slots:
     // False for a name that is no command.
     Q_SCRIPTABLE bool Command(const QString& name);
+    // startMinute after midnight or -1, durationSeconds or 0; false when
+    // neither is given or one is out of range.
+    Q_SCRIPTABLE bool SetTimer(int startMinute, int durationSeconds);
+    Q_SCRIPTABLE void CancelTimer();
 
 private:
     std::function<void(app::RemoteCommand)> run_;
     std::vector<app::RemoteCommand> kept_;
+    std::function<void(app::TimerOptions)> runTimer_;
+    std::vector<app::TimerOptions> keptTimers_;
     bool listening_ = false;
 };
 
 // Hands command to the instance that holds the name, waiting up to waitMs
 // for it to appear (it may be starting). False when none took it.
 bool sendToRunningInstance(app::RemoteCommand command, int waitMs);
+// Sets or cancels timer as options say.
+void applyTimerOptions(recording::RecordingTimer& timer, const app::TimerOptions& options);
+
+// The same for a TimerRequest or a TimerCancel.
+bool sendTimerToRunningInstance(const app::TimerOptions& options, int waitMs);
 
 }  // namespace vantrel::ui

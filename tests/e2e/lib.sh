@@ -37,6 +37,30 @@ e2e_cleanup() {
   "$E2E_TOOLS/${E2E_SESSION[0]}" stop "${E2E_SESSION[1]}" || true
 }
 
+# private_session_bus: a session bus of the test's own, for the options a
+# second start hands to the running instance; stopped at the end.
+private_session_bus() {
+  local bus
+  E2E_BUS_DIR=$E2E_WORK/bus
+  trap '"$E2E_TOOLS/session-bus.sh" stop "$E2E_BUS_DIR"; e2e_cleanup' EXIT
+  bus=$("$E2E_TOOLS/session-bus.sh" start "$E2E_BUS_DIR") || fail "no session bus"
+  export "${bus%%$'\n'*}"
+}
+
+# start_typist: the other program the user types in, xev, which logs every
+# key its window gets to $TYPIST_LOG. typist_window, typist_focused and
+# typed TEXT (as xev prints a key, e.g. "keysym 0x71, q") look at it.
+start_typist() {
+  TYPIST_LOG=$E2E_WORK/typist.log
+  stdbuf -oL xev -name typist -geometry 400x200+100+100 >"$TYPIST_LOG" 2>&1 &
+  E2E_PIDS+=("$!")
+  wait_until 10 typist_window >/dev/null || fail "the typist's window did not show"
+}
+typist_window() { xdotool search --onlyvisible --name '^typist$' 2>/dev/null | head -1; }
+focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null || true; }
+typist_focused() { [[ $(focus_name) == typist ]]; }
+typed() { grep -q "($1)" "$TYPIST_LOG"; }
+
 fail() {
   echo "FAIL ($E2E_NAME): $*" >&2
   failure_screenshot >&2 || true

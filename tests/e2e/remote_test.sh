@@ -16,15 +16,7 @@ shortcut() {
     fail "vantrel $* ended with status $?"
 }
 
-# The other program: xev prints every key its window gets.
-TYPIST_LOG=$E2E_WORK/typist.log
-stdbuf -oL xev -name typist -geometry 400x200+100+100 >"$TYPIST_LOG" 2>&1 &
-E2E_PIDS+=("$!")
-typist_window() { xdotool search --onlyvisible --name '^typist$' 2>/dev/null | head -1; }
-wait_until 10 typist_window >/dev/null || fail "the typist's window did not show"
-focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null || true; }
-typist_focused() { [[ $(focus_name) == typist ]]; }
-typed() { grep -q "($1)" "$TYPIST_LOG"; }
+start_typist
 
 start_ready
 xdotool windowfocus "$(typist_window)"

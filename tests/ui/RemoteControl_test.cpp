@@ -28,10 +28,12 @@ Q_DECLARE_METATYPE(vantrel::recording::RecorderState)
 
 namespace {
 
-// `vantrel ARGS` as a desktop's shortcut starts it; its exit status.
-int startSecond(const QStringList& args) {
+// `vantrel ARGS` as a desktop's shortcut starts it; its exit status, and
+// what it wrote to stderr where asked for.
+int startSecond(const QStringList& args, QString* errors = nullptr) {
     QProcess second;
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.setProcessChannelMode(errors ? QProcess::ForwardedOutputChannel
+                                        : QProcess::ForwardedChannels);
     second.start(QStringLiteral(VANTREL_EXECUTABLE), args);
     if (!second.waitForStarted()) return -1;
     // This process answers the call: its event loop must run meanwhile.
@@ -44,6 +46,7 @@ int startSecond(const QStringList& args) {
         second.waitForFinished();
         return -1;
     }
+    if (errors) *errors = QString::fromUtf8(second.readAllStandardError());
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
@@ -158,6 +161,98 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), &typing);
     }
 
+    // The timer's options reach the running instance's timer; a bad value
+    // is refused before anything is sent.
+    void timerFromASecondStart_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errors");
+        QTest::addColumn<QString>("set");
+        const struct {
+            const char* name;
+            std::vector<const char*> args;
+            int status;
+            const char* errors;
+            const char* set;
+        } rows[] = {
+            {"at and for",
+             {"--record-at", "4:05", "--record-for", "90m"},
+             0,
+             "",
+             "Starts recording at 04:05\nStops recording at 05:35"},
+            {"cancel", {"--cancel-timer"}, 0, "", ""},
+            {"bad duration",
+             {"--record-for", "90"},
+             2,
+             "vantrel: --record-for needs a duration from 1s to 24h in s, m or h, such as 45s, "
+             "90m or 2h, not \"90\"\n",
+             "Starts recording at 13:00"},
+            {"bad time with a command",
+             {"--record-at", "25:00", "--toggle"},
+             2,
+             "vantrel: --record-at needs a 24-hour time HH:MM, such as 14:00, not \"25:00\"\n",
+             "Starts recording at 13:00"},
+        };
+        for (const auto& row : rows) {
+            QStringList args;
+            for (const char* arg : row.args) args << QString::fromLatin1(arg);
+            QTest::newRow(row.name) << args << row.status << QString::fromLatin1(row.errors)
+                                    << QString::fromLatin1(row.set);
+        }
+    }
+    void timerFromASecondStart() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, errors);
+        QFETCH(QString, set);
+        test::TestSoundCard card(test::manualToneCard());
+        test::App form(card);
+        recording::RecordingTimer& timer = form.program().timer();
+        // Early in the day, so that both times are today's.
+        timer.setClock([] { return QDateTime(QDate(2026, 12, 18), QTime(0, 30)); });
+        timer.set(13 * 60, std::nullopt);
+        ui::RemoteControl remote;
+        QVERIFY(remote.listen());
+        remote.attach([&form](app::RemoteCommand c) { form.tray().runFromAfar(c); });
+        remote.attachTimer(
+            [&timer](const app::TimerOptions& options) { ui::applyTimerOptions(timer, options); });
+
+        QString written;
+        QCOMPARE(startSecond(args, &written), status);
+        QCOMPARE(written, errors);
+        QTRY_COMPARE(timer.description(), set);
+        QCOMPARE(form.recorder().state(), RecorderState::Idle);
+    }
+
+    // `vantrel --record-for 2s` on the real clock: it records at once, stops
+    // by itself, and "Save as" leaves the keyboard where the user types.
+    void recordForFromASecondStart() {
+        test::TestSoundCard card(test::manualToneCard());
+        test::App form(card);
+        ui::RemoteControl remote;
+        QVERIFY(remote.listen());
+        remote.attachTimer([&form](const app::TimerOptions& options) {
+            ui::applyTimerOptions(form.program().timer(), options);
+        });
+        QLineEdit typing;
+        typing.show();
+        typing.activateWindow();
+        typing.setFocus();
+        QTRY_COMPARE(QApplication::activeWindow(), &typing);
+
+        QCOMPARE(startSecond({QStringLiteral("--record-for"), QStringLiteral("2s")}), 0);
+        QTRY_COMPARE(form.recorder().state(), RecorderState::Recording);
+        card.pump(8);
+        QVERIFY(form.program().timer().stopsAt().has_value());
+        QCOMPARE(QApplication::activeWindow(), &typing);
+        QCOMPARE(QApplication::focusWidget(), &typing);
+        QTRY_COMPARE_WITH_TIMEOUT(form.recorder().state(), RecorderState::Saving, 20000);
+        form.settle();
+        QVERIFY(form.tray().saveWindow());
+        QVERIFY(!form.tray().saveWindow()->takesKeyboard());
+        QVERIFY(form.tray().saveWindow()->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+
     // A name no option has is refused, and nothing happens.
     void unknownCommandRefused() {
         test::TestSoundCard card(test::manualToneCard());
@@ -170,6 +265,26 @@ private slots:
         QVERIFY(!remote.Command(QString()));
         QVERIFY(remote.Command(QStringLiteral("toggle")));
         QTRY_COMPARE(runs, 1);
+    }
+
+    // Bad timer values over the bus are refused; good ones kept until ready.
+    void setTimerChecksItsValues() {
+        ui::RemoteControl remote;
+        QVERIFY(!remote.SetTimer(-1, 0));
+        QVERIFY(!remote.SetTimer(24 * 60, 0));
+        QVERIFY(!remote.SetTimer(-2, 60));
+        QVERIFY(!remote.SetTimer(-1, -5));
+        QVERIFY(!remote.SetTimer(-1, 24 * 3600 + 1));
+        QVERIFY(remote.SetTimer(0, 0));
+        QVERIFY(remote.SetTimer(-1, 24 * 3600));
+        remote.CancelTimer();
+        std::vector<app::TimerOptions> runs;
+        remote.attachTimer([&runs](const app::TimerOptions& o) { runs.push_back(o); });
+        QTRY_COMPARE(runs.size(), std::size_t{3});
+        QVERIFY(runs[0] == app::TimerOptions(app::TimerRequest{0, std::nullopt}));
+        QVERIFY(runs[1] ==
+                app::TimerOptions(app::TimerRequest{std::nullopt, std::chrono::hours(24)}));
+        QVERIFY(std::holds_alternative<app::TimerCancel>(runs[2]));
     }
 
     // Sent before the program is ready: kept, then run once, in order.
