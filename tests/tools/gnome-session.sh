@@ -143,18 +143,22 @@ start() {
 }
 
 # A virtual device of the shell's own seat, made once: POINTER or KEYBOARD;
-# t starts SPAN microseconds back.
+# t starts SPAN microseconds back, but never before the device's last event.
 device_js() {
   # Events are stamped in the past, as a real one always is: the X server
   # ignores a focus change stamped later than its own clock, so a click
   # stamped ahead left Xwayland windows without the keyboard under load.
+  # And in order: keys stamped before the previous call's were lost.
   echo "const {Clutter, GLib} = imports.gi;
 if (!global._vantrel$1)
     global._vantrel$1 = Clutter.get_default_backend().get_default_seat()
         .create_virtual_device(Clutter.InputDeviceType.$1_DEVICE);
 const device = global._vantrel$1;
-let t = GLib.get_monotonic_time() - ${2:-0};"
+let t = Math.max(GLib.get_monotonic_time() - ${2:-0}, (global._vantrel$1Time || 0) + 1000);"
 }
+# Ends what device_js began: the device's last stamp, for the next call.
+device_end_js() { echo "
+global._vantrel$1Time = t;"; }
 
 # keys KEYVAL-EXPRESSION...: each pressed and released, 20 ms apart; one
 # written A+B holds A while B is pressed.
@@ -172,7 +176,7 @@ t += 20000; device.notify_keyval(t, $part, Clutter.KeyState.PRESSED);"
 t += 20000; device.notify_keyval(t, ${parts[part]}, Clutter.KeyState.RELEASED);"
     done
   done
-  shell_eval "$(device_js KEYBOARD $((events * 20000)))$js" >/dev/null
+  shell_eval "$(device_js KEYBOARD $((events * 20000)))$js$(device_end_js KEYBOARD)" >/dev/null
 }
 
 # key NAME...: keys by Clutter's names; Control_L+a for a combination.
@@ -200,7 +204,7 @@ for (let i = 0; i < $4; i++) {
     device.notify_button(t, $3, Clutter.ButtonState.PRESSED);
     t += 30000;
     device.notify_button(t, $3, Clutter.ButtonState.RELEASED);
-}" >/dev/null
+}$(device_end_js POINTER)" >/dev/null
 }
 
 screenshot() {
