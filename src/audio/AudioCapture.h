@@ -41,6 +41,11 @@ struct Input {
     bool operator==(const Input&) const = default;
 };
 
+// The input both backends list to record a call: the default microphone
+// and what the default output plays, mixed.
+inline constexpr const char* CallInputId = "vantrel.call";
+inline constexpr const char* CallInputName = "Call (microphone and what is playing)";
+
 // The level at which an input gives its sound unchanged (see setInput).
 inline constexpr int FullLevel = 100;
 

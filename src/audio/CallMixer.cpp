@@ -19,9 +19,9 @@ constexpr double MostDrift = 0.02;
 // The follower: a smoothing of 0.5 s takes out the jitter of deliveries; the
 // gains settle a drift of 0.5 % within a few seconds without overshooting by
 // more than a few milliseconds.
-constexpr double SmoothingSeconds = 0.5;
-constexpr double ProportionalGain = 0.6;
-constexpr double IntegralGain = 0.09;
+constexpr double SmoothingSeconds = 2.0;
+constexpr double ProportionalGain = 0.3;
+constexpr double IntegralGain = 0.03;
 // A source that has delivered nothing for this long no longer holds the other back.
 constexpr std::uint32_t LongestWaitMs = 2000;
 
@@ -134,13 +134,14 @@ void CallMixer::follow(std::int64_t at) {
     }
     // Seconds by which the followed source has moved ahead since the start.
     const double drift = (reference_ - smoothed_) / double(rate_);
-    integral_ = std::clamp(integral_ + drift * dt, -MostDrift / IntegralGain,
-                           MostDrift / IntegralGain);
+    integral_ =
+        std::clamp(integral_ + drift * dt, -MostDrift / IntegralGain, MostDrift / IntegralGain);
     setRatio(1 + ProportionalGain * drift + IntegralGain * integral_);
 }
 
 void CallMixer::setRatio(double ratio) {
-    auto num = std::uint32_t(std::lround(std::clamp(ratio, 1 - MostDrift, 1 + MostDrift) * RatioDen));
+    auto num =
+        std::uint32_t(std::lround(std::clamp(ratio, 1 - MostDrift, 1 + MostDrift) * RatioDen));
     if (num == RatioDen) ++num;
     if (num == ratioNum_ || !resampler_->state) return;
     if (speex_resampler_set_rate_frac(resampler_->state, num, RatioDen, rate_, rate_) ==

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include "support/ToneTrack.h"
 
 namespace vantrel::audio {
 namespace {
@@ -32,8 +33,8 @@ struct CallRun {
     std::uint64_t padded = 0;
 
     static std::int16_t tone(double hz, std::uint64_t n, std::uint32_t rate) {
-        return std::int16_t(std::lround(
-            8000 * std::sin(2 * std::numbers::pi * hz * double(n) / double(rate))));
+        return std::int16_t(
+            std::lround(8000 * std::sin(2 * std::numbers::pi * hz * double(n) / double(rate))));
     }
 
     void run(CallMixer& mixer, double loseFollowedAt = -1) {
@@ -73,29 +74,20 @@ struct CallRun {
         padded = mixer.paddedFrames();
     }
 
-    std::vector<double> channel(int c) const {
-        std::vector<double> out;
+    std::vector<std::int16_t> channel(int c) const {
+        std::vector<std::int16_t> out;
         for (std::size_t i = std::size_t(c); i < mixed.size(); i += std::size_t(channels))
             out.push_back(mixed[i]);
         return out;
     }
-};
-
-// Amplitude of a tone in a stretch of sound, taken 50 ms at a time: the
-// follower bends the followed tone's pitch by a hair, which a longer look
-// would count as loss.
-double amplitudeOf(const std::vector<double>& s, double hz, std::uint32_t rate) {
-    const std::size_t piece = rate / 20;
-    double total = 0;
-    std::size_t pieces = 0;
-    for (std::size_t at = 0; at + piece <= s.size(); at += piece, ++pieces) {
-        std::complex<double> sum;
-        for (std::size_t i = at; i < at + piece; ++i)
-            sum += s[i] * std::polar(1.0, -2 * std::numbers::pi * hz * double(i) / rate);
-        total += 2 * std::abs(sum) / double(piece);
+    // Past the resampler's start.
+    std::span<const std::int16_t> settled() const {
+        return std::span(mixed).subspan(rate / 4 * std::size_t(channels));
     }
-    return total / double(pieces);
-}
+    double amplitude(int c, double hz) const {
+        return test::toneAmplitude(settled(), channels, c, hz, rate);
+    }
+};
 
 struct LayoutCase {
     const char* name;
@@ -118,10 +110,8 @@ TEST_P(CallLayouts, PutEachSourceOnItsChannels) {
     run.run(mixer);
     ASSERT_GT(run.mixed.size(), run.rate * std::size_t(c.channels));
     const auto check = [&](int ch, double lead, double followed) {
-        std::vector<double> s = run.channel(ch);
-        s.erase(s.begin(), s.begin() + run.rate / 4);  // past the resampler's start
-        EXPECT_NEAR(amplitudeOf(s, run.leadHz, run.rate), lead, 80) << "channel " << ch;
-        EXPECT_NEAR(amplitudeOf(s, run.followedHz, run.rate), followed, 80) << "channel " << ch;
+        EXPECT_NEAR(run.amplitude(ch, run.leadHz), lead, 80) << "channel " << ch;
+        EXPECT_NEAR(run.amplitude(ch, run.followedHz), followed, 80) << "channel " << ch;
     };
     check(0, c.leftLead, c.leftFollowed);
     if (c.channels == 2) check(1, c.rightLead, c.rightFollowed);
@@ -140,11 +130,8 @@ TEST(CallMixer, LevelScalesBothSources) {
     CallRun run;
     CallMixer mixer(run.rate, 2, CallLayout::Split, 50);
     run.run(mixer);
-    std::vector<double> left = run.channel(0), right = run.channel(1);
-    left.erase(left.begin(), left.begin() + run.rate / 4);
-    right.erase(right.begin(), right.begin() + run.rate / 4);
-    EXPECT_NEAR(amplitudeOf(left, run.leadHz, run.rate), 4000, 40);
-    EXPECT_NEAR(amplitudeOf(right, run.followedHz, run.rate), 4000, 40);
+    EXPECT_NEAR(run.amplitude(0, run.leadHz), 4000, 40);
+    EXPECT_NEAR(run.amplitude(1, run.followedHz), 4000, 40);
 }
 
 // A source lost mid-call: everything the other delivered still comes out,
@@ -155,14 +142,14 @@ TEST(CallMixer, GoesOnWithTheOtherSourceWhenOneIsLost) {
     CallMixer mixer(run.rate, 2, CallLayout::Split);
     run.run(mixer, 3.0);
     EXPECT_TRUE(mixer.lost(Source::Followed));
-    const std::vector<double> left = run.channel(0);
+    const std::vector<std::int16_t> left = run.channel(0);
     ASSERT_EQ(left.size(), run.lead.size());
     for (std::size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], run.lead[i]) << "lead frame " << i;
     // Past the loss the right channel is silent.
-    const std::vector<double> right = run.channel(1);
+    const std::vector<std::int16_t> right = run.channel(1);
     EXPECT_TRUE(std::all_of(right.begin() + run.rate * 4, right.end(),
-                            [](double s) { return s == 0; }));
+                            [](std::int16_t s) { return s == 0; }));
 }
 
 // A lead that stops delivering (without being lost) holds the followed
@@ -198,45 +185,18 @@ TEST_P(CallDrift, StaysInStepForAnHour) {
     EXPECT_EQ(run.padded, 0u);
     // The lead comes out whole and in order; what is not out yet waits for
     // the followed source's next block.
-    const std::vector<double> left = run.channel(0);
+    const std::vector<std::int16_t> left = run.channel(0);
     ASSERT_LE(left.size(), run.lead.size());
     EXPECT_LT(run.lead.size() - left.size(), 2 * run.blockFrames);
     EXPECT_TRUE(std::equal(left.begin(), left.end(), run.lead.begin()));
 
-    // The followed tone's phase against a steady 1 kHz, window by window
-    // (each window 10 cycles long): its unwrapped value tells which sample
-    // of the followed source each output sample came from.
-    const std::vector<double> right = run.channel(1);
-    const std::size_t window = run.rate / 100;
-    const double samplePhase = 2 * std::numbers::pi * run.followedHz / run.rate;
-    std::vector<double> phase;
-    for (std::size_t w = 0; (w + 1) * window <= right.size(); ++w) {
-        std::complex<double> sum;
-        for (std::size_t i = w * window; i < (w + 1) * window; ++i)
-            sum += right[i] * std::polar(1.0, -samplePhase * double(i));
-        double p = std::arg(sum) + std::numbers::pi / 2;  // a sine against a cosine
-        if (!phase.empty())
-            p += std::round((phase.back() - p) / (2 * std::numbers::pi)) * 2 * std::numbers::pi;
-        phase.push_back(p);
-    }
-    // Offset: when the followed sound at the window's middle was captured,
-    // less when the lead's was.
-    const auto offsetAt = [&](std::size_t w) {
-        const double i = (double(w) + 0.5) * double(window);
-        const double j = i + phase[w] / samplePhase;
-        return j / (run.rate * (1 + run.drift)) - i / run.rate;
-    };
-    const std::size_t settled = 100;  // one second
-    const double start = offsetAt(settled);
-    double worstOffset = 0, worstStep = 0;
-    for (std::size_t w = settled; w + 1 < phase.size(); ++w) {
-        worstOffset = std::max(worstOffset, std::abs(offsetAt(w) - start));
-        worstStep = std::max(worstStep, std::abs(phase[w + 1] - 2 * phase[w] + phase[w - 1]));
-    }
-    RecordProperty("worst_offset_ms", std::to_string(worstOffset * 1000));
-    RecordProperty("worst_phase_step_of_a_sample", std::to_string(worstStep / samplePhase));
-    EXPECT_LT(worstOffset, 0.020);
-    EXPECT_LT(worstStep, samplePhase / 4);
+    const test::ToneTrack track =
+        test::trackTone(run.mixed, 2, 1, run.followedHz, run.rate, run.drift);
+    RecordProperty("worst_offset_ms", std::to_string(track.worstOffset * 1000));
+    RecordProperty("worst_phase_step_of_a_sample", std::to_string(track.worstStep));
+    EXPECT_GT(track.windows, 359000u);
+    EXPECT_LT(track.worstOffset, 0.020);
+    EXPECT_LT(track.worstStep, 0.25);
     EXPECT_NEAR(mixer.ratio(), 1 + run.drift, 0.0005);
 }
 
