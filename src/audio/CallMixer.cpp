@@ -16,6 +16,11 @@ namespace {
 constexpr std::uint32_t RatioDen = 65'521;
 // Clock drift between two sound devices is well under this.
 constexpr double MostDrift = 0.02;
+// How fast the ratio may move: a process starved of the processor gets its
+// sound late and in bursts, which looks like a jump in the offset; followed at
+// once, it would bend the pitch audibly. This still takes up a drift of 0.5 %
+// within a few seconds.
+constexpr double MostRatioChangePerSecond = 0.002;
 // The follower: a smoothing of 0.5 s takes out the jitter of deliveries; the
 // gains settle a drift of 0.5 % within a few seconds without overshooting by
 // more than a few milliseconds.
@@ -48,7 +53,7 @@ CallMixer::CallMixer(std::uint32_t rate, int channels, CallLayout layout, int le
       channels_(channels),
       layout_(layout),
       gain_(std::clamp(level, 0, FullLevel) * 0x10000 / FullLevel),
-      sourceChannels_(layout == CallLayout::Split ? 1 : channels),
+      sourceChannels_(channels),
       resampler_(std::make_unique<Resampler>()) {
     int error = 0;
     ratioNum_ = RatioDen + 1;
@@ -136,7 +141,10 @@ void CallMixer::follow(std::int64_t at) {
     const double drift = (reference_ - smoothed_) / double(rate_);
     integral_ =
         std::clamp(integral_ + drift * dt, -MostDrift / IntegralGain, MostDrift / IntegralGain);
-    setRatio(1 + ProportionalGain * drift + IntegralGain * integral_);
+    const double wanted = 1 + ProportionalGain * drift + IntegralGain * integral_;
+    const double now = ratio();
+    const double step = MostRatioChangePerSecond * dt;
+    setRatio(std::clamp(wanted, now - step, now + step));
 }
 
 void CallMixer::setRatio(double ratio) {
@@ -179,16 +187,24 @@ void CallMixer::mixReady() {
     }
 
     out_.resize(frames * std::size_t(channels_));
-    for (std::size_t f = 0; f < frames; ++f) {
-        for (std::size_t c = 0; c < sc; ++c) {
-            const std::int32_t l = f < leadReady ? scaled(lead_[f * sc + c], gain_) : 0;
-            const std::int32_t r = f < followedReady ? scaled(followed_[f * sc + c], gain_) : 0;
-            if (layout_ == CallLayout::Split && channels_ == 2) {
-                out_[f * 2] = clamped(l);
-                out_[f * 2 + 1] = clamped(r);
-            } else {
-                out_[f * sc + c] = clamped(l + r);
-            }
+    const auto sample = [this](const std::vector<std::int16_t>& from, std::size_t at) {
+        return scaled(from[at], gain_);
+    };
+    if (layout_ == CallLayout::Split && channels_ == 2) {
+        // Each source as mono, its channels averaged as the server would.
+        for (std::size_t f = 0; f < frames; ++f) {
+            out_[f * 2] =
+                f < leadReady ? clamped((sample(lead_, f * 2) + sample(lead_, f * 2 + 1)) / 2) : 0;
+            out_[f * 2 + 1] =
+                f < followedReady
+                    ? clamped((sample(followed_, f * 2) + sample(followed_, f * 2 + 1)) / 2)
+                    : 0;
+        }
+    } else {
+        for (std::size_t i = 0; i < frames * sc; ++i) {
+            const std::size_t f = i / sc;
+            out_[i] = clamped((f < leadReady ? sample(lead_, i) : 0) +
+                              (f < followedReady ? sample(followed_, i) : 0));
         }
     }
     lead_.erase(lead_.begin(), lead_.begin() + std::ptrdiff_t(std::min(frames, leadReady) * sc));

@@ -32,7 +32,9 @@ public:
     CallMixer(const CallMixer&) = delete;
     CallMixer& operator=(const CallMixer&) = delete;
 
-    // Channels each source is to be captured with.
+    // Channels each source is to be captured with: the recording's (split,
+    // each source's two are averaged here, so that its level does not depend
+    // on how a server makes stereo mono).
     int sourceChannels() const { return sourceChannels_; }
 
     // Takes sound of one source (interleaved, sourceChannels()), delivered at

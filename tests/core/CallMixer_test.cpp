@@ -28,7 +28,7 @@ struct CallRun {
     std::size_t blockFrames = 800;  // 100 ms at 8 kHz, as the server's fragments
     double followedStartSeconds = 0.03;
 
-    std::vector<std::int16_t> lead;  // what the lead delivered (sourceChannels)
+    std::vector<std::int16_t> lead;  // what the lead delivered, one channel (all carry the same)
     std::vector<std::int16_t> mixed;
     std::uint64_t padded = 0;
 
@@ -61,7 +61,7 @@ struct CallRun {
                 for (std::size_t c = 0; c < sc; ++c)
                     block.push_back(tone(isLead ? leadHz : followedHz, n, rate));
             if (isLead) {
-                lead.insert(lead.end(), block.begin(), block.end());
+                for (std::size_t i = 0; i < block.size(); i += sc) lead.push_back(block[i]);
                 take(mixer.add(Source::Lead, block, at));
                 ++leadBlock;
             } else {

@@ -1,5 +1,6 @@
 #include "audio/pulse/PulseCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -220,15 +221,21 @@ bool PulseCapture::start(std::uint32_t sampleRate, int channels, BlockSink sink)
     const int input = d.table.chosen();
     const bool chosen = input >= 0 && input < int(d.sources.size());
     if (chosen && d.sources[input].call) {
-        // The default source and the default output's monitor, as they are now.
+        // The default source as it is now, and the default output's monitor
+        // as listed (not every server knows @DEFAULT_MONITOR@).
+        const auto monitor =
+            std::find_if(d.sources.begin(), d.sources.end(),
+                         [](const Source& source) { return source.monitor && source.leading; });
         d.mixer = std::make_unique<CallMixer>(sampleRate, channels, d.callLayout, d.callLevel);
         d.callSink = std::move(sink);
         d.callChannels = channels;
         d.callPeaks = Peaks{};
         const int sc = d.mixer->sourceChannels();
         if (!d.stream.start(sampleRate, sc, nullptr, d.callSource(CallMixer::Source::Lead)) ||
-            !d.followedStream.start(sampleRate, sc, "@DEFAULT_MONITOR@",
-                                    d.callSource(CallMixer::Source::Followed))) {
+            !d.followedStream.start(
+                sampleRate, sc,
+                monitor != d.sources.end() ? monitor->name.c_str() : "@DEFAULT_MONITOR@",
+                d.callSource(CallMixer::Source::Followed))) {
             d.stopCapture(true);
             return false;
         }
