@@ -35,6 +35,8 @@ std::int16_t scaled(std::int32_t sample, std::int32_t gain) {
         std::clamp<std::int64_t>((std::int64_t{sample} * gain) >> 16, -32768, 32767));
 }
 
+std::int32_t gainOf(int level) { return std::clamp(level, 0, FullLevel) * 0x10000 / FullLevel; }
+
 std::int16_t clamped(std::int32_t sample) {
     return static_cast<std::int16_t>(std::clamp(sample, -32768, 32767));
 }
@@ -52,7 +54,7 @@ CallMixer::CallMixer(std::uint32_t rate, int channels, CallLayout layout, int le
     : rate_(rate),
       channels_(channels),
       layout_(layout),
-      gain_(std::clamp(level, 0, FullLevel) * 0x10000 / FullLevel),
+      gain_(gainOf(level)),
       sourceChannels_(channels),
       resampler_(std::make_unique<Resampler>()) {
     int error = 0;
@@ -63,6 +65,8 @@ CallMixer::CallMixer(std::uint32_t rate, int channels, CallLayout layout, int le
 }
 
 CallMixer::~CallMixer() = default;
+
+void CallMixer::setLevel(int level) { gain_ = gainOf(level); }
 
 double CallMixer::ratio() const { return double(ratioNum_) / RatioDen; }
 

@@ -47,6 +47,9 @@ public:
     std::span<const std::int16_t> lose(Source source);
     bool lost(Source source) const;
 
+    // Scales what is mixed from now on, as an input's level does.
+    void setLevel(int level);
+
     // The followed source's input frames per output frame, as now set.
     double ratio() const;
     // Frames of either source mixed with silence because the other had
@@ -63,7 +66,7 @@ private:
     const std::uint32_t rate_;
     const int channels_;
     const CallLayout layout_;
-    const std::int32_t gain_;
+    std::int32_t gain_;
     const int sourceChannels_;
     std::unique_ptr<Resampler> resampler_;
 

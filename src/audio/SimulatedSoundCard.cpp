@@ -235,6 +235,8 @@ bool SimulatedSoundCard::setInput(int index, bool on, std::optional<int> level) 
     if (!impl_->open || !input) return false;
     impl_->table.switchInput(index, on);
     if (level) impl_->levels[input->id] = clampLevel(*level);
+    // A running call hears a new level at once, as a source's volume is.
+    if (level && impl_->mixer && input->type == InputType::Call) impl_->mixer->setLevel(*level);
     return true;
 }
 

@@ -134,6 +134,19 @@ TEST(CallMixer, LevelScalesBothSources) {
     EXPECT_NEAR(run.amplitude(1, run.followedHz), 4000, 40);
 }
 
+// A level set while the call runs scales what is mixed from then on.
+TEST(CallMixer, LevelSetMidCallTakesHoldAtOnce) {
+    CallMixer mixer(8000, 1, CallLayout::Mixed);
+    const std::vector<std::int16_t> block(800, 1000);
+    mixer.add(Source::Followed, block, 0);
+    EXPECT_NEAR(mixer.add(Source::Lead, block, 0).back(), 2000, 20);
+    mixer.setLevel(50);
+    for (int i = 1; i < 4; ++i) mixer.add(Source::Followed, block, i * 100'000);
+    const std::span<const std::int16_t> out = mixer.add(Source::Lead, block, 400'000);
+    ASSERT_FALSE(out.empty());
+    EXPECT_NEAR(out.back(), 1000, 10);
+}
+
 // A source lost mid-call: everything the other delivered still comes out,
 // and the recording goes on with it alone.
 TEST(CallMixer, GoesOnWithTheOtherSourceWhenOneIsLost) {

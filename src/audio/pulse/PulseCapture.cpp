@@ -200,10 +200,12 @@ bool PulseCapture::setInput(int index, bool on, std::optional<int> level) {
     if (level) {
         const Source& source = d.sources[index];
         // A call's level scales its mix: its sources' volumes are the user's.
-        if (source.call)
+        if (source.call) {
             d.callLevel = clampLevel(*level);
-        else
+            if (d.mixer) d.mixer->setLevel(d.callLevel);  // a running call hears it at once
+        } else {
             d.volumes.set(source.name, source.channels, clampLevel(*level));
+        }
     }
     return true;
 }
