@@ -8,7 +8,7 @@ set -euo pipefail
 build=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libmp3lame-dev libpulse-dev libsimpleini-dev
+  libmp3lame-dev libpulse-dev libsimpleini-dev libspeexdsp-dev
   pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev mpg123 ffmpeg lame mp3val id3v2 python3-mutagen

@@ -19,6 +19,13 @@ enum class InputType {
     Line,
     WhatYouHear,  // the mix of what is playing
     AnalogMix,
+    Call,  // the microphone and what is playing, together
+};
+
+// How a call's two sources share the recording's channels.
+enum class CallLayout {
+    Mixed,  // both on every channel
+    Split,  // the microphone left, what is playing right (mono: mixed)
 };
 
 struct Input {
@@ -33,6 +40,11 @@ struct Input {
 
     bool operator==(const Input&) const = default;
 };
+
+// The input both backends list to record a call: the default microphone
+// and what the default output plays, mixed.
+inline constexpr const char* CallInputId = "vantrel.call";
+inline constexpr const char* CallInputName = "Call (microphone and what is playing)";
 
 // The level at which an input gives its sound unchanged (see setInput).
 inline constexpr int FullLevel = 100;
@@ -62,6 +74,11 @@ using EndedHandler = std::function<void()>;
 // delivered as silence where it was, so the recording keeps its timing.
 // Same rules as the ended handler.
 using DroppedHandler = std::function<void(std::uint32_t milliseconds)>;
+
+// Told on a backend thread when one source of a call ended by itself (its
+// type: Microphone or WhatYouHear); capture goes on with the other. Same
+// rules as the ended handler.
+using SourceLostHandler = std::function<void(InputType lost)>;
 
 // The sound capture as the program sees it. Every call is made from the
 // user-interface thread except peaks(), which may also be called from inside
@@ -98,6 +115,9 @@ public:
 
     virtual void setEndedHandler(EndedHandler handler) = 0;
     virtual void setDroppedHandler(DroppedHandler) {}
+    virtual void setSourceLostHandler(SourceLostHandler) {}
+    // How the next start() lays out a call input.
+    virtual void setCallLayout(CallLayout) {}
 };
 
 // Switches every input off, then the one at index on at level (none when

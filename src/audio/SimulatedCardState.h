@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/CallMixer.h"
 #include "audio/InputTable.h"
 #include "audio/SignalGenerator.h"
 #include "audio/SimulatedSoundCard.h"
@@ -33,6 +35,8 @@ struct SimulatedSoundCard::Impl {
     std::map<std::string, int> levels;  // by input id; 100 until set
     EndedHandler handler;
     DroppedHandler droppedHandler;
+    SourceLostHandler sourceLostHandler;
+    CallLayout callLayout = CallLayout::Mixed;
     std::uint32_t loseMilliseconds = 0;  // the next block is lost (set by a test card)
 
     // The running capture. The options it runs with are copied at its start.
@@ -47,6 +51,14 @@ struct SimulatedSoundCard::Impl {
     int channels = 2;
     std::optional<std::string> captured;  // id of the input captured, none for silence
     SignalGenerator generator;
+    // A call: the mixer, and the second source's generator and clock.
+    std::unique_ptr<CallMixer> mixer;
+    SignalGenerator followedGenerator;
+    double followedClockDrift = 0;
+    std::uint64_t loseFollowedAfterBytes = 0;
+    double followedDue = 0;  // frames of the followed source due so far
+    std::uint64_t followedFrames = 0;
+    std::uint64_t leadFrames = 0;
     SimulatedOptions::Pace pace = SimulatedOptions::Pace::RealTime;
     std::vector<std::uint32_t> blockBytes;
     std::uint64_t endAfterBytes = 0;
@@ -65,6 +77,9 @@ struct SimulatedSoundCard::Impl {
     void stopCapture(std::unique_lock<std::mutex>& lk);
     void run();
     void endByItself(std::unique_lock<std::mutex>& lk);
+    // Renders a call's next frames of both sources into buffer, mixed.
+    void renderCall(std::vector<std::int16_t>& buffer, std::size_t frames,
+                    std::unique_lock<std::mutex>& lk);
 };
 
 }  // namespace vantrel::audio

@@ -33,6 +33,7 @@ std::vector<SimulatedInput> SimulatedOptions::defaultInputs() {
         {"Line In", InputType::Line, {Kind::Sine, 1000.0, 1500.0, 0.5, 0.5, {}}},
         {"Stereo Mix", InputType::AnalogMix, {Kind::Sine, 660.0, 880.0, 0.5, 0.5, {}}},
         {"What You Hear", InputType::WhatYouHear, {Kind::Sine, 523.25, 659.25, 0.5, 0.5, {}}},
+        {CallInputName, InputType::Call, {Kind::Silence, 0, 0, 0, 0, {}}},
     };
 }
 
@@ -104,10 +105,17 @@ void SimulatedSoundCard::Impl::run() {
 
         const std::uint32_t lost = std::exchange(loseMilliseconds, 0);
         if (lost) frames = std::size_t(std::uint64_t(rate) * lost / 1000);
-        buffer.resize(frames * std::size_t(channels));
-        generator.render(buffer.data(), frames);
-        const std::int32_t gain = captured && !lost ? gainFromLevel(levelOf(*captured)) : 0;
-        for (auto& s : buffer) s = applyGain(s, gain);
+        if (mixer && !lost) {
+            renderCall(buffer, frames, lk);
+            if (stopRequested) return;
+        } else {
+            buffer.resize(frames * std::size_t(channels));
+            generator.render(buffer.data(), frames);
+            const std::int32_t gain = captured && !lost ? gainFromLevel(levelOf(*captured)) : 0;
+            for (auto& s : buffer) s = applyGain(s, gain);
+        }
+        const std::size_t leadFramesNow = frames;
+        frames = buffer.size() / std::size_t(channels);
         if (lost && droppedHandler) {
             const DroppedHandler told = droppedHandler;
             lk.unlock();
@@ -138,7 +146,7 @@ void SimulatedSoundCard::Impl::run() {
         }
         ++blocks;
         ++blockIndex;
-        framesSincePaceStart += frames;
+        framesSincePaceStart += leadFramesNow;
         if (pumpAllowance > 0) --pumpAllowance;
         cv.notify_all();
         if (stopRequested) return;
@@ -156,6 +164,37 @@ void SimulatedSoundCard::Impl::endByItself(std::unique_lock<std::mutex>& lk) {
     EndedHandler told = handler;
     lk.unlock();
     if (told) told();
+}
+
+// Both sources delivered at once, at the card's time; the followed one
+// renders as many frames as its own clock made meanwhile.
+void SimulatedSoundCard::Impl::renderCall(std::vector<std::int16_t>& buffer, std::size_t frames,
+                                          std::unique_lock<std::mutex>& lk) {
+    const std::size_t sc = std::size_t(mixer->sourceChannels());
+    std::vector<std::int16_t> lead(frames * sc);
+    generator.render(lead.data(), frames);
+    leadFrames += frames;
+    followedDue += double(frames) * (1 + followedClockDrift);
+    const auto followedNow = std::size_t(std::uint64_t(followedDue) - followedFrames);
+    followedFrames += followedNow;
+    std::vector<std::int16_t> followed(followedNow * sc);
+    followedGenerator.render(followed.data(), followedNow);
+    const auto at = std::int64_t(leadFrames * 1'000'000 / rate);
+    const std::span<const std::int16_t> mixed = mixer->add(CallMixer::Source::Lead, lead, at);
+    buffer.assign(mixed.begin(), mixed.end());
+    const std::span<const std::int16_t> more =
+        mixer->add(CallMixer::Source::Followed, followed, at);
+    buffer.insert(buffer.end(), more.begin(), more.end());
+    if (loseFollowedAfterBytes && bytes >= loseFollowedAfterBytes &&
+        !mixer->lost(CallMixer::Source::Followed)) {
+        const std::span<const std::int16_t> rest = mixer->lose(CallMixer::Source::Followed);
+        buffer.insert(buffer.end(), rest.begin(), rest.end());
+        if (const SourceLostHandler told = sourceLostHandler) {
+            lk.unlock();
+            told(InputType::WhatYouHear);
+            lk.lock();
+        }
+    }
 }
 
 SimulatedSoundCard::SimulatedSoundCard(SimulatedOptions options)
@@ -196,6 +235,8 @@ bool SimulatedSoundCard::setInput(int index, bool on, std::optional<int> level) 
     if (!impl_->open || !input) return false;
     impl_->table.switchInput(index, on);
     if (level) impl_->levels[input->id] = clampLevel(*level);
+    // A running call hears a new level at once, as a source's volume is.
+    if (level && impl_->mixer && input->type == InputType::Call) impl_->mixer->setLevel(*level);
     return true;
 }
 
@@ -227,7 +268,30 @@ bool SimulatedSoundCard::start(std::uint32_t sampleRate, int channels, BlockSink
     }
     d.channels = channels;
     d.rate = sampleRate;
-    if (!d.generator.prepare(signal, sampleRate, channels)) return false;
+    d.mixer.reset();
+    if (input && input->type == InputType::Call) {
+        // The call's sources: the first microphone and the first mix of what is playing.
+        const auto signalOf = [this](InputType type) {
+            const auto found =
+                std::find_if(options_.inputs.begin(), options_.inputs.end(),
+                             [type](const SimulatedInput& i) { return i.type == type; });
+            return found != options_.inputs.end()
+                       ? found->signal
+                       : SignalSpec{SignalSpec::Kind::Silence, 0, 0, 0, 0, {}};
+        };
+        d.mixer =
+            std::make_unique<CallMixer>(sampleRate, channels, d.callLayout, d.levelOf(input->id));
+        const int sc = d.mixer->sourceChannels();
+        if (!d.generator.prepare(signalOf(InputType::Microphone), sampleRate, sc) ||
+            !d.followedGenerator.prepare(signalOf(InputType::WhatYouHear), sampleRate, sc))
+            return false;
+        d.followedClockDrift = options_.followedClockDrift;
+        d.loseFollowedAfterBytes = options_.loseFollowedAfterBytes;
+        d.followedDue = 0;
+        d.followedFrames = d.leadFrames = 0;
+    } else if (!d.generator.prepare(signal, sampleRate, channels)) {
+        return false;
+    }
     d.captured = input ? std::optional(input->id) : std::nullopt;
     d.sink = std::move(sink);
     d.pace = options_.pace;
@@ -288,6 +352,16 @@ void SimulatedSoundCard::setEndedHandler(EndedHandler handler) {
 void SimulatedSoundCard::setDroppedHandler(DroppedHandler handler) {
     std::lock_guard lk(impl_->m);
     impl_->droppedHandler = std::move(handler);
+}
+
+void SimulatedSoundCard::setSourceLostHandler(SourceLostHandler handler) {
+    std::lock_guard lk(impl_->m);
+    impl_->sourceLostHandler = std::move(handler);
+}
+
+void SimulatedSoundCard::setCallLayout(CallLayout layout) {
+    std::lock_guard lk(impl_->m);
+    impl_->callLayout = layout;
 }
 
 }  // namespace vantrel::audio

@@ -17,7 +17,8 @@ struct SimulatedInput {
 };
 
 struct SimulatedOptions {
-    // Default: a microphone, a line in, an analog "Stereo Mix" and the mix of what is playing.
+    // Default: a microphone, a line in, an analog "Stereo Mix", the mix of what is playing
+    // and the call input.
     std::vector<SimulatedInput> inputs = defaultInputs();
 
     enum class Pace {
@@ -34,6 +35,13 @@ struct SimulatedOptions {
     bool failStart = false;
     // Capture ends by itself once this many bytes were delivered (0: never).
     std::uint64_t endAfterBytes = 0;
+
+    // The call input mixes the first microphone (its clock the card's) with
+    // the first mix of what is playing, whose clock runs this much fast
+    // (0.005: 0.5 %; negative: slow).
+    double followedClockDrift = 0;
+    // What is playing goes away once the capture delivered this many bytes (0: never).
+    std::uint64_t loseFollowedAfterBytes = 0;
 
     static std::vector<SimulatedInput> defaultInputs();
 };
@@ -70,6 +78,8 @@ public:
     void stop() override;
     void setEndedHandler(EndedHandler handler) override;
     void setDroppedHandler(DroppedHandler handler) override;
+    void setSourceLostHandler(SourceLostHandler handler) override;
+    void setCallLayout(CallLayout layout) override;
 
 protected:
     // What a card that tests drive (a subclass) reaches: the options, which

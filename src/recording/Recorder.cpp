@@ -346,6 +346,17 @@ void Recorder::diskRunningLow(std::uint64_t recordingId, int minutes) {
     });
 }
 
+void Recorder::sourceLost(std::uint64_t recordingId, audio::InputType lost) {
+    whenCurrent(recordingId, [this, lost] {
+        emit notice(lost == audio::InputType::Microphone
+                        ? QStringLiteral("The microphone went away.\rThe call goes on with what "
+                                         "is playing.")
+                        : QStringLiteral("What is playing can no longer be recorded.\rThe call "
+                                         "goes on with the microphone."),
+                    QString());
+    });
+}
+
 void Recorder::levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) {
     whenCurrent(recordingId, [this, alert, seconds] {
         const QString text = QString::fromStdString(

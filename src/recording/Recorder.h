@@ -119,6 +119,7 @@ private:
     void captureEnded(std::uint64_t recordingId) override;
     void diskFellBehind(std::uint64_t recordingId) override;
     void soundDropped(std::uint64_t recordingId, std::uint32_t milliseconds) override;
+    void sourceLost(std::uint64_t recordingId, audio::InputType lost) override;
     void levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) override;
     void diskRunningLow(std::uint64_t recordingId, int minutes) override;
     // Runs fn on this object's thread if recordingId is still the current

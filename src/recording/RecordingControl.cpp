@@ -364,6 +364,7 @@ RecordingControl::~RecordingControl() {
     waitForStop();
     capture_.setEndedHandler({});
     capture_.setDroppedHandler({});
+    capture_.setSourceLostHandler({});
 }
 
 StartResult RecordingControl::start(const RecordingOptions& options) {
@@ -373,6 +374,7 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
         PresetTable[static_cast<std::size_t>(std::clamp(options.quality, PresetFirst, PresetLast))];
 
     audio::useOnlyInput(capture_, options.inputIndex, options.level);
+    capture_.setCallLayout(options.callLayout);
 
     const std::uint32_t channels = options.stereo ? 2 : 1;
     auto state = std::make_unique<State>(capture_, events_, nextId_++, preset.sampleRate, channels,
@@ -383,6 +385,9 @@ StartResult RecordingControl::start(const RecordingOptions& options) {
     });
     capture_.setDroppedHandler([this](std::uint32_t milliseconds) {
         if (const std::uint64_t id = activeId_.load()) events_.soundDropped(id, milliseconds);
+    });
+    capture_.setSourceLostHandler([this](audio::InputType lost) {
+        if (const std::uint64_t id = activeId_.load()) events_.sourceLost(id, lost);
     });
     const auto sink = [taker = state.get()](std::span<const std::byte> block) {
         return taker->takeBlock(block.data(), block.size());

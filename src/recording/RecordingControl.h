@@ -56,6 +56,11 @@ public:
         (void)recordingId;
         (void)milliseconds;
     }
+    // One source of a call ended by itself; the recording goes on with the other.
+    virtual void sourceLost(std::uint64_t recordingId, audio::InputType lost) {
+        (void)recordingId;
+        (void)lost;
+    }
     // The level watch has something to say, after seconds of sound.
     virtual void levelAlerted(std::uint64_t recordingId, LevelAlert alert, double seconds) = 0;
     // The temporary folder's disk holds only this many more minutes of the

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/AudioCapture.h"
 #include "recording/LevelMeter.h"
 #include "recording/LevelWatch.h"
 
@@ -21,6 +22,8 @@ struct RecordingSetup {
     bool vbr = false;
     LevelWatchLimits watch;                 // stored in minutes; only ever written by hand
     TrayMeter trayMeter = TrayMeter::Live;  // only ever written by hand
+    // How the call input lays out its two sources; no control sets it.
+    audio::CallLayout callLayout = audio::CallLayout::Mixed;
 };
 
 }  // namespace vantrel::recording

@@ -240,6 +240,8 @@ RecorderSettings readSettings(const std::string& path, bool* exists) {
     settings.watch.silenceStopSeconds =
         minutes("SilenceStop", settings.watch.silenceStopSeconds, 0);
     settings.trayMeter = readTrayMeter(ini, settings.trayMeter);
+    settings.callLayout = readInteger(ini, "CallLayout", 0) == 1 ? audio::CallLayout::Split
+                                                                 : audio::CallLayout::Mixed;
     return settings;
 }
 
@@ -260,6 +262,10 @@ bool writeSettings(const std::string& path, const RecorderSettings& settings, st
             setInteger(ini, "Stereo", settings.stereo ? 1 : 0);
             setInteger(ini, "VBR", settings.vbr ? 1 : 0);
             setInteger(ini, "HideWiz1", settings.hideWizardWelcome ? 1 : 0);
+            // Files that never named a layout stay as they were.
+            if (settings.callLayout != audio::CallLayout::Mixed ||
+                ini.GetValue(kSection, "CallLayout", nullptr))
+                setInteger(ini, "CallLayout", settings.callLayout == audio::CallLayout::Split);
         },
         error);
 }

@@ -8,7 +8,8 @@ namespace vantrel::settings {
 
 // The settings file's values, with the built-in defaults: the recorder's
 // setup (Channel, ChannelName, ChannelTitle, Quality, Volume, Stereo, VBR,
-// SilenceNotice, SilenceStop, TrayMeter) and what the program keeps besides.
+// SilenceNotice, SilenceStop, TrayMeter, CallLayout) and what the program
+// keeps besides.
 struct RecorderSettings : recording::RecordingSetup {
     bool hideWizardWelcome = false;  // HideWiz1
     std::string lastDir;
@@ -24,8 +25,9 @@ std::string settingsFilePath();
 // gives the defaults. exists is set to whether the file was read.
 RecorderSettings readSettings(const std::string& path, bool* exists = nullptr);
 
-// Writes Channel, ChannelName, ChannelTitle, Quality, Volume, Stereo, VBR and HideWiz1 (not
-// LastDir nor what is only ever written by hand), keeping every other line of the file, and
+// Writes Channel, ChannelName, ChannelTitle, Quality, Volume, Stereo, VBR, HideWiz1 and
+// CallLayout (that one only when it is not the default or the file has it; not LastDir nor
+// what is only ever written by hand), keeping every other line of the file, and
 // whatever follows a NUL byte, which is not read. The file is replaced atomically; on failure it is
 // left as it was and error holds "Unable to write to <path>". A read-only file is a failure.
 bool writeSettings(const std::string& path, const RecorderSettings& settings, std::string* error);

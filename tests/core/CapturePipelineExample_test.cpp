@@ -43,7 +43,7 @@ int chooseInput(const std::vector<Input>& inputs) {
 }
 
 TEST(CapturePipelineExample, OpenSelectStartReadPeaksStopClose) {
-    SimulatedOptions options;  // four inputs; the mix of what is playing is a half-scale tone
+    SimulatedOptions options;  // five inputs; the mix of what is playing is a half-scale tone
     options.pace = SimulatedOptions::Pace::Manual;
     TestSoundCard card(options);
     AudioCapture& capture = card;  // the program sees only the interface
@@ -51,7 +51,7 @@ TEST(CapturePipelineExample, OpenSelectStartReadPeaksStopClose) {
     // Start-up: the device and the input list.
     ASSERT_TRUE(capture.open());
     const std::vector<Input> inputs = capture.inputs();
-    ASSERT_EQ(inputs.size(), 4u);
+    ASSERT_EQ(inputs.size(), 5u);
 
     // Start a recording: every input off, the chosen one on at its level.
     useOnlyInput(capture, chooseInput(inputs), 100);

@@ -444,6 +444,28 @@ TEST_F(RecorderTest, DroppedSoundIsToldAndKeptAsSilence) {
     }
 }
 
+// What is playing goes away mid-call: the user is told once, and the
+// recording goes on with the microphone to the stop.
+TEST_F(RecorderTest, ALostCallSourceIsToldAndTheRecordingGoesOn) {
+    card.options().loseFollowedAfterBytes = 44100 * 4;
+    RecordingSetup setup = recorder.setup();
+    setup.inputId = setup.inputName = audio::CallInputName;  // the card's ids are its names
+    recorder.setSetup(setup);
+    recorder.toggle();
+    record(3);
+    EXPECT_EQ(notices, std::vector<QString>{QStringLiteral(
+                           "What is playing can no longer be recorded.\rThe call goes on with "
+                           "the microphone.")});
+    EXPECT_EQ(recorder.state(), RecorderState::Recording);
+    const std::uint64_t frames = card.bytesDelivered() / 4;
+    stopRecording();
+    ASSERT_EQ(offers.size(), 1u);
+    const test::DecodedMp3 mp3 = test::decodeMp3File(offers[0].toStdString());
+    ASSERT_TRUE(mp3.ok);
+    EXPECT_NEAR(double(mp3.frames()), double(frames), 3 * 1152);
+    EXPECT_NEAR(double(frames) / 44100, 3, 0.1);
+}
+
 // The disk fills: the recording ends with a notice, and what was written is
 // offered for saving.
 TEST_F(RecorderTest, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten) {

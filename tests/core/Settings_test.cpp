@@ -48,6 +48,7 @@ void expectSame(const RecorderSettings& got, const RecorderSettings& want) {
     EXPECT_EQ(got.watch.silenceStopSeconds, want.watch.silenceStopSeconds);
     EXPECT_EQ(got.trayMeter, want.trayMeter);
     EXPECT_EQ(got.shortcut, want.shortcut);
+    EXPECT_EQ(got.callLayout, want.callLayout);
 }
 
 struct ReadCase {
@@ -101,6 +102,10 @@ TEST(Settings, ReadingRules) {
         {"Shortcut as written", "[Recorder]\nShortcut = Ctrl+Alt+R\n",
          with([](auto& s) { s.shortcut = "Ctrl+Alt+R"; })},
         {"Shortcut empty is none", "[Recorder]\nShortcut=\n", {}},
+        {"CallLayout split", "[Recorder]\nCallLayout=1\n",
+         with([](auto& s) { s.callLayout = vantrel::audio::CallLayout::Split; })},
+        {"CallLayout mixed", "[Recorder]\nCallLayout=0\n", {}},
+        {"CallLayout unknown is mixed", "[Recorder]\nCallLayout=2\n", {}},
     };
     TempFolder folder;
     for (const ReadCase& c : cases) {
@@ -166,6 +171,25 @@ TEST(Settings, WriteKeepsForeignLinesAndWritesKeyEqualsValue) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // Nothing left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// The call layout is written where it says something: a file that never
+// named it stays without it, and one that did follows the setup.
+TEST(Settings, CallLayoutWrittenOnlyWhereItSaysSomething) {
+    TempFolder folder;
+    const std::string path = folder.file("vantrel.ini");
+    RecorderSettings s;
+    std::string error;
+    ASSERT_TRUE(writeSettings(path, s, &error));
+    EXPECT_EQ(readFileText(path).find("CallLayout"), std::string::npos);
+    s.callLayout = vantrel::audio::CallLayout::Split;
+    ASSERT_TRUE(writeSettings(path, s, &error));
+    EXPECT_NE(readFileText(path).find("CallLayout=1\n"), std::string::npos);
+    expectSame(readSettings(path), s);
+    s.callLayout = vantrel::audio::CallLayout::Mixed;
+    ASSERT_TRUE(writeSettings(path, s, &error));
+    EXPECT_NE(readFileText(path).find("CallLayout=0\n"), std::string::npos);
+    expectSame(readSettings(path), s);
 }
 
 TEST(Settings, LastDirAloneCreatesTheFileAndKeepsTheOtherKeys) {

@@ -51,13 +51,14 @@ protected:
 
 TEST_F(PulseCaptureTest, SourcesInAStableOrderWithTypes) {
     // Real sources first, the default one leading; then the monitors, the
-    // default output's leading.
+    // default output's leading; last the call.
     const std::vector<Input> expected = {
         {0, "Microphone", "vantrel_mic", InputType::Microphone, true},
         {1, "Test_Tone", "vantrel_tone", InputType::Other, false},
         {2, "Monitor of Speakers", "vantrel_out.monitor", InputType::WhatYouHear, false},
         {3, "Monitor of Microphone_Feed", "vantrel_mic_feed.monitor", InputType::WhatYouHear,
          false},
+        {4, "Call (microphone and what is playing)", "vantrel.call", InputType::Call, false},
     };
     EXPECT_EQ(capture_.inputs(), expected);
 
@@ -67,7 +68,7 @@ TEST_F(PulseCaptureTest, SourcesInAStableOrderWithTypes) {
     PulseCapture again;
     ASSERT_TRUE(again.open());
     const std::vector<Input> listed = again.inputs();
-    ASSERT_EQ(listed.size(), 4u);
+    ASSERT_EQ(listed.size(), 5u);
     EXPECT_EQ(listed[0].id, "vantrel_tone");
     EXPECT_TRUE(listed[0].isDefault);
     EXPECT_FALSE(listed[1].isDefault);

@@ -31,6 +31,10 @@ public:
     void setDroppedHandler(audio::DroppedHandler handler) override {
         inner_.setDroppedHandler(std::move(handler));
     }
+    void setSourceLostHandler(audio::SourceLostHandler handler) override {
+        inner_.setSourceLostHandler(std::move(handler));
+    }
+    void setCallLayout(audio::CallLayout layout) override { inner_.setCallLayout(layout); }
 
 protected:
     audio::AudioCapture& inner_;

@@ -21,7 +21,8 @@ public:
         soundDropped,
         Alert,
         WindowLevel,
-        diskRunningLow
+        diskRunningLow,
+        sourceLost,
     };
     struct Event {
         Kind kind;
@@ -39,6 +40,9 @@ public:
     void diskFellBehind(std::uint64_t id) override { add({Kind::diskFellBehind, id, -1}); }
     void soundDropped(std::uint64_t id, std::uint32_t milliseconds) override {
         add({Kind::soundDropped, id, int(milliseconds)});
+    }
+    void sourceLost(std::uint64_t id, audio::InputType lost) override {
+        add({Kind::sourceLost, id, static_cast<int>(lost)});
     }
     void levelAlerted(std::uint64_t id, recording::LevelAlert alert, double seconds) override {
         add({Kind::Alert, id, static_cast<int>(alert), seconds});

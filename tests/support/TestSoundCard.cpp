@@ -22,6 +22,12 @@ void TestSoundCard::pump(int blocks) {
     d.cv.wait(lk, [&] { return d.blocks >= target || d.state.load() != Activity::Recording; });
 }
 
+void TestSoundCard::pumpSeconds(double seconds) {
+    const double until =
+        double(bytesDelivered()) + seconds * double(sampleRate()) * double(channels()) * 2;
+    while (double(bytesDelivered()) < until && activity() != Activity::Stopped) pump(1);
+}
+
 void TestSoundCard::endCapture() {
     Impl& d = state();
     std::unique_lock lk(d.m);

@@ -16,6 +16,9 @@ public:
     // Manual pace: delivers n blocks on the card's thread and returns once
     // they were handed to the sink (or capture ended).
     void pump(int blocks = 1);
+    // Manual pace: delivers blocks until `seconds` more of sound were
+    // captured or capture ended.
+    void pumpSeconds(double seconds);
     // Capture ends by itself now, as if the device went away; returns once the
     // card is stopped (the handler may still be running).
     void endCapture();

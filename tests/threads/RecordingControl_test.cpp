@@ -92,12 +92,7 @@ protected:
     }
 
     // Delivers blocks until at least `seconds` of sound were captured.
-    void capture(double seconds) {
-        const double until =
-            double(card_.bytesDelivered()) + seconds * card_.sampleRate() * card_.channels() * 2;
-        while (card_.bytesDelivered() < until && card_.activity() != audio::Activity::Stopped)
-            card_.pump(1);
-    }
+    void capture(double seconds) { card_.pumpSeconds(seconds); }
 
     std::size_t folderEntries() const {
         return static_cast<std::size_t>(

@@ -176,11 +176,7 @@ protected:
     std::uint64_t bytesPerSecond() const { return std::uint64_t{card_.sampleRate()} * 4; }
 
     // Delivers blocks until `seconds` more of sound were captured or capture ended.
-    void capture(double seconds) {
-        const double until = double(card_.bytesDelivered()) + seconds * double(bytesPerSecond());
-        while (card_.bytesDelivered() < until && card_.activity() != audio::Activity::Stopped)
-            card_.pump(1);
-    }
+    void capture(double seconds) { card_.pumpSeconds(seconds); }
 
     // Stops and checks that the file is exactly a plain encode of what the
     // callback took.

@@ -90,14 +90,14 @@ private slots:
         QCOMPARE(card.activity(), audio::Activity::Recording);
         QCOMPARE(card.selectedInput(), 0);
         QCOMPARE(card.inputs()[0].name, std::string("Line In"));
-        QCOMPARE(form.inputs->count(), 4);  // unchanged while it runs
+        QCOMPARE(form.inputs->count(), 5);  // unchanged while it runs
         QCOMPARE(form.inputs->currentIndex(), 1);
         form.discard();
 
         // The settings window opens: the new input is listed last, the choice kept.
         form.window->present();
-        QCOMPARE(form.inputs->count(), 4);
-        QCOMPARE(form.inputs->itemText(3), QStringLiteral("USB Microphone"));
+        QCOMPARE(form.inputs->count(), 5);
+        QCOMPARE(form.inputs->itemText(4), QStringLiteral("USB Microphone"));
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In"));
         QCOMPARE(form.inputs->currentIndex(), 0);
         form.window->hide();
@@ -107,8 +107,8 @@ private slots:
         inputs.erase(std::find_if(inputs.begin(), inputs.end(),
                                   [](const auto& input) { return input.name == "Line In"; }));
         form.window->present();
-        QCOMPARE(form.inputs->count(), 4);
-        QCOMPARE(form.inputs->currentIndex(), 3);
+        QCOMPARE(form.inputs->count(), 5);
+        QCOMPARE(form.inputs->currentIndex(), 4);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("Line In (missing)"));
         form.window->hide();
         form.click();
@@ -221,8 +221,8 @@ private slots:
             parts.finishButton->click();
         });
         QTest::mouseClick(form.optimize, Qt::LeftButton);
-        QCOMPARE(listed, 5);
-        QCOMPARE(form.inputs->count(), 5);
+        QCOMPARE(listed, 6);
+        QCOMPARE(form.inputs->count(), 6);
         QCOMPARE(form.inputs->currentText(), QStringLiteral("USB Microphone"));
         form.window->hide();
         form.click();

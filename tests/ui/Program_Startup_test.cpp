@@ -28,7 +28,7 @@ private slots:
         QVERIFY(form.started());
         QVERIFY(test::promptTexts().isEmpty());
 
-        QCOMPARE(form.inputs->count(), 4);
+        QCOMPARE(form.inputs->count(), 5);
         QCOMPARE(form.inputs->currentIndex(), 3);  // the mix of what is playing
         QCOMPARE(form.quality->value(), 12);
         QCOMPARE(form.level->value(), 10);

@@ -70,7 +70,8 @@ bool CaptureStream::start(std::uint32_t sampleRate, int channels, const char* de
         const pa_stream_state_t s = pa_stream_get_state(stream_);
         return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
     });
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
+    // Torn down meanwhile: a call's other stream ended the capture.
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
     detector_->setBuffer(granted ? granted->maxlength : attr.maxlength,
                          granted ? granted->fragsize : attr.fragsize);

@@ -1,8 +1,13 @@
 #include "audio/pulse/PulseCapture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
+#include "audio/CallMixer.h"
 #include "audio/InputTable.h"
 #include "audio/pulse/CaptureStream.h"
 #include "audio/pulse/ServerConnection.h"
@@ -16,19 +21,89 @@ namespace vantrel::audio {
 struct PulseCapture::Impl {
     explicit Impl(pa_usec_t serverBuffer)
         : stream(connection, serverBuffer,
-                 {[this] { endedByItself(); }, [this] { volumes.restore(false); },
-                  [this](std::uint32_t milliseconds) { tellDropped(milliseconds); }}) {}
+                 {[this] { sourceEnded(CallMixer::Source::Lead); }, [this] { refused(); },
+                  [this](std::uint32_t milliseconds) { tellDropped(milliseconds); }}),
+          followedStream(
+              connection, serverBuffer,
+              {[this] { sourceEnded(CallMixer::Source::Followed); }, [this] { refused(); },
+               [this](std::uint32_t milliseconds) { tellDropped(milliseconds); }}) {}
 
     ServerConnection connection;
     // The sources in the table's order.
     std::vector<Source> sources;
     InputTable table;
     SourceVolumes volumes{connection};
+    // The one stream, or a call's microphone; a call's monitor of the output.
     CaptureStream stream;
+    CaptureStream followedStream;
+
+    // A call: both streams' sound goes through the mixer (on the loop's
+    // thread) to the sink. Set up by start(), used only while a stream runs.
+    std::unique_ptr<CallMixer> mixer;
+    BlockSink callSink;
+    CallLayout callLayout = CallLayout::Mixed;
+    int callLevel = FullLevel;
+    std::atomic<Peaks> callPeaks{Peaks{}};
+    int callChannels = 2;
 
     std::mutex handlerMutex;
     EndedHandler endedHandler;
     DroppedHandler droppedHandler;
+    SourceLostHandler sourceLostHandler;
+
+    Activity activity() const {
+        const Activity lead = stream.activity();
+        return lead != Activity::Stopped || !mixer ? lead : followedStream.activity();
+    }
+
+    void teardownStreams() {
+        stream.teardown();
+        followedStream.teardown();
+    }
+
+    // One stream's sink refused: the other ends too.
+    void refused() {
+        teardownStreams();
+        volumes.restore(false);
+    }
+
+    // What the mixer made of a source's block, handed on.
+    bool handMixed(std::span<const std::int16_t> mixed) {
+        if (mixed.empty()) return true;
+        const auto block = asBlock(mixed.data(), mixed.size() * sizeof(std::int16_t));
+        callPeaks = peaksOfBlock(block, callChannels);
+        return callSink(block);
+    }
+
+    BlockSink callSource(CallMixer::Source source) {
+        return [this, source](std::span<const std::byte> block) {
+            const std::span<const std::int16_t> samples(
+                reinterpret_cast<const std::int16_t*>(block.data()), block.size() / 2);
+            return handMixed(mixer->add(source, samples, std::int64_t(pa_rtclock_now())));
+        };
+    }
+
+    // A stream ended by itself: a call goes on with its other source.
+    void sourceEnded(CallMixer::Source source) {
+        CaptureStream& ended = source == CallMixer::Source::Lead ? stream : followedStream;
+        CaptureStream& other = source == CallMixer::Source::Lead ? followedStream : stream;
+        if (ended.activity() == Activity::Stopped) return;  // still starting: start() fails
+        if (!mixer || other.activity() == Activity::Stopped || mixer->lost(source))
+            return endedByItself();
+        ended.teardown();
+        if (!handMixed(mixer->lose(source))) {
+            refused();
+            return;
+        }
+        SourceLostHandler told;
+        {
+            std::lock_guard lock(handlerMutex);
+            told = sourceLostHandler;
+        }
+        if (told)
+            told(source == CallMixer::Source::Lead ? InputType::Microphone
+                                                   : InputType::WhatYouHear);
+    }
 
     bool connect() {
         if (!connection.open([this] { endedByItself(); })) return false;
@@ -47,7 +122,7 @@ struct PulseCapture::Impl {
         if (connection.isOpen()) {
             {
                 LoopLock lock(connection.loop());
-                stream.teardown();
+                teardownStreams();
                 volumes.restore(true);
                 connection.disconnect();
             }
@@ -55,19 +130,19 @@ struct PulseCapture::Impl {
         }
         sources.clear();
         table.clear();
-        stream.teardown();
+        teardownStreams();
         volumes.forget();
     }
 
     // Ends the capture (loop lock held); with wait (not on the loop thread),
     // returns once the user's volumes are back.
     void stopCapture(bool wait) {
-        stream.teardown();
+        teardownStreams();
         volumes.restore(wait);
     }
 
     void endedByItself() {
-        if (stream.activity() == Activity::Stopped) return;
+        if (activity() == Activity::Stopped) return;
         stopCapture(false);
         EndedHandler told;
         {
@@ -97,7 +172,7 @@ bool PulseCapture::open() {
     if (d.connection.isOpen()) {
         if (d.connection.inLoopThread()) return false;
         LoopLock lock(d.connection.loop());
-        if (d.connection.connected()) return d.stream.activity() != Activity::Stopped || d.relist();
+        if (d.connection.connected()) return d.activity() != Activity::Stopped || d.relist();
     }
     d.disconnect();
     if (d.connect()) return true;
@@ -124,7 +199,13 @@ bool PulseCapture::setInput(int index, bool on, std::optional<int> level) {
     if (!d.connection.connected() || !d.table.switchInput(index, on)) return false;
     if (level) {
         const Source& source = d.sources[index];
-        d.volumes.set(source.name, source.channels, clampLevel(*level));
+        // A call's level scales its mix: its sources' volumes are the user's.
+        if (source.call) {
+            d.callLevel = clampLevel(*level);
+            if (d.mixer) d.mixer->setLevel(d.callLevel);  // a running call hears it at once
+        } else {
+            d.volumes.set(source.name, source.channels, clampLevel(*level));
+        }
     }
     return true;
 }
@@ -135,12 +216,34 @@ bool PulseCapture::start(std::uint32_t sampleRate, int channels, BlockSink sink)
         !d.connection.isOpen() || d.connection.inLoopThread())
         return false;
     LoopLock lock(d.connection.loop());
-    if (!d.connection.connected() || d.stream.activity() != Activity::Stopped) return false;
-    d.stream.teardown();
+    if (!d.connection.connected() || d.activity() != Activity::Stopped) return false;
+    d.teardownStreams();
+    d.mixer.reset();
     // None chosen: the server's default source as it is now.
     const int input = d.table.chosen();
-    const char* device =
-        input >= 0 && input < int(d.sources.size()) ? d.sources[input].name.c_str() : nullptr;
+    const bool chosen = input >= 0 && input < int(d.sources.size());
+    if (chosen && d.sources[input].call) {
+        // The default source as it is now, and the default output's monitor
+        // as listed (not every server knows @DEFAULT_MONITOR@).
+        const auto monitor =
+            std::find_if(d.sources.begin(), d.sources.end(),
+                         [](const Source& source) { return source.monitor && source.leading; });
+        d.mixer = std::make_unique<CallMixer>(sampleRate, channels, d.callLayout, d.callLevel);
+        d.callSink = std::move(sink);
+        d.callChannels = channels;
+        d.callPeaks = Peaks{};
+        const int sc = d.mixer->sourceChannels();
+        if (!d.stream.start(sampleRate, sc, nullptr, d.callSource(CallMixer::Source::Lead)) ||
+            !d.followedStream.start(
+                sampleRate, sc,
+                monitor != d.sources.end() ? monitor->name.c_str() : "@DEFAULT_MONITOR@",
+                d.callSource(CallMixer::Source::Followed))) {
+            d.stopCapture(true);
+            return false;
+        }
+        return true;
+    }
+    const char* device = chosen ? d.sources[input].name.c_str() : nullptr;
     if (!d.stream.start(sampleRate, channels, device, std::move(sink))) {
         d.stopCapture(true);
         return false;
@@ -148,25 +251,27 @@ bool PulseCapture::start(std::uint32_t sampleRate, int channels, BlockSink sink)
     return true;
 }
 
-Activity PulseCapture::activity() const { return impl_->stream.activity(); }
+Activity PulseCapture::activity() const { return impl_->activity(); }
 
 Peaks PulseCapture::peaks() const {
-    if (impl_->stream.activity() == Activity::Stopped) return {};
-    return impl_->stream.peaks();
+    if (impl_->activity() == Activity::Stopped) return {};
+    return impl_->mixer ? impl_->callPeaks.load() : impl_->stream.peaks();
 }
 
 bool PulseCapture::pause() {
     Impl& d = *impl_;
     if (!d.connection.isOpen()) return false;
     LoopLock lock(d.connection.loop());
-    return d.stream.cork(true);
+    const bool lead = d.stream.cork(true);
+    return d.followedStream.cork(true) || lead;
 }
 
 bool PulseCapture::resume() {
     Impl& d = *impl_;
     if (!d.connection.isOpen()) return false;
     LoopLock lock(d.connection.loop());
-    return d.stream.cork(false);
+    const bool lead = d.stream.cork(false);
+    return d.followedStream.cork(false) || lead;
 }
 
 void PulseCapture::stop() {
@@ -184,6 +289,21 @@ void PulseCapture::setEndedHandler(EndedHandler handler) {
 void PulseCapture::setDroppedHandler(DroppedHandler handler) {
     std::lock_guard lock(impl_->handlerMutex);
     impl_->droppedHandler = std::move(handler);
+}
+
+void PulseCapture::setSourceLostHandler(SourceLostHandler handler) {
+    std::lock_guard lock(impl_->handlerMutex);
+    impl_->sourceLostHandler = std::move(handler);
+}
+
+void PulseCapture::setCallLayout(CallLayout layout) {
+    Impl& d = *impl_;
+    if (!d.connection.isOpen()) {
+        d.callLayout = layout;
+        return;
+    }
+    LoopLock lock(d.connection.loop());
+    d.callLayout = layout;
 }
 
 }  // namespace vantrel::audio

@@ -17,6 +17,11 @@ namespace vantrel::audio {
 // user's volume comes back, unless it was changed elsewhere meanwhile. Sound
 // the server dropped is told and delivered as silence.
 //
+// The last input is the call: the default source and the default output's
+// monitor as they are at start(), each in a stream of its own, mixed here
+// (CallMixer) in the layout set last. Its level scales the mix; one stream
+// ending by itself is told to the source-lost handler and the other goes on.
+//
 // The sink runs on the server connection's own thread, one call at a time, in
 // order; a hole in the stream is delivered as silence. The ended handler runs
 // on that same thread: it must only hand over (post to another thread) or
@@ -41,6 +46,8 @@ public:
     void stop() override;
     void setEndedHandler(EndedHandler handler) override;
     void setDroppedHandler(DroppedHandler handler) override;
+    void setSourceLostHandler(SourceLostHandler handler) override;
+    void setCallLayout(CallLayout layout) override;
 
 private:
     struct Impl;

@@ -80,6 +80,12 @@ std::optional<std::vector<Source>> listSources(ServerConnection& connection, Inp
         if (a.leading != b.leading) return a.leading;
         return a.index < b.index;
     });
+    Source call;
+    call.name = CallInputId;
+    call.description = CallInputName;
+    call.type = InputType::Call;
+    call.call = true;
+    listing.found.push_back(std::move(call));
     std::vector<Input> found;
     for (const Source& s : listing.found)
         found.push_back({int(found.size()), s.description, s.name, s.type, s.isDefault});
