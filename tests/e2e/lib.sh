@@ -369,15 +369,6 @@ shown_or_typed() {
   return 1
 }
 
-# private_session_bus: a session bus of the test's own, stopped at the end.
-private_session_bus() {
-  local bus
-  E2E_BUS_DIR=$E2E_WORK/bus
-  trap '"$E2E_TOOLS/session-bus.sh" stop "$E2E_BUS_DIR"; e2e_cleanup' EXIT
-  bus=$("$E2E_TOOLS/session-bus.sh" start "$E2E_BUS_DIR") || fail "no session bus"
-  export "${bus%%$'\n'*}"
-}
-
 # check_tag FILE TITLE ALBUM ARTIST COMMENT GENRE-NUMBER YEAR: the ID3v1 tag
 # as a tag reader sees it.
 check_tag() {
